@@ -1,0 +1,376 @@
+#include "App.h"
+
+#include "StartPanels.h"
+#include "menu/MainMenuScreen.h"
+#include "util/ShiftJis.h"
+#include "util/Digest.h"
+#include "util/Text.h"
+
+#include <QDir>
+#include <QUrl>
+
+namespace kaden {
+
+App::App(AppEnvironment env, QObject* parent)
+    : Screen(QStringLiteral("app"), nullptr, nullptr, LoadFailure::StartupNotice), m_env(std::move(env)),
+      m_gaidmc(QStringLiteral("gaidmc"), NoticeBox::Form::loginTime),
+      m_gaidxmc(QStringLiteral("gaidxmc"), NoticeBox::Form::passOver) {
+    setParent(parent);
+    adoptApp(this);
+    if (m_env.homeDir.isEmpty())
+        m_env.homeDir = QDir::homePath();
+    if (m_env.transport) {
+        m_transport = m_env.transport;
+    } else {
+        m_ownTransport = std::make_unique<HttpTransport>(cookieFile(), m_env.settings.requestTimeoutMs());
+        m_transport = m_ownTransport.get();
+    }
+    if (m_env.browser) {
+        m_browser = m_env.browser;
+    } else {
+        m_ownBrowser = std::make_unique<DesktopBrowser>();
+        m_browser = m_ownBrowser.get();
+    }
+    m_ticker.setStep([this] { step(); });
+    m_nokosumc = new RememberToggle(this, this);
+    m_tokumesmc = new SpecialMessagePanel(this, this);
+    m_airvermc = new UpgradePanel(this, this);
+    m_mail = new AccessMailPanel(this, this);
+    m_mainmc = new MainMenuScreen(this, this);
+}
+
+App::~App() = default;
+
+QString App::addressFile() const { return m_env.homeDir + QStringLiteral("/kaden/mainurl.dat"); }
+QString App::cookieFile() const { return m_env.homeDir + QStringLiteral("/kaden/cookies.txt"); }
+
+FormTable App::connectionTable() {
+    return {
+        {.name = QStringLiteral("mainurlx"), .label = QStringLiteral("サーバーアドレス"), .imeOff = true,
+         .placeholder = QStringLiteral("https://…/")},
+        {.name = QStringLiteral("mainidx"), .label = QStringLiteral("ユーザーID"), .imeOff = true},
+        {.name = QStringLiteral("setuzokubutton"), .kind = FieldKind::button, .label = QStringLiteral("接続")},
+        {.name = QStringLiteral("tukaikatabutton"), .kind = FieldKind::button, .label = QStringLiteral("使い方")},
+    };
+}
+
+FormTable App::loginTable() {
+    return {
+        {.name = QStringLiteral("tomarubx"), .label = QStringLiteral("ログインID"), .allowed = QStringLiteral("0-9a-z"),
+         .imeOff = true},
+        {.name = QStringLiteral("passbx"), .kind = FieldKind::password, .label = QStringLiteral("パスワード"),
+         .allowed = QStringLiteral("0-9a-z"), .imeOff = true},
+        {.name = QStringLiteral("okdabutton"), .kind = FieldKind::button, .label = QStringLiteral("ログイン")},
+    };
+}
+
+void App::begin() {
+    setActive(true);
+    setShown(true);
+    enter(State::start);
+    if (m_env.runTicker)
+        m_ticker.start();
+}
+
+void App::step() {
+    runTick();
+    Q_EMIT stepped();
+}
+
+void App::tick() {
+    m_gaidmc.tick();
+    m_gaidxmc.tick();
+    switch (state()) {
+    case State::loop:
+        if (channel.poll())
+            enter(State::setuparse);
+        break;
+    case State::loop3:
+        if (channel.poll()) {
+            m_storedLogin = channel.mapw;
+            enter(State::lockcheck);
+        }
+        break;
+    case State::passloop:
+        if (channel.poll())
+            finishPasswordCheck();
+        break;
+    default:
+        break;
+    }
+}
+
+void App::enter(State s) {
+    setStateValue(int(s));
+    switch (s) {
+    case State::start:
+        mainurl = mainurlxx = mainidxx = QString();
+        idwa = passwa = namedawa = kanriname = idnowa = QString();
+        tomarub = passb = QString();
+        passkesu = nokosu = 0;
+        konomamakinga = konomamahokin = QStringLiteral("0");
+        konomamahonen = konomamahinme = QString();
+        dairectnyuryoku = 0;
+        koname = kosumai = kodenwa = koyubin = kofkana = QString();
+        mapurl = m_env.settings.mapHost() + QStringLiteral("maps?f=q&hl=ja&geocode=&q=");
+        goomapato = QStringLiteral("&src=1&selop=&from=map_tp&sw=1");
+        enter(State::yomu);
+        break;
+    case State::yomu:
+        readAddressFile();
+        enter(State::setuzoku);
+        break;
+    case State::setuzoku:
+        if (fields[QStringLiteral("mainurlx")].size() < 4)
+            fields.set(QStringLiteral("mainurlx"), m_env.settings.defaultServer());
+        if (fields[QStringLiteral("mainidx")].size() < 2)
+            fields.set(QStringLiteral("mainidx"), QStringLiteral("velmaron"));
+        fields.setTextColor(QStringLiteral("setuzokubutton"), 0xCCFFFF);
+        Q_EMIT changed();
+        break;
+    case State::urlgo:
+        channel.begin(QStringLiteral("setuyomu"));
+        channel.add(QStringLiteral("pdata"), m_env.settings.accessCode());
+        channel.add(QStringLiteral("ango"), m_env.settings.accessCode());
+        if (channel.postData(QStringLiteral("kadenkanri8.cgi")))
+            enter(State::loop);
+        else
+            enter(State::setuzoku);
+        break;
+    case State::loop:
+    case State::loop3:
+    case State::passloop:
+        Q_EMIT changed();
+        break;
+    case State::setuparse:
+        parseSettings();
+        enter(State::tokumes);
+        break;
+    case State::tokumes:
+        if (!setuyomu(QStringLiteral("tokumes")).isEmpty())
+            m_tokumesmc->start();
+        else
+            enter(State::airver);
+        break;
+    case State::airver:
+        if (upgradeDue())
+            m_airvermc->start();
+        else
+            enter(State::cyomu);
+        break;
+    case State::cyomu:
+        channel.setLoadFailure(LoadFailure::StartupNotice);
+        channel.begin(QStringLiteral("cyomu"));
+        if (channel.postData(QStringLiteral("cooke8.cgi")))
+            enter(State::loop3);
+        break;
+    case State::lockcheck:
+        if (setuyomu(QStringLiteral("systemlock")) == QLatin1String("1"))
+            enter(State::lock);
+        else
+            enter(State::stop);
+        break;
+    case State::lock:
+        fields.set(QStringLiteral("setumei"),
+                   QStringLiteral("ただいま システムが停止してます。管理者に問い合わせてください。"));
+        Q_EMIT changed();
+        break;
+    case State::stop:
+        // The form is filled from the stored login on first showing; after a
+        // refused login the typed values stay.
+        if (m_nokosumc->state() == RememberToggle::State::idle) {
+            fields.set(QStringLiteral("tomarubx"), cookeyyomu(QStringLiteral("tomarub")));
+            fields.set(QStringLiteral("passbx"), cookeyyomu(QStringLiteral("passb")));
+            fields.set(QStringLiteral("hyouziz"), demoHint());
+            fields.setTextColor(QStringLiteral("okdabutton"), 0xCCFFFF);
+            m_nokosumc->start();
+        }
+        Q_EMIT changed();
+        break;
+    case State::ikeike:
+        startPasswordCheck();
+        break;
+    case State::cooke:
+        if (passkesu == 1) {
+            passb = QString();
+            tomarub = QString();
+        }
+        if (nokosu != 0) {
+            channel.setLoadFailure(LoadFailure::StartupNotice);
+            channel.begin(QStringLiteral("ckaku"));
+            channel.add(QStringLiteral("pass"), passb);
+            channel.add(QStringLiteral("tomaru"), tomarub);
+            channel.postData(QStringLiteral("cooke8.cgi")); // not waited for
+        }
+        enter(State::go);
+        break;
+    case State::go:
+        m_nokosumc->setShown(false);
+        m_nokosumc->setActive(false);
+        m_gaidmc.setForm(NoticeBox::Form::click);
+        m_mail->start();
+        m_mainmc->start();
+        Q_EMIT changed();
+        break;
+    }
+}
+
+QString App::demoHint() const {
+    return setuyomu(QStringLiteral("useridwa")) == QLatin1String("lumo")
+               ? QStringLiteral("IDパスワード共に「lumo」でログインできます。")
+               : QString();
+}
+
+bool App::upgradeDue() const {
+    const QString v = setuyomu(QStringLiteral("airversion"));
+    if (v.isEmpty())
+        return false;
+    bool ok = false;
+    const double n = v.trimmed().toDouble(&ok);
+    return ok && n > airversion;
+}
+
+void App::readAddressFile() {
+    const auto text = readShiftJisFile(addressFile());
+    if (!text)
+        return;
+    QString t = *text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (t.isEmpty())
+        return;
+    const QStringList lines = t.split(QLatin1Char('\n'));
+    mainurlxx = lines.value(0);
+    mainidxx = lines.value(1);
+    fields.set(QStringLiteral("mainurlx"), mainurlxx);
+    fields.set(QStringLiteral("mainidx"), mainidxx);
+}
+
+bool App::kakuurl() {
+    return writeShiftJisFile(addressFile(), mainurlxx + QStringLiteral("\n") + mainidxx + QStringLiteral("\n"));
+}
+
+void App::onConnectPressed(int y) {
+    pointerY = y;
+    if (state() != State::setuzoku)
+        return;
+    const QString address = removeAsciiSpaces(fields[QStringLiteral("mainurlx")]);
+    const QString site = removeAsciiSpaces(fields[QStringLiteral("mainidx")]);
+    fields.set(QStringLiteral("mainurlx"), address);
+    fields.set(QStringLiteral("mainidx"), site);
+    if (address.startsWith(QLatin1String("http")) && address.size() > 10 && site.size() > 2) {
+        mainurl = address + QStringLiteral("kaden/") + site + QStringLiteral("/");
+        mainurlxx = address;
+        mainidxx = site;
+        kakuurl();
+        enter(State::urlgo);
+    } else {
+        gaid(QStringLiteral("正しい接続URLとユーザーIDを代入してください。"), 0xFF3300, y - 100);
+    }
+}
+
+void App::parseSettings() {
+    m_settings = channel.mapw;
+    if (m_settings.contains(QStringLiteral("mapd")))
+        mapurl = mojiokikae(setuyomu(QStringLiteral("mapd")));
+    if (m_settings.contains(QStringLiteral("mape")))
+        goomapato = mojiokikae(setuyomu(QStringLiteral("mape")));
+    fields.set(QStringLiteral("maintitle"), setuyomu(QStringLiteral("maintitle")));
+}
+
+void App::specialMessageDone() {
+    if (state() == State::tokumes)
+        enter(State::airver);
+}
+
+void App::upgradeAccepted() {
+    if (state() == State::airver)
+        enter(State::cyomu);
+}
+
+void App::onLoginRequested() {
+    if (state() != State::stop)
+        return;
+    const QString id = fields[QStringLiteral("tomarubx")];
+    const QString pass = fields[QStringLiteral("passbx")];
+    if (id.isEmpty() || pass.isEmpty()) {
+        fields.set(QStringLiteral("hyouzix"), QStringLiteral("ログインＩＤとパスワードを入力してください。"));
+        return;
+    }
+    passb = pass;
+    tomarub = id;
+    enter(State::ikeike);
+}
+
+void App::startPasswordCheck() {
+    const QString digest = md5Hash(fields[QStringLiteral("passbx")]);
+    fields.set(QStringLiteral("hyouzix"), QString());
+    channel.setLoadFailure(LoadFailure::EndText);
+    channel.begin(QStringLiteral("subpcheck"));
+    channel.add(QStringLiteral("sdata"), digest);
+    channel.add(QStringLiteral("ango"), setuyomu(QStringLiteral("ango")));
+    channel.add(QStringLiteral("idwa"), fields[QStringLiteral("tomarubx")]);
+    channel.postData(QStringLiteral("kadenkanri8.cgi"));
+    // A check that could not be started has its reply text already in `end`.
+    enter(State::passloop);
+}
+
+void App::finishPasswordCheck() {
+    idwa = fields[QStringLiteral("tomarubx")];
+    passwa = fields[QStringLiteral("passbx")];
+    namedawa = kanriname = channel.mapyomu(QStringLiteral("namedawa"));
+    idnowa = channel.mapyomu(QStringLiteral("idnowa"));
+    if (channel.mapyomu(QStringLiteral("passok")) == QLatin1String("1")) {
+        fields.set(QStringLiteral("hyouzix"), QString());
+        enter(State::cooke);
+    } else {
+        fields.set(QStringLiteral("uyobih"), channel.mapyomu(QStringLiteral("uyobih")));
+        fields.set(QStringLiteral("hyouzix"), QStringLiteral("ＩＤまたはパスワードが間違っているようです。\r大文字小文字を識別しますので再度確認してください。"));
+        enter(State::stop);
+    }
+}
+
+void App::gaid(const QString& text, quint32 rgb, int y) {
+    tyui = text;
+    gaidcolor = rgb;
+    gaidy = y;
+    m_gaidmc.show(text, rgb, y);
+}
+
+void App::gaidx(const QString& text, quint32 rgb, int y) {
+    tyui = text;
+    gaidcolor = rgb;
+    gaidy = y;
+    m_gaidxmc.show(text, rgb, y);
+}
+
+void App::channelNotice(const QString& text, quint32 rgb, bool second) {
+    if (second)
+        gaidx(text, rgb, noticeY());
+    else
+        gaid(text, rgb, noticeY());
+}
+
+bool App::urldasub(const QString& url, const FormPairs& fieldsToSend) {
+    const QUrl u = urlWithFields(url, fieldsToSend);
+    if (!u.isValid() || !m_browser->open(u)) {
+        gaid(QStringLiteral("例外エラーが発生しました。"), 0xCC0000, noticeY());
+        return false;
+    }
+    return true;
+}
+
+void App::openAddress(const QString& url) { urldasub(url, {}); }
+
+void App::openHelp() { openAddress(m_env.settings.helpHost() + QStringLiteral("kaden/subhelpair.html")); }
+
+void App::openMapSearch(const QString& address) {
+    openAddress(mapurl + QString::fromLatin1(address.toUtf8().toPercentEncoding()) + goomapato);
+}
+
+void App::applicationExit() {
+    m_exited = true;
+    m_ticker.stop();
+    Q_EMIT exitRequested();
+}
+
+} // namespace kaden

@@ -1,0 +1,164 @@
+#pragma once
+#include "ClientSettings.h"
+#include "FormTable.h"
+#include "NoticeBox.h"
+#include "Screen.h"
+#include "Ticker.h"
+#include "net/Browser.h"
+#include "net/FormPairs.h"
+#include "net/ReplyMap.h"
+#include "net/Transport.h"
+
+#include <memory>
+
+namespace kaden {
+
+class MainMenuScreen;
+class RememberToggle;
+class SpecialMessagePanel;
+class UpgradePanel;
+class AccessMailPanel;
+
+// What the application object is given from outside.
+struct AppEnvironment {
+    ClientSettings settings;
+    QString homeDir;                // the user's home folder; kaden/ lives below it
+    Transport* transport = nullptr; // null: an HttpTransport with the cookie file in kaden/
+    Browser* browser = nullptr;     // null: the system browser
+    bool runTicker = true;          // false in tests, which step the ticker themselves
+};
+
+// The application object: root of the screen tree and owner of the session.
+// Runs start-up as a chain of states from the address file to the main menu.
+class App : public Screen, public ChannelHost {
+    Q_OBJECT
+public:
+    enum class State {
+        start,      // 1 session values to their initial values
+        yomu,       // 2 address file read
+        setuzoku,   // 3 connection screen
+        urlgo,      //   settings request sent
+        loop,       // 4 wait for the settings
+        setuparse,  // 5 settings parse
+        tokumes,    // 6 special message panel
+        airver,     // 7 upgrade panel
+        cyomu,      // 8 stored-login request
+        loop3,      //   wait for the stored login
+        lockcheck,  // 9 system lock check
+        lock,       //   halted for good
+        stop,       // 10 login form
+        ikeike,     // 11 password check sent
+        passloop,   //   wait for the password check
+        cooke,      // 12 remember step
+        go,         // 13 main menu
+    };
+    Q_ENUM(State)
+
+    static constexpr int kClientVersion = 12;
+
+    explicit App(AppEnvironment env, QObject* parent = nullptr);
+    ~App() override;
+
+    // Runs start-up from state 1.
+    void begin();
+    void enter(State s);
+    State state() const { return State(stateValue()); }
+
+    // Session values.
+    QString mainurl, mainurlxx, mainidxx;
+    int airversion = kClientVersion;
+    QString idwa, passwa, namedawa, kanriname, idnowa;
+    QString tomarub, passb;
+    int passkesu = 0, nokosu = 0;
+    QString konomamakinga, konomamahokin, konomamahonen, konomamahinme;
+    int dairectnyuryoku = 0;
+    QString koname, kosumai, kodenwa, koyubin, kofkana;
+    QString mapurl, goomapato;
+    // Notice request values, as last asked for.
+    QString tyui;
+    quint32 gaidcolor = 0x006600;
+    int gaidy = 200;
+    // Where the user last pressed, in window pixels; notices go 100 above.
+    int pointerY = 300;
+    int noticeY() const { return pointerY - 100; }
+
+    // Shared operations.
+    QString setuyomu(const QString& key) const { return mapLookup(m_settings, key); }
+    QString cookeyyomu(const QString& key) const { return mapLookup(m_storedLogin, key); }
+    void gaid(const QString& text, quint32 rgb, int y);
+    void gaidx(const QString& text, quint32 rgb, int y);
+    bool urldasub(const QString& url, const FormPairs& fields);
+    void openAddress(const QString& url);
+    void openHelp();
+    void openMapSearch(const QString& address);
+    bool kakuurl();
+    void applicationExit();
+    bool exited() const { return m_exited; }
+
+    // Connection screen and login form.
+    void onConnectPressed(int pointerY);
+    void onLoginRequested();
+
+    // Parts and children.
+    NoticeBox& gaidmc() { return m_gaidmc; }
+    NoticeBox& gaidxmc() { return m_gaidxmc; }
+    Ticker& ticker() { return m_ticker; }
+    const ClientSettings& clientSettings() const { return m_env.settings; }
+    RememberToggle* nokosumc() const { return m_nokosumc; }
+    SpecialMessagePanel* tokumesmc() const { return m_tokumesmc; }
+    UpgradePanel* airvermc() const { return m_airvermc; }
+    AccessMailPanel* mail() const { return m_mail; }
+    MainMenuScreen* mainmc() const { return m_mainmc; }
+    Browser* browser() const { return m_browser; }
+    QString addressFile() const;
+    QString cookieFile() const;
+    static FormTable connectionTable();
+    static FormTable loginTable();
+    QString demoHint() const;
+    bool upgradeDue() const;
+
+    // ChannelHost
+    QString baseUrl() const override { return mainurl; }
+    Transport* transport() override { return m_transport; }
+    void channelNotice(const QString& text, quint32 rgb, bool second) override;
+    void channelReplied() override { m_ticker.requestStep(); }
+
+    // Continuations that the start-up panels call.
+    void specialMessageDone();
+    void upgradeAccepted();
+
+    // One step of the whole tree (the ticker calls it).
+    void step();
+
+Q_SIGNALS:
+    void exitRequested();
+    void stepped();
+
+protected:
+    void tick() override;
+
+private:
+    void readAddressFile();
+    void parseSettings();
+    void startPasswordCheck();
+    void finishPasswordCheck();
+
+    AppEnvironment m_env;
+    std::unique_ptr<HttpTransport> m_ownTransport;
+    std::unique_ptr<Browser> m_ownBrowser;
+    Transport* m_transport = nullptr;
+    Browser* m_browser = nullptr;
+    Ticker m_ticker;
+    NoticeBox m_gaidmc;
+    NoticeBox m_gaidxmc;
+    ReplyMap m_settings;
+    ReplyMap m_storedLogin;
+    RememberToggle* m_nokosumc = nullptr;
+    SpecialMessagePanel* m_tokumesmc = nullptr;
+    UpgradePanel* m_airvermc = nullptr;
+    AccessMailPanel* m_mail = nullptr;
+    MainMenuScreen* m_mainmc = nullptr;
+    bool m_exited = false;
+};
+
+} // namespace kaden

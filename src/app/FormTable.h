@@ -1,0 +1,30 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+namespace kaden {
+
+enum class FieldKind { text, password, list, check, area, button, label };
+
+// One control of a form. A screen describes its form as a table of these;
+// one binder applies the table to the widgets (validators, lengths, colours,
+// input method, tab order = table order) and keeps them in step with the
+// model's Fields by name. The widget's objectName is the field name.
+struct FieldSpec {
+    QString name;
+    FieldKind kind = FieldKind::text;
+    QString label;
+    QString allowed;            // allowed characters as a character-class body ("0-9a-z"); "" any
+    int maxLength = 0;          // 0: no limit
+    quint32 background = 0xFFFFFF;
+    bool imeOff = false;        // input method switched off while focused
+    int visibleRows = 0;        // lists: rows shown when open
+    int row = -1;               // placement in a generated grid; -1: after the previous
+    int column = 0;
+    int span = 1;
+    QString placeholder = {};
+};
+
+using FormTable = QList<FieldSpec>;
+
+} // namespace kaden

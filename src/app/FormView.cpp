@@ -1,0 +1,240 @@
+#include "FormView.h"
+
+#include "Fields.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTextBrowser>
+
+namespace kaden {
+
+QString cssColor(quint32 rgb) { return QStringLiteral("#%1").arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0')); }
+
+FormBinder::FormBinder(Fields* fields, FormTable table, QObject* parent)
+    : QObject(parent), m_fields(fields), m_table(std::move(table)) {
+    connect(m_fields, &Fields::changed, this, &FormBinder::refresh);
+    connect(m_fields, &Fields::focusRequested, this, [this](const QString& name) {
+        if (QWidget* w = widget(name))
+            w->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+const FieldSpec* FormBinder::spec(const QString& name) const {
+    for (const FieldSpec& s : m_table)
+        if (s.name == name)
+            return &s;
+    return nullptr;
+}
+
+QWidget* FormBinder::create(const QString& name, QWidget* parent) {
+    const FieldSpec* s = spec(name);
+    if (!s)
+        return nullptr;
+    QWidget* w = nullptr;
+    switch (s->kind) {
+    case FieldKind::text:
+    case FieldKind::password: {
+        auto* e = new QLineEdit(parent);
+        if (s->kind == FieldKind::password)
+            e->setEchoMode(QLineEdit::Password);
+        e->setPlaceholderText(s->placeholder);
+        w = e;
+        break;
+    }
+    case FieldKind::list:
+        w = new QComboBox(parent);
+        break;
+    case FieldKind::check:
+        w = new QCheckBox(s->label, parent);
+        break;
+    case FieldKind::area: {
+        auto* b = new QTextBrowser(parent);
+        b->setOpenExternalLinks(true);
+        w = b;
+        break;
+    }
+    case FieldKind::button:
+        w = new QPushButton(s->label, parent);
+        break;
+    case FieldKind::label:
+        w = new QLabel(parent);
+        static_cast<QLabel*>(w)->setWordWrap(true);
+        break;
+    }
+    w->setObjectName(name);
+    if (!s->label.isEmpty() && s->kind != FieldKind::button && s->kind != FieldKind::check &&
+        s->kind != FieldKind::label) {
+        auto* l = new QLabel(s->label, parent);
+        l->setObjectName(name + QStringLiteral("_label"));
+        l->setBuddy(w);
+        m_labels.insert(name, l);
+    }
+    bind(w, *s);
+    return w;
+}
+
+void FormBinder::createAll(QWidget* parent) {
+    for (const FieldSpec& s : m_table)
+        if (!m_widgets.contains(s.name))
+            create(s.name, parent);
+    applyTabOrder();
+}
+
+void FormBinder::bindExisting(QWidget* root) {
+    for (const FieldSpec& s : m_table)
+        if (QWidget* w = root->findChild<QWidget*>(s.name))
+            bind(w, s);
+    applyTabOrder();
+}
+
+QGridLayout* FormBinder::grid(const QStringList& names) {
+    auto* g = new QGridLayout;
+    g->setHorizontalSpacing(12);
+    g->setVerticalSpacing(8);
+    int row = 0;
+    for (const FieldSpec& s : m_table) {
+        if (!names.isEmpty() && !names.contains(s.name))
+            continue;
+        QWidget* w = widget(s.name);
+        if (!w)
+            continue;
+        if (s.row >= 0)
+            row = s.row;
+        const int col = s.column * 2;
+        if (QLabel* l = label(s.name)) {
+            g->addWidget(l, row, col, Qt::AlignRight | Qt::AlignVCenter);
+            g->addWidget(w, row, col + 1, 1, s.span * 2 - 1);
+        } else {
+            g->addWidget(w, row, col, 1, s.span * 2);
+        }
+        if (s.row < 0)
+            ++row;
+    }
+    return g;
+}
+
+void FormBinder::applyTabOrder() {
+    QWidget* prev = nullptr;
+    for (const FieldSpec& s : m_table) {
+        QWidget* w = widget(s.name);
+        if (!w || s.kind == FieldKind::label)
+            continue;
+        if (prev)
+            QWidget::setTabOrder(prev, w);
+        prev = w;
+    }
+}
+
+int FormBinder::windowY(QWidget* w) const {
+    QWidget* top = w->window();
+    return top->mapFromGlobal(QCursor::pos()).y();
+}
+
+void FormBinder::bind(QWidget* w, const FieldSpec& s) {
+    m_widgets.insert(s.name, w);
+    const QString name = s.name;
+    if (s.imeOff) {
+        w->setAttribute(Qt::WA_InputMethodEnabled, false);
+        w->setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
+    }
+    if (s.background != 0xFFFFFF && s.kind != FieldKind::button)
+        w->setStyleSheet(QStringLiteral("background-color: %1;").arg(cssColor(s.background)));
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        if (!s.allowed.isEmpty())
+            e->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("[%1]*").arg(s.allowed)), e));
+        if (s.maxLength > 0)
+            e->setMaxLength(s.maxLength);
+        connect(e, &QLineEdit::textEdited, this, [this, name](const QString& t) {
+            if (!m_updating)
+                m_fields->userEdit(name, t);
+        });
+        connect(e, &QLineEdit::returnPressed, this, [this, name] { m_fields->userEnter(name); });
+        e->installEventFilter(this);
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        if (s.visibleRows > 0)
+            c->setMaxVisibleItems(s.visibleRows);
+        connect(c, &QComboBox::activated, this, [this, name](int i) { m_fields->userChoose(name, i); });
+        c->installEventFilter(this);
+    } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, [this, name, b] { m_fields->userPress(name, windowY(b)); });
+        b->installEventFilter(this);
+    } else if (auto* cb = qobject_cast<QCheckBox*>(w)) {
+        connect(cb, &QCheckBox::clicked, this, [this, name](bool on) {
+            m_fields->userEdit(name, on ? QStringLiteral("1") : QStringLiteral("0"));
+        });
+    }
+    refresh(name);
+}
+
+bool FormBinder::eventFilter(QObject* watched, QEvent* event) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w)
+        return false;
+    if (event->type() == QEvent::FocusOut) {
+        m_fields->userLeave(w->objectName());
+    } else if (event->type() == QEvent::KeyPress && !qobject_cast<QLineEdit*>(w)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_fields->userEnter(w->objectName());
+            return true;
+        }
+    }
+    return false;
+}
+
+void FormBinder::refresh(const QString& name) {
+    QWidget* w = widget(name);
+    if (!w)
+        return;
+    m_updating = true;
+    const QString v = m_fields->value(name);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        if (e->text() != v)
+            e->setText(v);
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        const QStringList items = m_fields->items(name);
+        QStringList now;
+        for (int i = 0; i < c->count(); ++i)
+            now << c->itemText(i);
+        if (now != items) {
+            c->clear();
+            c->addItems(items);
+        }
+        if (c->currentIndex() != m_fields->index(name))
+            c->setCurrentIndex(m_fields->index(name));
+    } else if (auto* cb = qobject_cast<QCheckBox*>(w)) {
+        cb->setChecked(v == QLatin1String("1"));
+    } else if (auto* tb = qobject_cast<QTextBrowser*>(w)) {
+        if (tb->property("kadenHtml").toString() != v) {
+            tb->setProperty("kadenHtml", v);
+            tb->setHtml(v);
+        }
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        QString shown = v;
+        shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        l->setText(shown);
+    }
+    w->setEnabled(m_fields->enabled(name));
+    const bool vis = m_fields->visible(name);
+    if (w->isVisibleTo(w->parentWidget()) != vis && w->parentWidget())
+        w->setVisible(vis);
+    if (QLabel* l = label(name))
+        l->setVisible(vis);
+    const quint32 color = m_fields->textColor(name);
+    if (color != 0 && qobject_cast<QLabel*>(w))
+        w->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(color)));
+    m_updating = false;
+}
+
+} // namespace kaden

@@ -1,0 +1,56 @@
+#pragma once
+#include "FormTable.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+class QGridLayout;
+#include <QLabel>
+#include <QWidget>
+
+namespace kaden {
+
+class Fields;
+
+// Applies a form table to widgets and keeps them in step with the model's
+// Fields by name: validators and lengths, background colours, input method,
+// tab order (table order), and the user's edits, choices, focus losses, Enter
+// presses and button presses reported back. Works with widgets it creates
+// (create/createAll) or with existing ones found by objectName (bindExisting).
+class FormBinder : public QObject {
+    Q_OBJECT
+public:
+    FormBinder(Fields* fields, FormTable table, QObject* parent = nullptr);
+
+    QWidget* create(const QString& name, QWidget* parent);
+    void createAll(QWidget* parent);
+    void bindExisting(QWidget* root);
+    // Label+control rows in a grid, in table order, using row/column/span.
+    QGridLayout* grid(const QStringList& names = {});
+    void applyTabOrder();
+
+    QWidget* widget(const QString& name) const { return m_widgets.value(name); }
+    QLabel* label(const QString& name) const { return m_labels.value(name); }
+    const FieldSpec* spec(const QString& name) const;
+    const FormTable& table() const { return m_table; }
+    Fields* fields() const { return m_fields; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void bind(QWidget* w, const FieldSpec& spec);
+    void refresh(const QString& name);
+    int windowY(QWidget* w) const;
+
+    Fields* m_fields;
+    FormTable m_table;
+    QHash<QString, QPointer<QWidget>> m_widgets;
+    QHash<QString, QPointer<QLabel>> m_labels;
+    bool m_updating = false;
+};
+
+// #RRGGBB of a 24-bit colour.
+QString cssColor(quint32 rgb);
+
+} // namespace kaden

@@ -1,0 +1,30 @@
+#pragma once
+#include <QFrame>
+#include <QPointer>
+
+class QLabel;
+class QPushButton;
+
+namespace kaden {
+
+class NoticeBox;
+
+// A notice box drawn as an overlay inside the window.
+class NoticeView : public QFrame {
+    Q_OBJECT
+public:
+    NoticeView(NoticeBox* box, QWidget* parent);
+    QPushButton* okButton() const { return m_ok; }
+    QLabel* textLabel() const { return m_text; }
+    void place();
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void update();
+
+    QPointer<NoticeBox> m_box;
+    QLabel* m_text;
+    QPushButton* m_ok;
+};
+
+} // namespace kaden

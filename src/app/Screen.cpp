@@ -1,0 +1,90 @@
+#include "Screen.h"
+
+#include "App.h"
+
+#include <QMetaEnum>
+
+namespace kaden {
+
+Screen::Screen(const QString& instanceName, App* app, Screen* parentScreen, LoadFailure onLoadFailure)
+    : QObject(parentScreen), m_name(instanceName), m_app(app), m_parentScreen(parentScreen),
+      channel(app, onLoadFailure, this), fields(this) {
+    if (parentScreen)
+        parentScreen->m_children.append(this);
+}
+
+Screen::~Screen() {
+    if (m_parentScreen)
+        m_parentScreen->m_children.removeOne(this);
+}
+
+void Screen::adoptApp(App* app) {
+    m_app = app;
+    channel.setHost(app);
+}
+
+void Screen::setActive(bool on) { m_active = on; }
+
+void Screen::start() {
+    setActive(true);
+    setShown(true);
+}
+
+void Screen::close() {
+    setShown(false);
+    setActive(false);
+}
+
+void Screen::setShown(bool on) {
+    if (m_shown == on)
+        return;
+    m_shown = on;
+    Q_EMIT shownChanged(on);
+}
+
+QString Screen::stateName() const {
+    const QMetaObject* mo = metaObject();
+    const int idx = mo->indexOfEnumerator("State");
+    if (idx < 0)
+        return QString::number(m_state);
+    return QString::fromLatin1(mo->enumerator(idx).valueToKey(m_state));
+}
+
+bool Screen::waitingForServer() const {
+    if (channel.waiting())
+        return true;
+    for (const Screen* c : m_children)
+        if (c->isActive() && c->waitingForServer())
+            return true;
+    return false;
+}
+
+Screen* Screen::child(const QString& instanceName) const {
+    for (Screen* c : m_children)
+        if (c->instanceName() == instanceName)
+            return c;
+    return nullptr;
+}
+
+void Screen::runTick() {
+    if (!m_active)
+        return;
+    tick();
+    // A child may close itself (or open a sibling) while ticking.
+    const QList<QPointer<Screen>> children(m_children.begin(), m_children.end());
+    for (const QPointer<Screen>& c : children)
+        if (c)
+            c->runTick();
+}
+
+void Screen::setStateValue(int value) {
+    m_state = value;
+    Q_EMIT stateChanged();
+}
+
+void Screen::setParentBusy(bool on) {
+    if (m_parentScreen)
+        m_parentScreen->dame = on ? 1 : 0;
+}
+
+} // namespace kaden

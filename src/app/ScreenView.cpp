@@ -1,0 +1,80 @@
+#include "ScreenView.h"
+
+#include "Screen.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace kaden {
+
+ScreenView::ScreenView(Screen* model, QWidget* parent) : QWidget(parent), m_model(model) {
+    setObjectName(model->instanceName());
+    setAutoFillBackground(true);
+    setAttribute(Qt::WA_StyledBackground, true);
+    connect(model, &Screen::shownChanged, this, &ScreenView::followShown);
+    setVisible(model->isShown());
+}
+
+FormBinder* ScreenView::makeForm(const FormTable& table) {
+    m_form = new FormBinder(&m_model->fields, table, this);
+    m_form->createAll(this);
+    return m_form;
+}
+
+void ScreenView::hostChild(ScreenView* child) {
+    child->setParent(this);
+    m_children.append(child);
+    child->fillParent();
+    child->setVisible(child->screenModel()->isShown());
+    if (child->isVisible())
+        child->raise();
+}
+
+void ScreenView::fillParent() {
+    if (parentWidget())
+        setGeometry(parentWidget()->rect());
+}
+
+void ScreenView::followShown(bool shown) {
+    if (shown) {
+        fillParent();
+        show();
+        raise();
+    } else {
+        hide();
+    }
+}
+
+void ScreenView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    for (const auto& c : m_children)
+        if (c)
+            c->fillParent();
+}
+
+bool ScreenView::event(QEvent* e) {
+    if (e->type() == QEvent::ParentChange)
+        fillParent();
+    return QWidget::event(e);
+}
+
+QWidget* makeTitleBar(const QString& title, QWidget* parent, QWidget** subtitleOut) {
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("titleBar"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    auto* lay = new QHBoxLayout(bar);
+    lay->setContentsMargins(20, 10, 20, 10);
+    auto* t = new QLabel(title, bar);
+    t->setObjectName(QStringLiteral("titleText"));
+    lay->addWidget(t);
+    lay->addStretch(1);
+    auto* sub = new QLabel(bar);
+    sub->setObjectName(QStringLiteral("subtitleText"));
+    lay->addWidget(sub);
+    if (subtitleOut)
+        *subtitleOut = sub;
+    return bar;
+}
+
+} // namespace kaden

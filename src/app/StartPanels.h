@@ -1,0 +1,66 @@
+#pragma once
+#include "Screen.h"
+
+namespace kaden {
+
+// Remember-password toggle `nokosumc` of the login form.
+class RememberToggle : public Screen {
+    Q_OBJECT
+public:
+    enum class State { idle, kept, an0, remember };
+    Q_ENUM(State)
+    RememberToggle(App* app, Screen* parent);
+    void start();           // when the login form is shown
+    void onPlayPressed();   // `playbutton`
+    State state() const { return State(stateValue()); }
+    static QString explanation();
+    QString buttonLabel() const;
+
+private:
+    void enter(State s);
+};
+
+// Special message panel `tokumesmc`: the service has moved.
+class SpecialMessagePanel : public Screen {
+    Q_OBJECT
+public:
+    enum class State { idle, stop };
+    Q_ENUM(State)
+    SpecialMessagePanel(App* app, Screen* parent);
+    void start();
+    void onMovePressed(); // `idoubutton`
+    QString html() const;
+};
+
+// Upgrade panel `airvermc`: a newer client is out.
+class UpgradePanel : public Screen {
+    Q_OBJECT
+public:
+    enum class State { idle, stop };
+    Q_ENUM(State)
+    UpgradePanel(App* app, Screen* parent);
+    void start();
+    void onOkPressed();     // `okdabutton`
+    void onCancelPressed(); // `cancelbutton2`
+    QString html() const;
+};
+
+// Access notification `mail`: one mail per run after a successful login.
+class AccessMailPanel : public Screen {
+    Q_OBJECT
+public:
+    enum class State { idle, loop, owari };
+    Q_ENUM(State)
+    AccessMailPanel(App* app, Screen* parent);
+    void start();
+    QString subject() const;
+    QString message() const;
+
+protected:
+    void tick() override;
+
+private:
+    void enter(State s);
+};
+
+} // namespace kaden

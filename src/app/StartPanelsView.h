@@ -1,0 +1,29 @@
+#pragma once
+#include "ScreenView.h"
+
+class QTextBrowser;
+class QPushButton;
+
+namespace kaden {
+
+class SpecialMessagePanel;
+class UpgradePanel;
+
+// A message panel: one HTML message area and its buttons.
+class MessagePanelView : public ScreenView {
+    Q_OBJECT
+public:
+    MessagePanelView(Screen* model, const QString& heading, QWidget* parent);
+    QTextBrowser* area() const { return m_area; }
+    QPushButton* addButton(const QString& name, const QString& label, const QString& flavor = {});
+    void setHtml(const QString& html);
+
+private:
+    QTextBrowser* m_area;
+    QWidget* m_buttons;
+};
+
+MessagePanelView* makeSpecialMessageView(SpecialMessagePanel* panel, QWidget* parent);
+MessagePanelView* makeUpgradeView(UpgradePanel* panel, QWidget* parent);
+
+} // namespace kaden

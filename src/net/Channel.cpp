@@ -1,0 +1,108 @@
+#include "Channel.h"
+
+#include "Transport.h"
+
+#include <QUrl>
+
+namespace kaden {
+
+Channel::Channel(ChannelHost* host, LoadFailure onLoadFailure, QObject* parent)
+    : QObject(parent), m_host(host), m_onLoadFailure(onLoadFailure) {}
+
+QString Channel::unreachableText() {
+    return QStringLiteral("サーバーに接続できませんでした。\r通信環境を確かめてから、もう一度操作してください。");
+}
+
+void Channel::begin(const QString& commandName) {
+    command = commandName;
+    m_pairs.clear();
+    m_pairs.append({QStringLiteral("dameda"), QStringLiteral("0")});
+    m_pairs.append({QStringLiteral("command"), commandName});
+}
+
+void Channel::add(const QString& name, const QString& value) { m_pairs.append({name, value}); }
+
+bool Channel::postData(const QString& script) {
+    FormPairs pairs = m_pairs;
+    pairs.append({QStringLiteral("end"), QStringLiteral("end")});
+    m_pairs = pairs;
+    return send(script, pairs);
+}
+
+bool Channel::postRaw(const QString& script, const FormPairs& pairs) {
+    m_pairs = pairs;
+    return send(script, pairs);
+}
+
+bool Channel::resend() {
+    if (m_script.isEmpty() || m_status == Status::waiting)
+        return false;
+    return send(m_script, m_pairs);
+}
+
+bool Channel::send(const QString& script, const FormPairs& pairs) {
+    end = QString();
+    m_script = script;
+    if (!m_host) {
+        m_status = Status::idle;
+        return false;
+    }
+    const QUrl base(m_host->baseUrl());
+    const QUrl url = base.resolved(QUrl(script));
+    CGI_URL = url.toString();
+    const quint64 serial = ++m_serial;
+    Transport* t = m_host->transport();
+    QPointer<Channel> self(this);
+    const bool started = t && base.isValid() && !base.isRelative() &&
+                         t->post(url, pairs, [self, serial](const PostResult& r) {
+                             if (!self || serial != self->m_serial)
+                                 return;
+                             if (r.ok) {
+                                 self->end = r.body;
+                                 self->m_status = Status::idle;
+                                 Q_EMIT self->statusChanged();
+                                 self->m_host->channelReplied();
+                             } else {
+                                 // One place decides what a failed request means: the screen
+                                 // is told, and nothing stale or partial reaches it.
+                                 self->m_status = Status::failed;
+                                 Q_EMIT self->statusChanged();
+                                 self->m_host->channelNotice(unreachableText(), 0xCC0000, false);
+                             }
+                         });
+    if (!started) {
+        loadFailed();
+        return false;
+    }
+    m_status = Status::waiting;
+    Q_EMIT statusChanged();
+    return true;
+}
+
+void Channel::loadFailed() {
+    m_status = Status::idle;
+    switch (m_onLoadFailure) {
+    case LoadFailure::StartupNotice:
+        m_host->channelNotice(QStringLiteral("URLをロードできません"), 0xFF0000, false);
+        break;
+    case LoadFailure::SecondBoxNotice:
+        m_host->channelNotice(QStringLiteral("URLをロードできません"), 0xFF0000, true);
+        break;
+    case LoadFailure::EndText:
+        end = QStringLiteral("URLをロードできません");
+        break;
+    case LoadFailure::Standard:
+        m_host->channelNotice(QStringLiteral("URLをロードできません。"), 0xCC0000, false);
+        break;
+    }
+}
+
+bool Channel::poll() {
+    if (end.isEmpty())
+        return false;
+    mapw = parseReply(end);
+    end = QString();
+    return true;
+}
+
+} // namespace kaden

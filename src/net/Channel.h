@@ -1,0 +1,95 @@
+#pragma once
+#include "FormPairs.h"
+#include "ReplyMap.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace kaden {
+
+class Transport;
+
+// What a screen family does when a request cannot even be started.
+enum class LoadFailure {
+    StartupNotice,   // "URLをロードできません" in 0xFF0000 (start-up, postal codes)
+    SecondBoxNotice, // the same text in the second notice box (access mail)
+    EndText,         // no notice: the text becomes the reply (password check, messages)
+    Standard,        // "URLをロードできません。" in 0xCC0000 (every other screen)
+};
+
+// What the channel needs from the application around it.
+class ChannelHost {
+public:
+    virtual ~ChannelHost() = default;
+    virtual QString baseUrl() const = 0;
+    virtual Transport* transport() = 0;
+    // A notice in the first (second=false) or second notice box.
+    virtual void channelNotice(const QString& text, quint32 rgb, bool second) = 0;
+    // A reply arrived: the waiting screen may react without waiting a tick.
+    virtual void channelReplied() {}
+};
+
+// One request at a time for one screen. The request is built as ordered
+// pairs (dameda, command, the fields, end); the completion only stores the
+// body in `end`, and the screen's wait loop picks it up with poll().
+class Channel : public QObject {
+    Q_OBJECT
+public:
+    enum class Status { idle, waiting, failed };
+    Q_ENUM(Status)
+
+    Channel(ChannelHost* host, LoadFailure onLoadFailure, QObject* parent = nullptr);
+    void setHost(ChannelHost* host) { m_host = host; }
+    void setLoadFailure(LoadFailure f) { m_onLoadFailure = f; }
+
+    // Building: begin() starts a request text with "dameda=0&command=NAME".
+    void begin(const QString& commandName);
+    void add(const QString& name, const QString& value);
+    // Sends to baseUrl + script (relative paths such as "../tomail8.cgi"
+    // resolve against the base). False when it could not be started; the
+    // family's load-failure action has then run.
+    bool postData(const QString& script);
+    // Sends pairs built by the caller as they are (the postal-code service
+    // has a request form of its own).
+    bool postRaw(const QString& script, const FormPairs& pairs);
+
+    // Wait loop: true once a reply is in; mapw then holds it and end is "".
+    bool poll();
+    QString mapyomu(const QString& key) const { return mapLookup(mapw, key); }
+    // A head office refusal ("error" key), "" when the reply was accepted.
+    QString refusal() const { return mapyomu(QStringLiteral("error")); }
+
+    Status status() const { return m_status; }
+    bool waiting() const { return m_status == Status::waiting; }
+    // The request started but failed (network, HTTP status, empty body,
+    // time-out). The reply never arrives; `end` stays "".
+    bool failed() const { return m_status == Status::failed; }
+    // Sends the last request again: only for reads, which change nothing.
+    bool resend();
+    QString hensuxx() const { return joinPairs(m_pairs); }
+    const FormPairs& pairs() const { return m_pairs; }
+
+    QString command;
+    QString CGI_URL;
+    QString end;
+    ReplyMap mapw;
+
+    // The notice shown when a started request fails.
+    static QString unreachableText();
+
+Q_SIGNALS:
+    void statusChanged();
+
+private:
+    bool send(const QString& script, const FormPairs& pairs);
+    void loadFailed();
+
+    ChannelHost* m_host;
+    LoadFailure m_onLoadFailure;
+    FormPairs m_pairs;
+    QString m_script;
+    Status m_status = Status::idle;
+    quint64 m_serial = 0; // replies of an abandoned request are dropped
+};
+
+} // namespace kaden

@@ -1,0 +1,45 @@
+#pragma once
+#include "FormPairs.h"
+
+#include <QObject>
+#include <QUrl>
+#include <functional>
+
+class QNetworkAccessManager;
+
+namespace kaden {
+
+class PersistentCookieJar;
+
+// Outcome of one POST that was started.
+struct PostResult {
+    bool ok = false;  // a body arrived with a success status
+    QString body;     // UTF-8 decoded body
+    QString problem;  // why it failed, for the log and the notice
+};
+
+// Sends one form POST and hands back the body. post() returns false when the
+// request cannot even be started (an address that is not http/https).
+class Transport {
+public:
+    virtual ~Transport() = default;
+    virtual bool post(const QUrl& url, const FormPairs& pairs, std::function<void(const PostResult&)> done) = 0;
+};
+
+// The real transport: one network manager, a cookie jar kept on disk, and a
+// transfer time-out after which a silent server counts as failed.
+class HttpTransport : public QObject, public Transport {
+    Q_OBJECT
+public:
+    HttpTransport(const QString& cookieFile, int timeoutMs, QObject* parent = nullptr);
+    ~HttpTransport() override;
+    bool post(const QUrl& url, const FormPairs& pairs, std::function<void(const PostResult&)> done) override;
+    PersistentCookieJar* cookieJar() const { return m_jar; }
+
+private:
+    QNetworkAccessManager* m_nam;
+    PersistentCookieJar* m_jar;
+    int m_timeoutMs;
+};
+
+} // namespace kaden

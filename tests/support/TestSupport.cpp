@@ -1,0 +1,134 @@
+#include "TestSupport.h"
+
+#include "HeadOffice.h"
+#include "app/MainWindowView.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
+
+namespace kaden::test {
+
+TestHome::TestHome() {
+    QStandardPaths::setTestModeEnabled(true);
+    m_oldHome = qgetenv("HOME");
+    qputenv("HOME", m_dir.path().toUtf8());
+}
+
+TestHome::~TestHome() { qputenv("HOME", m_oldHome); }
+
+TestServer::TestServer(bool seedDemo) {
+    m_office = std::make_unique<HeadOffice>(dbPath());
+    QString error;
+    if (!m_office->open(&error))
+        qFatal("head office did not open: %s", qPrintable(error));
+    if (seedDemo)
+        m_office->seedDemo();
+    if (m_office->listen(QHostAddress::LocalHost, 0) == 0)
+        qFatal("head office did not listen");
+}
+
+TestServer::~TestServer() = default;
+
+QString TestServer::address() const { return m_office->baseAddress(); }
+
+int TestServer::countCommand(const QString& command) const {
+    int n = 0;
+    for (const auto& r : m_office->received())
+        if (r.command == command)
+            ++n;
+    return n;
+}
+
+void TestServer::setSetting(const QString& key, const QString& value) {
+    m_office->setSetting(QStringLiteral("velmaron"), key, value);
+}
+
+Client::Client(const TestHome& home, const QString& serverAddress, bool withWindow) {
+    AppEnvironment env;
+    env.homeDir = home.path();
+    env.settings.set(QStringLiteral("defaultServer"), serverAddress);
+    env.settings.set(QStringLiteral("helpHost"), serverAddress);
+    env.settings.set(QStringLiteral("downloadHost"), serverAddress);
+    env.settings.set(QStringLiteral("requestTimeoutMs"), QStringLiteral("5000"));
+    env.browser = &m_browser;
+    env.runTicker = false;
+    m_app = std::make_unique<App>(std::move(env));
+    if (withWindow) {
+        m_window = std::make_unique<MainWindowView>(m_app.get());
+        m_window->resize(1280, 800);
+        m_window->show();
+    }
+}
+
+Client::~Client() {
+    m_window.reset();
+    m_app.reset();
+}
+
+void Client::step(int n) {
+    for (int i = 0; i < n; ++i) {
+        QCoreApplication::processEvents();
+        m_app->step();
+    }
+}
+
+bool Client::stepUntil(const std::function<bool()>& condition, int maxMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > maxMs)
+            return false;
+        // Waits for events (replies) rather than sleeping; then one step.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        m_app->step();
+    }
+    return true;
+}
+
+bool Client::toLoginForm() {
+    if (m_app->state() == App::State::start && m_app->stateValue() == 0 && !m_app->isActive())
+        m_app->begin();
+    if (!stepUntil([this] { return m_app->state() == App::State::setuzoku; }))
+        return false;
+    m_app->onConnectPressed(300);
+    return stepUntil([this] { return m_app->state() == App::State::stop; });
+}
+
+bool Client::login(const QString& id, const QString& password) {
+    if (!toLoginForm())
+        return false;
+    m_app->fields.set(QStringLiteral("tomarubx"), id);
+    m_app->fields.set(QStringLiteral("passbx"), password);
+    m_app->onLoginRequested();
+    return stepUntil([this] { return m_app->state() == App::State::go; });
+}
+
+QString grabPng(QWidget* widget, const QString& name) {
+    QString dir = qEnvironmentVariable("KADEN_SHOTS");
+    if (dir.isEmpty())
+        dir = QDir::currentPath() + QStringLiteral("/shots");
+    QDir().mkpath(dir);
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    QCoreApplication::processEvents();
+    widget->grab().save(path);
+    return path;
+}
+
+void typeText(QWidget* widget, const QString& text) {
+    for (QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+void clickButton(QWidget* root, const QString& name) {
+    auto* b = root->findChild<QAbstractButton*>(name);
+    if (!b)
+        qFatal("no button %s", qPrintable(name));
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+} // namespace kaden::test

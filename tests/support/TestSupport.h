@@ -1,0 +1,92 @@
+#pragma once
+#include "app/App.h"
+#include "net/Browser.h"
+
+#include <QTemporaryDir>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class HeadOffice;
+class QWidget;
+
+namespace kaden {
+class MainWindowView;
+}
+
+namespace kaden::test {
+
+// A fresh home folder for the client (HOME points at it while it lives).
+class TestHome {
+public:
+    TestHome();
+    ~TestHome();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldHome;
+};
+
+// The stand-in head office in this process, on a free port, with a fresh
+// database seeded with the demo site.
+class TestServer {
+public:
+    explicit TestServer(bool seedDemo = true);
+    ~TestServer();
+    HeadOffice& office() { return *m_office; }
+    QString address() const; // "http://127.0.0.1:PORT/"
+    QString dbPath() const { return m_dir.path() + QStringLiteral("/head-office.sqlite"); }
+    // Requests received for a command, in order.
+    int countCommand(const QString& command) const;
+    void setSetting(const QString& key, const QString& value);
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<HeadOffice> m_office;
+};
+
+// Records what the client opened in the browser.
+class RecordingBrowser : public Browser {
+public:
+    bool open(const QUrl& url) override {
+        opened.append(url);
+        return !failNext;
+    }
+    QList<QUrl> opened;
+    bool failNext = false;
+};
+
+// One client run: the application object with a real HTTP transport, a
+// recording browser, the ticker stepped by the test, and optionally the window.
+class Client {
+public:
+    Client(const TestHome& home, const QString& serverAddress, bool withWindow = true);
+    ~Client();
+    App& app() { return *m_app; }
+    MainWindowView* window() { return m_window.get(); }
+    RecordingBrowser& browser() { return m_browser; }
+
+    void step(int n = 1);
+    // Steps (and lets replies in) until the condition holds; false after the bound.
+    bool stepUntil(const std::function<bool()>& condition, int maxMs = 15000);
+    // Start-up from the address file to the login form (connect pressed).
+    bool toLoginForm();
+    // The whole way in with the demo login.
+    bool login(const QString& id = QStringLiteral("lumo"), const QString& password = QStringLiteral("lumo"));
+
+private:
+    RecordingBrowser m_browser;
+    std::unique_ptr<App> m_app;
+    std::unique_ptr<MainWindowView> m_window;
+};
+
+// Grabs a widget to PNG under $KADEN_SHOTS (or the current folder); returns the path.
+QString grabPng(QWidget* widget, const QString& name);
+// Types text as a user would, one key event per character (Japanese too).
+void typeText(QWidget* widget, const QString& text);
+// Clicks a button found by objectName below root.
+void clickButton(QWidget* root, const QString& name);
+
+} // namespace kaden::test
