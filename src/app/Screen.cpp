@@ -14,6 +14,9 @@ Screen::Screen(const QString& instanceName, App* app, Screen* parentScreen, Load
 }
 
 Screen::~Screen() {
+    // QObject deletes the children after this list is gone.
+    for (Screen* c : std::as_const(m_children))
+        c->m_parentScreen = nullptr;
     if (m_parentScreen)
         m_parentScreen->m_children.removeOne(this);
 }

@@ -1,6 +1,12 @@
 #include "ScreenCatalog.h"
 
 #include "App.h"
+#include "contracts/CalculatorScreen.h"
+#include "contracts/ContractConfirmationScreen.h"
+#include "contracts/RegistrationScreen.h"
+#include "lists/ContractListScreen.h"
+#include "lists/CustomerSearchScreen.h"
+#include "lists/WriteOut.h"
 
 // Feature screens: one include and one line each.
 
@@ -15,7 +21,15 @@ std::function<Screen*(App*, Screen*)> maker() {
 
 const QList<ScreenEntry>& screenCatalog() {
     static const QList<ScreenEntry> entries = {
-        // {"tourokumc", "mainmc", maker<RegistrationScreen>()},
+        {"tourokumc", "mainmc", maker<RegistrationScreen>()},
+        {"keisanmc", "mainmc", maker<CalculatorScreen>()},
+        {"ichiranmc", "mainmc", maker<ContractListScreen>()},
+        {"kakuninmc", "ichiranmc", maker<ContractConfirmationScreen>()},
+        {"kensakumc", "tourokumc", maker<CustomerSearchScreen>()},
+        {"keiyakumc", "mainmc", maker<ContractWriteOutScreen>()},
+        {"haraihtmlcm", "mainmc", maker<RefundWriteOutScreen>()},
+        {"keiyakumc", "ichiranmc", maker<ContractWriteOutScreen>()},
+        {"haraihtmlcm", "ichiranmc", maker<RefundWriteOutScreen>()},
     };
     return entries;
 }

@@ -84,8 +84,8 @@ void SpecialMessagePanel::start() {
 }
 
 QString SpecialMessagePanel::html() const {
-    return QStringLiteral("<font size=\"15pt\" style=\"font-size:15pt\"><br><br>") + app()->setuyomu(QStringLiteral("tokumes")) +
-           QStringLiteral("<br><br>お手数ですが以下のURLにアクセスしなおしてください。</font><br><br>"
+    return QStringLiteral("<div style=\"font-size:15pt\"><br><br>") + app()->setuyomu(QStringLiteral("tokumes")) +
+           QStringLiteral("<br><br>お手数ですが以下のURLにアクセスしなおしてください。</div><br><br>"
                           "<span style=\"font-size:18pt\">") +
            app()->setuyomu(QStringLiteral("tokuurl")).toHtmlEscaped() + QStringLiteral("</span>");
 }

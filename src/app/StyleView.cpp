@@ -32,6 +32,40 @@ QPushButton[flavor="secondary"] { background: #e6edf6; color: #1d4e89; border: 1
 QPushButton[flavor="danger"] { background: transparent; color: #ff0000; font-size: 12pt; border: 1px solid #ff9a9a; }
 QFrame[notice="true"] { background: #fffef7; border: 2px solid #c9b458; border-radius: 12px; }
 QTextBrowser { background: white; border: 1px solid #d5dde8; border-radius: 8px; padding: 8px; }
+/* ---- main menu and head-office messages (src/menu) ---- */
+QWidget#menuHeader { background: #1d4e89; }
+QWidget#menuHeader QLabel#maintitle { color: white; font-size: 20pt; font-weight: bold; }
+QWidget#menuHeader QLabel#namedawax, QWidget#menuHeader QLabel#menuHonorific { color: #e3eefa; font-size: 13pt; }
+QWidget#menuHeader QLabel#menuServerCaption { color: #1d4e89; background: #a9c4e4; border-radius: 8px; padding: 1px 8px; font-size: 10pt; }
+QWidget#menuHeader QLabel#mainurlwa { color: #dbe7f5; font-size: 11pt; }
+QWidget#menuHeader QLabel#nowlodingmc { background: #ffd166; color: #3d2c00; border-radius: 10px; padding: 3px 12px; font-size: 11pt; }
+QWidget#menuHeader QPushButton { font-size: 12pt; padding: 6px 16px; min-height: 22px; border-radius: 8px; }
+QWidget#menuHeader QPushButton[flavor="secondary"] { background: #e6edf6; color: #1d4e89; border: none; }
+QWidget#menuHeader QPushButton[flavor="secondary"]:hover { background: white; }
+QWidget#menuHeader QPushButton#shirasebutton { background: #ffd166; color: #3d2c00; }
+QWidget#menuHeader QPushButton[flavor="danger"] { background: white; color: #ff0000; border: none; }
+QFrame#menuRetry { background: #fdecea; border-bottom: 1px solid #f5c2c0; }
+QPushButton[tile="true"] { background: white; border: 1px solid #d5dde8; border-radius: 14px; padding: 0; }
+QPushButton[tile="true"]:hover { background: #f7faff; border: 2px solid #2f6fb8; }
+QPushButton[tile="true"]:pressed { background: #e8f0fb; }
+QPushButton[tile="true"]:disabled { background: #eef1f5; border: 1px dashed #c3ccd7; }
+QLabel[tileCaption="true"] { font-size: 18pt; font-weight: bold; color: #1f2a37; }
+QLabel[tileText="true"] { font-size: 11pt; color: #5b6b7f; }
+QLabel[tileCaption="true"]:disabled, QLabel[tileText="true"]:disabled { color: #98a4b2; }
+QLabel[tileGlyph="true"] { color: white; font-size: 22pt; font-weight: bold; border-radius: 14px; background: #2f6fb8; }
+QLabel[accent="indigo"] { background: #4b5bb5; }
+QLabel[accent="teal"] { background: #11898a; }
+QLabel[accent="green"] { background: #2e8b57; }
+QLabel[accent="orange"] { background: #d9822b; }
+QLabel[accent="purple"] { background: #7a4fb0; }
+QLabel[tileGlyph="true"]:disabled { background: #c5cdd6; }
+QFrame#misuumc { background: #e4572e; border-radius: 12px; }
+QFrame#misuumc QLabel { color: white; font-size: 11pt; font-weight: bold; background: transparent; }
+QWidget#menuBody QLabel#nendo { font-size: 18pt; font-weight: bold; color: #1d4e89; }
+kaden--ServerMessageView { background: rgba(16, 32, 56, 120); }
+QFrame#messageCard { background: white; border: 1px solid #d5dde8; border-radius: 14px; }
+QTextBrowser#hyouzi { font-size: 14pt; background: #fbfcfe; }
+/* ---- end of main menu ---- */
 )"));
 }
 

@@ -2,6 +2,16 @@
 
 #include "Screen.h"
 #include "ScreenView.h"
+#include "contracts/CalculatorScreen.h"
+#include "contracts/CalculatorView.h"
+#include "contracts/ContractConfirmationScreen.h"
+#include "contracts/ContractConfirmationView.h"
+#include "contracts/RegistrationScreen.h"
+#include "contracts/RegistrationView.h"
+#include "lists/ContractListScreen.h"
+#include "lists/ContractListView.h"
+#include "lists/CustomerSearchScreen.h"
+#include "lists/CustomerSearchView.h"
 
 // Feature views: one include and one line each.
 
@@ -16,7 +26,11 @@ std::function<ScreenView*(Screen*, QWidget*)> viewMaker() {
 
 const QList<ViewEntry>& viewCatalog() {
     static const QList<ViewEntry> entries = {
-        // {"tourokumc", viewMaker<RegistrationView, RegistrationScreen>()},
+        {"tourokumc", viewMaker<RegistrationView, RegistrationScreen>()},
+        {"keisanmc", viewMaker<CalculatorView, CalculatorScreen>()},
+        {"ichiranmc", viewMaker<ContractListView, ContractListScreen>()},
+        {"kakuninmc", viewMaker<ContractConfirmationView, ContractConfirmationScreen>()},
+        {"kensakumc", viewMaker<CustomerSearchView, CustomerSearchScreen>()},
     };
     return entries;
 }

@@ -91,7 +91,9 @@ bool Client::stepUntil(const std::function<bool()>& condition, int maxMs) {
 }
 
 bool Client::toLoginForm() {
-    if (m_app->state() == App::State::start && m_app->stateValue() == 0 && !m_app->isActive())
+    if (m_app->state() == App::State::stop)
+        return true;
+    if (!m_app->isActive())
         m_app->begin();
     if (!stepUntil([this] { return m_app->state() == App::State::setuzoku; }))
         return false;

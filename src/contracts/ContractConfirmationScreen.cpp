@@ -1,0 +1,223 @@
+#include "ContractConfirmationScreen.h"
+
+#include "ContractRules.h"
+#include "RegistrationScreen.h"
+#include "app/App.h"
+#include "lists/ContractListScreen.h"
+#include "lists/FieldSpecs.h"
+#include "lists/ListRules.h"
+#include "util/Numbers.h"
+#include "util/Text.h"
+
+namespace kaden {
+
+namespace {
+
+constexpr quint32 kRefused = 0xFF3300;
+
+// The record fields the form takes from the reply under their own names.
+const QStringList& shownFields() {
+    static const QStringList f = {
+        QStringLiteral("tname"), QStringLiteral("sumai"), QStringLiteral("yubin"), QStringLiteral("denwa"),
+        QStringLiteral("kanri"), QStringLiteral("snenw"), QStringLiteral("stuki"), QStringLiteral("sniti"),
+        QStringLiteral("fkana"), QStringLiteral("bikou"), QStringLiteral("maker"), QStringLiteral("hinme"),
+        QStringLiteral("keisi"), QStringLiteral("seiba"), QStringLiteral("kinga"), QStringLiteral("honen"),
+        QStringLiteral("hokin"), QStringLiteral("hnitn"), QStringLiteral("hnitt"), QStringLiteral("hniti"),
+        QStringLiteral("hoyuu"), QStringLiteral("hoyut"), QStringLiteral("hoyun"), QStringLiteral("yobia"),
+        QStringLiteral("yobib"), QStringLiteral("yobic"), QStringLiteral("yobid"), QStringLiteral("yobie")};
+    return f;
+}
+
+} // namespace
+
+const FormTable& ContractConfirmationScreen::formTable() {
+    // The contract's controls keep the input rules of the registration form;
+    // only what differs here is set below.
+    static const FormTable t = [] {
+        const FormTable& reg = RegistrationScreen::formTable();
+        auto from = [&reg](const char* name) {
+            for (const FieldSpec& s : reg)
+                if (s.name == QLatin1String(name))
+                    return s;
+            return spec::text(QLatin1String(name), QString());
+        };
+        FormTable f;
+        // Tab order: the typed fields first, up to the fee.
+        for (const char* name : {"yobia", "tname", "fkana", "yubin", "sumai", "denwa", "yobib", "bikou", "hinme",
+                                 "maker", "keisi", "seiba", "kinga", "hokin", "nencombob", "snenw", "tukicomboa",
+                                 "stuki", "niticomboa", "sniti", "honen", "hnitn", "hnitt", "hniti", "hoyuu",
+                                 "hoyut", "hoyun", "yobid", "yobie", "yobic", "mszei", "sszei", "kanri", "sibid",
+                                 "keisanbutton", "tizubutton"})
+            f << from(name);
+        for (FieldSpec& s : f) {
+            if (s.name == QLatin1String("kinga"))
+                s.allowed = QStringLiteral("0-9"); // no separators are inserted here
+            else if (s.name == QLatin1String("snenw"))
+                s.imeOff = true;
+            else if (s.name == QLatin1String("niticomboa"))
+                s.visibleRows = 14;
+            else if (s.name == QLatin1String("keisanbutton"))
+                s.label = QStringLiteral("再計算");
+        }
+        f << spec::button(QStringLiteral("jikkoubutton"), QStringLiteral("変更"))
+          << spec::button(QStringLiteral("delbutton"), QStringLiteral("解約"))
+          << spec::button(QStringLiteral("modoshibutton"), QStringLiteral("払戻"))
+          << spec::button(QStringLiteral("cancelbutton"), QStringLiteral("閉じる"));
+        return f;
+    }();
+    return t;
+}
+
+const QStringList& ContractConfirmationScreen::lockedButtons() {
+    static const QStringList b = {QStringLiteral("jikkoubutton"), QStringLiteral("delbutton"),
+                                  QStringLiteral("modoshibutton")};
+    return b;
+}
+
+ContractConfirmationScreen::ContractConfirmationScreen(App* app, Screen* list)
+    : Screen(QStringLiteral("kakuninmc"), app, list), m_list(qobject_cast<ContractListScreen*>(list)),
+      m_fee(FeeReach::confirmation(), [app](const QString& k) { return app->setuyomu(k); }) {
+    connect(&fields, &Fields::pressed, this, &ContractConfirmationScreen::onPressed);
+    connect(&fields, &Fields::chosen, this, &ContractConfirmationScreen::onChosen);
+    connect(&fields, &Fields::entered, this, &ContractConfirmationScreen::onEnterKey);
+}
+
+FieldAccess ContractConfirmationScreen::access() {
+    return {[this](const QString& n) { return fields.value(n); },
+            [this](const QString& n, const QString& v) { fields.set(n, v); }};
+}
+
+void ContractConfirmationScreen::start() {
+    if (m_list && state() == State::idle)
+        enter(State::opening);
+}
+
+void ContractConfirmationScreen::close() {
+    if (state() != State::idle)
+        enter(State::idle);
+}
+
+void ContractConfirmationScreen::enter(State s) {
+    setStateValue(int(s));
+    switch (s) {
+    case State::idle:
+        Screen::close();
+        break;
+    case State::opening:
+        setActive(true);
+        dame = 0;
+        ango = app()->setuyomu(QStringLiteral("ango"));
+        startnen = app()->setuyomu(QStringLiteral("startnen"));
+        year = app()->setuyomu(QStringLiteral("year"));
+        m_fee.open();
+        kaiinidwa = m_list->kaiinidwa;
+        idnowa = m_list->idnowa;
+        nenwa = m_list->nenwa;
+        tukiwa = m_list->tukiwa;
+        namedawa = m_list->namedawa;
+        setParentBusy(true);
+        channel.begin(QStringLiteral("keiyakukobetuyomu"));
+        channel.add(QStringLiteral("ango"), ango);
+        channel.add(QStringLiteral("idnowa"), idnowa);
+        channel.add(QStringLiteral("nenwa"), nenwa);
+        channel.add(QStringLiteral("tukiwa"), tukiwa);
+        channel.postData(QLatin1String(script));
+        setStateValue(int(State::kobetuloop));
+        break;
+    case State::kobetuloop:
+        break;
+    case State::form:
+        dame = 0;
+        for (const QString& b : lockedButtons())
+            fields.setEnabled(b, false);
+        setShown(true);
+        Q_EMIT changed();
+        break;
+    case State::owari:
+        // Whatever was edited here is dropped; the list reads its page again.
+        m_list->dame = 0;
+        enter(State::idle);
+        m_list->enter(ContractListScreen::State::myomi);
+        break;
+    }
+}
+
+void ContractConfirmationScreen::tick() {
+    if (state() != State::kobetuloop || !channel.poll())
+        return;
+    if (channel.mapyomu(QStringLiteral("tname")).isEmpty()) {
+        app()->gaid(QStringLiteral("ファイルが存在しません。\r問題が発生した可能性があります、管理者に連絡下さい。"),
+                    kRefused, app()->noticeY());
+        enter(State::owari);
+        return;
+    }
+    fillForm();
+    enter(State::form);
+}
+
+void ContractConfirmationScreen::fillForm() {
+    for (const QString& f : shownFields())
+        fields.set(f, channel.mapyomu(f));
+    const auto [mszei, sszei] = FeeComputation::splitYobi9(channel.mapyomu(QStringLiteral("yobi9")));
+    fields.set(QStringLiteral("mszei"), mszei);
+    fields.set(QStringLiteral("sszei"), sszei);
+    m_fee.setOwnStoreFlag(channel.mapyomu(QStringLiteral("yobi1")));
+    tnenw = channel.mapyomu(QStringLiteral("tnenw"));
+    if (num(tnenw) < num(year) - 1)
+        app()->gaid(QStringLiteral("前前年の登録データの変更処理はできません。"), kRefused, app()->noticeY());
+    fields.set(QStringLiteral("kanri"), namedawa);
+    fields.set(QStringLiteral("sibid"), kaiinidwa);
+
+    fields.setItems(QStringLiteral("nencombob"),
+                    lists::withCaption(QStringLiteral("年"), contract::yearsDown(year, startnen)));
+    fields.setItems(QStringLiteral("tukicomboa"), lists::monthItems());
+    QStringList days;
+    for (int d = 1; d <= 31; ++d)
+        days << QString::number(d);
+    fields.setItems(QStringLiteral("niticomboa"), lists::withCaption(QStringLiteral("日"), days));
+}
+
+void ContractConfirmationScreen::onEnterKey(const QString& field) {
+    if (state() == State::form && field == QLatin1String("hokin"))
+        m_fee.feeEnter(access(), dame != 0);
+}
+
+void ContractConfirmationScreen::onPressed(const QString& name, int pointerY) {
+    if (state() != State::form)
+        return;
+    if (pointerY >= 0)
+        app()->pointerY = pointerY;
+    if (name == QLatin1String("keisanbutton")) {
+        m_fee.tesukeisan(access(), [this](const QString& t, quint32 rgb) { app()->gaid(t, rgb, app()->noticeY()); });
+    } else if (name == QLatin1String("tizubutton")) {
+        if (dame != 0 || fields.value(QStringLiteral("sumai")).isEmpty())
+            return;
+        const QString address = syori(fields.value(QStringLiteral("sumai")));
+        fields.set(QStringLiteral("sumai"), address);
+        app()->openMapSearch(address);
+    } else if (name == QLatin1String("cancelbutton")) {
+        if (dame == 0)
+            enter(State::owari);
+    }
+}
+
+void ContractConfirmationScreen::onChosen(const QString& name, int index) {
+    if (state() != State::form || dame != 0 || index < 1)
+        return;
+    const QString item = fields.items(name).value(index);
+    // No end date is worked out here: the stored one stays unless a list sets it.
+    if (name == QLatin1String("nencombob")) {
+        fields.set(QStringLiteral("snenw"), item);
+        fields.set(QStringLiteral("hnitn"), item);
+    } else if (name == QLatin1String("tukicomboa")) {
+        fields.set(QStringLiteral("stuki"), item);
+        fields.set(QStringLiteral("hnitt"), item);
+        fields.set(QStringLiteral("hoyut"), item);
+    } else if (name == QLatin1String("niticomboa")) {
+        fields.set(QStringLiteral("sniti"), item);
+        fields.set(QStringLiteral("hniti"), item);
+        fields.set(QStringLiteral("hoyun"), item);
+    }
+}
+
+} // namespace kaden

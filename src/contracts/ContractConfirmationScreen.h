@@ -1,0 +1,59 @@
+#pragma once
+#include "FeeComputation.h"
+#include "app/FormTable.h"
+#include "app/Screen.h"
+
+namespace kaden {
+
+class ContractListScreen;
+
+// The contract confirmation screen `kakuninmc`: one stored contract in full,
+// opened from a row of the contract list. The fee fields can be recomputed
+// on the screen and the address looked up on a map; nothing is stored, so
+// the change, cancellation and refund buttons stay disabled.
+class ContractConfirmationScreen : public Screen {
+    Q_OBJECT
+public:
+    enum class State { idle, opening, kobetuloop, form, owari };
+    Q_ENUM(State)
+
+    // The parent is the contract list `ichiranmc`.
+    ContractConfirmationScreen(App* app, Screen* list);
+
+    // The contract list starts it after a row has set idnowa, nenwa, tukiwa, namedawa.
+    void start() override;
+    void close() override;
+    void enter(State s);
+    State state() const { return State(stateValue()); }
+
+    // Enter in a field (the fee field recomputes).
+    void onEnterKey(const QString& field);
+
+    // The form of the screen: the contract record's fields with the input
+    // rules of the registration form, in tab order.
+    static const FormTable& formTable();
+    // The buttons that never act.
+    static const QStringList& lockedButtons();
+
+    const FeeComputation& fee() const { return m_fee; }
+    // Values of the open contract.
+    QString idnowa, nenwa, tukiwa, namedawa, kaiinidwa;
+    QString tnenw, ango, year, startnen;
+    QString hanbaitouroku() const { return m_fee.ownStoreFlag(); }
+
+    static constexpr const char* script = "kakidashix8.cgi";
+
+protected:
+    void tick() override;
+
+private:
+    void onPressed(const QString& name, int pointerY);
+    void onChosen(const QString& name, int index);
+    void fillForm();
+    FieldAccess access();
+
+    ContractListScreen* m_list;
+    FeeComputation m_fee;
+};
+
+} // namespace kaden

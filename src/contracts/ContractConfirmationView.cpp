@@ -1,0 +1,120 @@
+#include "ContractConfirmationView.h"
+
+#include "ContractConfirmationScreen.h"
+#include "lists/ListViewParts.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace kaden {
+
+using listview::card;
+using listview::headedGrid;
+using listview::roleLabel;
+using listview::setFlavor;
+
+ContractConfirmationView::ContractConfirmationView(ContractConfirmationScreen* model, QWidget* parent)
+    : ScreenView(model, parent) {
+    FormBinder* form = makeForm(ContractConfirmationScreen::formTable());
+    auto w = [form](const char* name) { return form->widget(QLatin1String(name)); };
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    QWidget* subtitle = nullptr;
+    outer->addWidget(makeTitleBar(QStringLiteral("契約内容の確認"), this, &subtitle));
+    if (auto* sub = qobject_cast<QLabel*>(subtitle))
+        sub->setText(QStringLiteral("登録済みの契約です。この画面の内容は保存されません。"));
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(20, 16, 20, 8);
+    body->setSpacing(16);
+    outer->addLayout(body, 1);
+
+    // Label and field rows of one card, from the form's own labels.
+    auto rows = [&](QGridLayout* g, QFrame* c, std::initializer_list<const char*> names, int from = 0) {
+        int r = from;
+        for (const char* n : names) {
+            const QString name = QLatin1String(n);
+            if (QLabel* l = form->label(name))
+                g->addWidget(l, r, 0, Qt::AlignRight | Qt::AlignVCenter);
+            g->addWidget(form->widget(name), r, 1, 1, 3);
+            ++r;
+        }
+        g->setColumnStretch(1, 1);
+        Q_UNUSED(c);
+        return r;
+    };
+
+    QFrame* customer = card(this);
+    QGridLayout* cg = headedGrid(customer, QStringLiteral("お客様"));
+    int r = rows(cg, customer, {"yobia", "tname", "fkana", "yubin", "sumai"});
+    cg->addWidget(w("tizubutton"), r++, 1, Qt::AlignLeft);
+    r = rows(cg, customer, {"denwa", "bikou", "yobib"}, r);
+    setFlavor(w("tizubutton"), QStringLiteral("secondary"));
+    body->addWidget(customer, 5);
+
+    QFrame* product = card(this);
+    QGridLayout* pg = headedGrid(product, QStringLiteral("商品と保証料"));
+    r = rows(pg, product, {"hinme", "maker", "keisi", "seiba", "kinga", "honen", "hokin", "yobid", "yobie", "yobic",
+                           "mszei", "sszei"});
+    pg->addWidget(w("keisanbutton"), r, 1, Qt::AlignLeft);
+    body->addWidget(product, 5);
+
+    QFrame* dates = card(this);
+    QGridLayout* dg = headedGrid(dates, QStringLiteral("日付と会員"));
+    auto dateRow = [&](int row, const QString& caption, const char* y, const char* m, const char* d) {
+        dg->addWidget(roleLabel(caption, QString(), dates), row, 0, Qt::AlignRight | Qt::AlignVCenter);
+        auto* h = new QHBoxLayout;
+        h->setSpacing(4);
+        for (auto [field, unit] : {std::pair{y, "年"}, std::pair{m, "月"}, std::pair{d, "日"}}) {
+            QWidget* e = w(field);
+            e->setMaximumWidth(QLatin1String(field) == QLatin1String(y) ? 92 : 56);
+            h->addWidget(e);
+            h->addWidget(roleLabel(QString::fromUtf8(unit), QStringLiteral("muted"), dates));
+        }
+        h->addStretch(1);
+        dg->addLayout(h, row, 1, 1, 3);
+    };
+    dateRow(0, QStringLiteral("申込日"), "snenw", "stuki", "sniti");
+    auto* pick = new QHBoxLayout;
+    pick->addWidget(w("nencombob"));
+    pick->addWidget(w("tukicomboa"));
+    pick->addWidget(w("niticomboa"));
+    pick->addStretch(1);
+    dg->addLayout(pick, 1, 1, 1, 3);
+    dateRow(2, QStringLiteral("保証開始日"), "hnitn", "hnitt", "hniti");
+    dateRow(3, QStringLiteral("保証終了日"), "hoyuu", "hoyut", "hoyun");
+    rows(dg, dates, {"kanri", "sibid"}, 4);
+    body->addWidget(dates, 5);
+
+    auto* foot = new QHBoxLayout;
+    foot->setContentsMargins(20, 4, 20, 16);
+    foot->addWidget(roleLabel(QStringLiteral("変更・解約・払戻はこの画面ではできません。"), QStringLiteral("muted"), this));
+    foot->addStretch(1);
+    for (const char* b : {"jikkoubutton", "delbutton", "modoshibutton"}) {
+        setFlavor(w(b), QStringLiteral("secondary"));
+        foot->addWidget(w(b));
+    }
+    foot->addSpacing(24);
+    foot->addWidget(w("cancelbutton"));
+    outer->addLayout(foot);
+
+    for (const FieldSpec& s : form->table())
+        if (QWidget* x = form->widget(s.name); x && x->parentWidget() == this) {
+            x->hide();
+            if (QLabel* l = form->label(s.name))
+                l->hide();
+        }
+    // Labels of the date parts are given by their row.
+    for (const char* n : {"snenw", "stuki", "sniti", "hnitn", "hnitt", "hniti", "hoyuu", "hoyut", "hoyun",
+                          "nencombob", "tukicomboa", "niticomboa"})
+        if (QLabel* l = form->label(QLatin1String(n)))
+            l->hide();
+}
+
+} // namespace kaden

@@ -1,0 +1,126 @@
+#include "PostalCodeWatcher.h"
+
+#include "app/App.h"
+#include "util/Text.h"
+
+namespace kaden {
+
+namespace {
+const QString kYubin = QStringLiteral("yubin");
+const QString kSumai = QStringLiteral("sumai");
+} // namespace
+
+PostalCodeWatcher::PostalCodeWatcher(App* app, Screen* parent)
+    : Screen(QStringLiteral("ubinmc"), app, parent, LoadFailure::StartupNotice) {}
+
+Fields& PostalCodeWatcher::form() { return parentScreen()->fields; }
+
+QString PostalCodeWatcher::codeOf(const QString& yubin) {
+    QString code = yubin;
+    for (const QString& cut : {QStringLiteral("-"), QStringLiteral(" "), QStringLiteral("　")}) {
+        const qsizetype at = code.indexOf(cut);
+        if (at >= 0)
+            code.remove(at, 1);
+    }
+    return code;
+}
+
+void PostalCodeWatcher::start() {
+    setActive(true);
+    form().set(messageField(), QString());
+    // A customer handed over by direct entry keeps its postal code as it came.
+    if (app()->dairectnyuryoku == 1) {
+        enter(State::idle);
+        return;
+    }
+    const QString yubin = form().value(kYubin);
+    if (!yubin.isEmpty())
+        form().set(kYubin, syori(yubin));
+    m_last = form().value(kYubin);
+    m_idle = 0;
+    enter(State::loop);
+}
+
+void PostalCodeWatcher::close() {
+    enter(State::idle);
+    setActive(false);
+}
+
+void PostalCodeWatcher::lookUpNow() {
+    if (state() == State::loop2)
+        return; // a lookup is on its way
+    setActive(true);
+    examine();
+}
+
+void PostalCodeWatcher::enter(State s) {
+    setStateValue(int(s));
+    m_passTick = 0;
+    if (s != State::go)
+        return;
+    FormPairs pairs{{QStringLiteral("topdata"), QStringLiteral("0")},
+                    {QStringLiteral("command"), QStringLiteral("address")},
+                    {QStringLiteral("ubangou"), codeOf(form().value(kYubin))}};
+    if (channel.postRaw(QStringLiteral("../../zip/zip8.php"), pairs))
+        enter(State::loop2);
+    else
+        enter(State::loop); // the notice is out; the form stays usable
+}
+
+void PostalCodeWatcher::tick() {
+    switch (state()) {
+    case State::loop:
+        if (++m_passTick >= kPassTicks) {
+            m_passTick = 0;
+            watchPass();
+        }
+        break;
+    case State::loop2:
+        if (channel.poll()) {
+            // Without an answer the address stays as typed.
+            const QString kekka = channel.mapw.value(QStringLiteral("kekka"));
+            if (!kekka.isNull())
+                form().set(kSumai, kekka);
+            form().set(kYubin, syori(form().value(kYubin)));
+            enter(State::loop); // motoi
+        } else if (channel.failed()) {
+            enter(State::loop); // a read: the button or Enter asks again
+        }
+        break;
+    case State::idle:
+    case State::go:
+        break;
+    }
+}
+
+void PostalCodeWatcher::watchPass() {
+    const QString yubin = form().value(kYubin);
+    if (yubin.isEmpty())
+        m_last = QString();
+    if (yubin.isEmpty() || yubin == m_last) {
+        if (++m_idle > kIdleLimit) {
+            m_idle = 0;
+            enter(State::idle);
+        }
+        return;
+    }
+    examine();
+}
+
+void PostalCodeWatcher::examine() {
+    const QString yubin = form().value(kYubin);
+    const QString code = codeOf(yubin);
+    m_last = yubin;
+    if (code.size() > 7) {
+        form().set(messageField(), tooLongText());
+        enter(State::loop);
+        return;
+    }
+    form().set(messageField(), QString());
+    if (code.size() == 7)
+        enter(State::go);
+    else
+        enter(State::loop);
+}
+
+} // namespace kaden

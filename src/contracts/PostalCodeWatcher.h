@@ -1,0 +1,54 @@
+#pragma once
+#include "app/Screen.h"
+
+namespace kaden {
+
+// Postal-code watcher `ubinmc`: watches the parent form's `yubin` while the
+// form is shown and, as soon as it holds a whole code, fills `sumai` from the
+// head office's postal-code service. Gives up after a run of passes that
+// found nothing new; a look-up-now wakes it again.
+class PostalCodeWatcher : public Screen {
+    Q_OBJECT
+public:
+    enum class State { idle, loop, go, loop2 };
+    Q_ENUM(State)
+
+    // One pass of the watching loop, in ticks (one second at 30 ticks/s).
+    static constexpr int kPassTicks = 30;
+    // The watcher stops at the check after this many without news.
+    static constexpr int kIdleLimit = 30;
+
+    PostalCodeWatcher(App* app, Screen* parent);
+
+    State state() const { return State(stateValue()); }
+    // The form is shown.
+    void start() override;
+    // Postal-code button, Enter in the postal-code field.
+    void lookUpNow();
+    // Stops watching (the form closes).
+    void close() override;
+
+    // The postal code the service is asked for: the first "-", the first " "
+    // and the first "　" removed.
+    static QString codeOf(const QString& yubin);
+    // Field of the parent form that shows the watcher's message.
+    static QString messageField() { return QStringLiteral("yubinmes"); }
+    static QString tooLongText() { return QStringLiteral("七桁の数字を入れてください"); }
+
+    int idleCount() const { return m_idle; }
+
+protected:
+    void tick() override;
+
+private:
+    void enter(State s);
+    void watchPass();
+    void examine();
+    Fields& form();
+
+    QString m_last;
+    int m_idle = 0;
+    int m_passTick = 0;
+};
+
+} // namespace kaden

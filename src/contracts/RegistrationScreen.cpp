@@ -1,0 +1,570 @@
+#include "RegistrationScreen.h"
+
+#include "ContractRules.h"
+#include "FormSpecs.h"
+#include "PostalCodeWatcher.h"
+#include "YearWatcher.h"
+#include "app/App.h"
+#include "app/ScreenCatalog.h"
+#include "menu/MainMenuScreen.h"
+#include "util/Numbers.h"
+#include "util/Text.h"
+
+namespace kaden {
+
+namespace {
+
+constexpr quint32 kWarningRgb = 0xCC0000;
+
+const QString kScript = QStringLiteral("keisansyori8.cgi");
+
+QStringList numbered(const QString& caption, int last) {
+    QStringList items{caption};
+    for (int n = 1; n <= last; ++n)
+        items.append(QString::number(n));
+    return items;
+}
+
+} // namespace
+
+RegistrationScreen::RegistrationScreen(App* app, Screen* parent)
+    : Screen(QStringLiteral("tourokumc"), app, parent), m_fee(FeeReach::registration(), [app](const QString& key) {
+          return app->setuyomu(key);
+      }) {
+    m_ubinmc = new PostalCodeWatcher(app, this);
+    m_checkmc = new YearWatcher(app, this);
+    createCatalogChildren(this);
+    connect(&fields, &Fields::pressed, this, &RegistrationScreen::onPressed);
+    connect(&fields, &Fields::chosen, this, &RegistrationScreen::onChosen);
+    connect(&fields, &Fields::entered, this, &RegistrationScreen::onEntered);
+    connect(&fields, &Fields::left, this, &RegistrationScreen::onLeft);
+}
+
+const FormTable& RegistrationScreen::formTable() {
+    using namespace spec;
+    static const FormTable table = {
+        // The clerk's own entries, in tab order.
+        text("yobia", "保証書番号", "0-9A-Za-z,\\-", 0, kTyped, true),
+        text("tname", "お客様名"),
+        text("fkana", "フリガナ"),
+        text("yubin", "郵便番号", "0-9\\-", 8, kTyped, true),
+        text("sumai", "住所"),
+        text("denwa", "電話番号", "0-9\\-", 0, kTyped, true),
+        text("yobib", "補足"),
+        text("bikou", "備考"),
+        text("hinme", "商品名", "", 0, kFilled),
+        text("maker", "メーカー", "", 0, kFilled),
+        text("keisi", "型式", "", 0, kTyped, true),
+        text("seiba", "製造番号", "", 0, kTyped, true),
+        // Digits; the separators that leaving the field inserts stay editable.
+        text("kinga", "購入価格", "0-9,", 0, kTyped, true),
+        list("zyumokucombo", "商品一覧", 20),
+        list("zyumokucombob", "メーカー一覧", 20),
+        list("nencombob", "申込日", 12),
+        text("snenw", "年", "0-9", 4, kFilled),
+        list("tukicomboa", "月", 8),
+        text("stuki", "月", "0-9", 0, kFilled),
+        list("niticomboa", "日", 10),
+        text("sniti", "日", "0-9", 0, kFilled),
+        text("hnitn", "保証開始日", "0-9", 0, kFilled),
+        text("hnitt", "月", "0-9", 0, kFilled),
+        text("hniti", "日", "0-9", 0, kFilled),
+        button("playbutton", "保証期間を選ぶ"),
+        text("honen", "保証期間", "0-9", 0, kFilled),
+        text("hoyuu", "保証終了日", "0-9", 0, kFilled),
+        text("hoyut", "月", "0-9", 0, kFilled),
+        text("hoyun", "日", "0-9", 0, kFilled),
+        text("hokin", "保証料", "0-9", 0, kFilled),
+        button("keisanbutton", "計算"),
+        text("yobid", "主手数料", "0-9", 0, kFilled),
+        text("yobie", "副手数料", "0-9", 0, kFilled),
+        text("yobi6", "自店登録料"),
+        text("yobic", "純保険料", "0-9", 0, kFilled),
+        text("mszei", "保証料の消費税"),
+        text("sszei", "副手数料の消費税"),
+        text("seigenwa", "保証の制限"),
+        text("kanri", "会員名"),
+        text("sibid", "会員ID"),
+        label("yubinmes"),
+        button("yubinkakuninbutton", "住所を検索"),
+        button("tizubutton", "地図"),
+        button("kensakubutton", "顧客検索"),
+        button("jikkoubutton", "登録する"),
+        button("cancelbutton", "キャンセル"),
+        // The done panel.
+        text("daresore", "会員名"),
+        button("tudukebutton2", "同じお客様で続けて登録"),
+        button("tudukebutton", "新しいお客様を登録"),
+        button("syuryoubutton", "終了"),
+    };
+    return table;
+}
+
+const QStringList& RegistrationScreen::sameCustomerEmpties() {
+    static const QStringList names = {"sniti", "bikou", "maker", "hinme", "keisi", "seiba", "kinga", "honen",
+                                      "hokin", "hnitn", "hniti", "hoyuu", "hoyun", "yobia", "yobib", "yobic",
+                                      "yobid", "yobie", "seigenwa", "yobi6", "mszei", "sszei"};
+    return names;
+}
+
+const QStringList& RegistrationScreen::newCustomerEmpties() {
+    static const QStringList names = {"tname", "sumai", "yubin", "denwa", "snenw", "stuki", "sniti", "fkana",
+                                      "bikou", "maker", "hinme", "keisi", "seiba", "kinga", "honen", "hokin",
+                                      "hnitn", "hnitt", "hniti", "hoyuu", "hoyut", "hoyun", "yobia", "yobib",
+                                      "yobic", "yobid", "yobie", "seigenwa", "yobi6"};
+    return names;
+}
+
+const QStringList& RegistrationScreen::freeTextFields() {
+    static const QStringList names = {"sumai", "yobib", "bikou", "keisi", "seiba", "tname", "fkana"};
+    return names;
+}
+
+FieldAccess RegistrationScreen::access() { return FieldAccess::of(fields); }
+
+QString RegistrationScreen::menuValue(const QString& name) const {
+    // The member values the main menu holds for its children.
+    using Member = QString MainMenuScreen::*;
+    static const QHash<QString, Member> members = {
+        {"namedawa", &MainMenuScreen::namedawa}, {"kaiinidwa", &MainMenuScreen::kaiinidwa},
+        {"hatucheck", &MainMenuScreen::hatucheck}, {"kaiyubin", &MainMenuScreen::kaiyubin},
+        {"kaidenwa", &MainMenuScreen::kaidenwa},   {"kaiyomi", &MainMenuScreen::kaiyomi},
+        {"kaishibu", &MainMenuScreen::kaishibu},   {"email", &MainMenuScreen::email},
+        {"faxno", &MainMenuScreen::faxno},         {"ginwa", &MainMenuScreen::ginwa},
+        {"pcfax", &MainMenuScreen::pcfax},         {"uyobi6", &MainMenuScreen::uyobi6}};
+    const auto* menu = qobject_cast<const MainMenuScreen*>(parentScreen());
+    const Member m = members.value(name);
+    return menu && m ? menu->*m : QString();
+}
+
+void RegistrationScreen::notice(const QString& text, quint32 rgb, int y) {
+    app()->gaid(text, rgb, y >= 0 ? y : app()->noticeY());
+}
+
+QString RegistrationScreen::periodLabel() const {
+    switch (m_fee.period()) {
+    case FeeComputation::Period::five:
+        return QStringLiteral("5年保証 ▶");
+    case FeeComputation::Period::eight:
+        return QStringLiteral("8年保証 ▶");
+    case FeeComputation::Period::none:
+        break;
+    }
+    return QStringLiteral("保証期間を選ぶ ▶");
+}
+
+// ---- states ----
+
+void RegistrationScreen::start() {
+    if (state() != State::idle && state() != State::owari)
+        return;
+    Screen::start();
+    enter(State::opening);
+}
+
+void RegistrationScreen::enter(State s) {
+    setStateValue(int(s));
+    switch (s) {
+    case State::idle:
+        break;
+    case State::opening: {
+        dame = 0;
+        App* a = app();
+        ango = a->setuyomu(QStringLiteral("ango"));
+        startnen = a->setuyomu(QStringLiteral("startnen"));
+        kotoshi = a->setuyomu(QStringLiteral("year"));
+        m_fee.open(); // rates, rounding mode, own-store flag "1", calculator lock off
+        hatucheck = henkinsuru = QString();
+        setParentBusy(true);
+        channel.begin(QStringLiteral("mekeryomu"));
+        channel.add(QStringLiteral("ango"), ango);
+        if (channel.postData(QStringLiteral("kadenkanri8.cgi")))
+            enter(State::loop);
+        else
+            enter(State::owari); // the notice is out; the menu is free again
+        break;
+    }
+    case State::loop:
+        break;
+    case State::stopmae:
+        takeHandOvers();
+        dame = 0;
+        m_ubinmc->start();
+        Q_EMIT changed();
+        break;
+    case State::sending:
+        send();
+        break;
+    case State::loop2:
+    case State::loop3:
+        break;
+    case State::reward:
+        sendReward();
+        break;
+    case State::owarimae:
+        fields.set(QStringLiteral("daresore"), fields.value(QStringLiteral("kanri")));
+        m_fee.setLocked(false);
+        Q_EMIT changed();
+        break;
+    case State::owari:
+        closing();
+        break;
+    }
+}
+
+void RegistrationScreen::tick() {
+    switch (state()) {
+    case State::loop:
+        if (channel.poll()) {
+            fillForm();
+            enter(State::stopmae);
+        } else if (channel.failed()) {
+            enter(State::owari); // no lists, no form: the clerk opens it again
+        }
+        break;
+    case State::loop2:
+        if (channel.poll()) {
+            const QString refusal = channel.refusal();
+            if (!refusal.isEmpty())
+                storingFailed(refusal, false);
+            else if (hatucheck == QLatin1String("1")) {
+                notice(QStringLiteral("契約申込み登録は無事に終了しました"), kGuidanceRgb, m_noticeY);
+                enter(State::owarimae);
+            } else {
+                enter(State::reward);
+            }
+        } else if (channel.failed()) {
+            storingFailed(QString(), true);
+        }
+        break;
+    case State::loop3:
+        if (channel.poll()) {
+            const QString refusal = channel.refusal();
+            if (!refusal.isEmpty()) {
+                rewardFailed(refusal);
+                return;
+            }
+            if (auto* menu = qobject_cast<MainMenuScreen*>(parentScreen()))
+                menu->hatucheck = QStringLiteral("1");
+            hatucheck = QStringLiteral("1");
+            notice(QStringLiteral("契約申込み登録は無事に終了しました\r★同時に報奨金の払戻し処理も行いました。"),
+                   kGuidanceRgb, m_noticeY);
+            enter(State::owarimae);
+        } else if (channel.failed()) {
+            rewardFailed(QString());
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void RegistrationScreen::fillForm() {
+    for (const FieldSpec& s : formTable())
+        if (s.kind == FieldKind::text)
+            fields.set(s.name, QString());
+    fields.set(PostalCodeWatcher::messageField(), QString());
+    fields.set(QStringLiteral("kanri"), menuValue(QStringLiteral("namedawa")));
+    fields.set(QStringLiteral("sibid"), menuValue(QStringLiteral("kaiinidwa")));
+    hatucheck = menuValue(QStringLiteral("hatucheck"));
+
+    App* a = app();
+    const contract::DateDefaults d = contract::dateDefaults(kotoshi, a->setuyomu(QStringLiteral("mon")),
+                                                            a->setuyomu(QStringLiteral("mday")));
+    for (const char* name : {"snenw", "hnitn"})
+        fields.set(QLatin1String(name), d.year);
+    for (const char* name : {"stuki", "hnitt", "hoyut"})
+        fields.set(QLatin1String(name), d.month);
+
+    fields.setItems(QStringLiteral("nencombob"), QStringList{QStringLiteral("年")} + contract::yearsDown(kotoshi, startnen));
+    fields.setItems(QStringLiteral("tukicomboa"), numbered(QStringLiteral("月"), 12));
+    fields.setItems(QStringLiteral("niticomboa"), numbered(QStringLiteral("日"), 31));
+
+    const auto mapyomu = [this](const QString& key) { return channel.mapyomu(key); };
+    m_fee.setProducts(mapyomu);
+    fields.setItems(QStringLiteral("zyumokucombo"), m_fee.productLabels());
+    m_makers.clear();
+    const int makers = static_cast<int>(num(mapyomu(QStringLiteral("hanatotal"))));
+    for (int n = 1; n <= makers; ++n)
+        m_makers.append(mapyomu(QStringLiteral("hana") + QString::number(n)));
+    fields.setItems(QStringLiteral("zyumokucombob"), QStringList{QStringLiteral("メーカー")} + m_makers);
+
+    m_fee.resetPeriod(access());
+    m_checkmc->reset(kotoshi);
+    // The own-store fee panel covers the fee when the scheme pays none.
+    m_ownStoreCovered = a->setuyomu(QStringLiteral("setuyobic")) == QLatin1String("0") &&
+                        a->setuyomu(QStringLiteral("setuyobid")) == QLatin1String("0");
+    fields.setVisible(QStringLiteral("yobi6"), !m_ownStoreCovered);
+}
+
+void RegistrationScreen::takeHandOvers() {
+    App* a = app();
+    if (a->dairectnyuryoku == 1) {
+        fields.set(QStringLiteral("tname"), a->koname);
+        fields.set(QStringLiteral("sumai"), a->kosumai);
+        fields.set(QStringLiteral("denwa"), a->kodenwa);
+        fields.set(QStringLiteral("yubin"), a->koyubin);
+        fields.set(QStringLiteral("fkana"), a->kofkana);
+        a->dairectnyuryoku = 2;
+    }
+    if (a->konomamakinga != QLatin1String("0") && a->konomamahokin != QLatin1String("0") &&
+        !a->konomamahonen.isEmpty()) {
+        fields.set(QStringLiteral("kinga"), a->konomamakinga);
+        fields.set(QStringLiteral("hokin"), a->konomamahokin);
+        fields.set(QStringLiteral("honen"), a->konomamahonen);
+        fields.set(QStringLiteral("hinme"), a->konomamahinme);
+        m_fee.setLocked(true);
+        a->konomamakinga = a->konomamahokin = QStringLiteral("0");
+        a->konomamahonen = QString();
+        m_fee.wariaikeisan(access());
+    }
+}
+
+// ---- user events ----
+
+void RegistrationScreen::onPressed(const QString& name, int pointerY) {
+    const int y = pointerY - 100;
+    const auto sink = [this, y](const QString& t, quint32 c) { notice(t, c, y); };
+    if (name == QLatin1String("keisanbutton")) {
+        m_fee.tesukeisan(access(), sink);
+    } else if (name == QLatin1String("playbutton")) {
+        m_fee.pressPeriod(access(), dame != 0, sink);
+        Q_EMIT changed();
+    } else if (name == QLatin1String("jikkoubutton")) {
+        submit(y);
+    } else if (name == QLatin1String("cancelbutton")) {
+        if (dame == 0 && state() == State::stopmae)
+            enter(State::owari);
+    } else if (name == QLatin1String("kensakubutton")) {
+        if (dame != 0)
+            return;
+        const bool anyKey = !fields.value(QStringLiteral("tname")).isEmpty() ||
+                            !fields.value(QStringLiteral("fkana")).isEmpty() ||
+                            !fields.value(QStringLiteral("yubin")).isEmpty() ||
+                            !fields.value(QStringLiteral("denwa")).isEmpty();
+        if (!anyKey) {
+            notice(QStringLiteral("名前、読み、電話番号、郵便番号のいずれかを入力してください。"), kRefusedRgb, y);
+            return;
+        }
+        if (Screen* search = child(QStringLiteral("kensakumc")))
+            search->start();
+        Q_EMIT customerSearchRequested();
+    } else if (name == QLatin1String("yubinkakuninbutton")) {
+        if (!fields.value(QStringLiteral("yubin")).isEmpty())
+            m_ubinmc->lookUpNow();
+    } else if (name == QLatin1String("tizubutton")) {
+        const QString sumai = fields.value(QStringLiteral("sumai"));
+        if (dame != 0 || sumai.isEmpty())
+            return;
+        fields.set(QStringLiteral("sumai"), syorib(sumai));
+        app()->openMapSearch(fields.value(QStringLiteral("sumai")));
+    } else if (name == QLatin1String("hinme")) {
+        if (fields.value(name).isEmpty())
+            notice(QStringLiteral("商品一覧から選んで下さい。"), kRefusedRgb, y);
+    } else if (name == QLatin1String("maker")) {
+        if (fields.value(name).isEmpty())
+            notice(QStringLiteral("メーカーの一覧から選んで下さい。"), kRefusedRgb, y);
+    } else if (state() == State::owarimae) {
+        if (name == QLatin1String("syuryoubutton")) {
+            enter(State::owari);
+        } else if (name == QLatin1String("tudukebutton2")) {
+            emptyFields(sameCustomerEmpties());
+            enter(State::stopmae);
+        } else if (name == QLatin1String("tudukebutton")) {
+            emptyFields(newCustomerEmpties());
+            enter(State::stopmae);
+        }
+    }
+}
+
+void RegistrationScreen::onChosen(const QString& name, int index) {
+    if (name == QLatin1String("zyumokucombo")) {
+        m_fee.Mukaedainyu(index, access(), dame != 0,
+                          [this](const QString& t, quint32 c) { notice(t, c); });
+        Q_EMIT changed();
+        return;
+    }
+    if (dame != 0 || index < 1)
+        return;
+    const QString item = fields.items(name).value(index);
+    if (name == QLatin1String("nencombob")) {
+        fields.set(QStringLiteral("snenw"), item);
+        fields.set(QStringLiteral("hnitn"), item);
+    } else if (name == QLatin1String("tukicomboa")) {
+        fields.set(QStringLiteral("stuki"), item);
+        fields.set(QStringLiteral("hnitt"), item);
+        FeeComputation::dainyukeisan(access());
+    } else if (name == QLatin1String("niticomboa")) {
+        fields.set(QStringLiteral("sniti"), item);
+        fields.set(QStringLiteral("hniti"), item);
+        FeeComputation::dainyukeisan(access());
+    } else if (name == QLatin1String("zyumokucombob")) {
+        fields.set(QStringLiteral("maker"), m_makers.value(index - 1));
+    }
+}
+
+void RegistrationScreen::onEntered(const QString& name) {
+    if (name == QLatin1String("hokin")) {
+        m_fee.feeEnter(access(), dame != 0);
+    } else if (name == QLatin1String("yubin")) {
+        if (dame == 0 && !fields.value(name).isEmpty())
+            m_ubinmc->lookUpNow();
+    }
+}
+
+void RegistrationScreen::onLeft(const QString& name) {
+    if (name == QLatin1String("kinga"))
+        fields.set(name, withThousands(fields.value(name)));
+}
+
+void RegistrationScreen::onPointerLeft(const QString& name) {
+    if (name == QLatin1String("snenw") && state() == State::stopmae)
+        m_checkmc->start();
+}
+
+// ---- registering ----
+
+void RegistrationScreen::submit(int y) {
+    // Only from the form: a second press while a contract is on its way
+    // would register it twice.
+    if (state() != State::stopmae || dame != 0)
+        return;
+    static const char* const required[] = {"snenw", "stuki", "sniti", "yobia", "tname", "sumai",
+                                           "denwa", "hinme", "maker", "keisi", "kinga", "honen",
+                                           "hnitn", "hnitt", "hniti", "hoyuu", "hoyut", "hoyun"};
+    for (const char* name : required) {
+        if (fields.value(QLatin1String(name)).isEmpty()) {
+            notice(QStringLiteral("入力されてない必須項目があります"), kRefusedRgb, y);
+            return;
+        }
+    }
+    App* a = app();
+    const QString refusal = contract::dateWindowRefusal(
+        fields.value(QStringLiteral("snenw")), fields.value(QStringLiteral("stuki")),
+        fields.value(QStringLiteral("hnitn")), a->setuyomu(QStringLiteral("year")),
+        a->setuyomu(QStringLiteral("mon")), a->setuyomu(QStringLiteral("startnen")));
+    if (!refusal.isEmpty()) {
+        notice(refusal, kRefusedRgb, y);
+        return;
+    }
+    m_fee.wariaikeisan(access());
+    m_noticeY = y;
+    enter(State::sending);
+}
+
+FormPairs RegistrationScreen::registrationFields() const {
+    // What a new contract sends where the form has no field of that name.
+    static const QHash<QString, QString> fixed = {
+        {"idnow", ""}, {"yobif", "0"}, {"yobig", ""}, {"yobih", "0"}, {"yobii", ""}, {"yobij", "0"},
+        {"yobi1", "1"}, {"yobi2", ""}, {"yobi3", ""}, {"yobi4", ""}, {"yobi5", "1"}, {"yobi7", "0"},
+        {"yobi8", ""}};
+    // The processing date is the server's; the application date stands in its place.
+    static const QHash<QString, QString> inPlaceOf = {{"tnenw", "snenw"}, {"ttuki", "stuki"}, {"tniti", "sniti"}};
+
+    FormPairs pairs;
+    for (const QString& name : contract::recordFields()) {
+        const QString sent = inPlaceOf.value(name, name);
+        QString value;
+        if (fixed.contains(sent))
+            value = fixed.value(sent);
+        else if (sent == QLatin1String("kinga"))
+            value = withoutThousands(fields.value(sent));
+        else if (sent == QLatin1String("yobi9"))
+            value = FeeComputation::yobi9(fields.value(QStringLiteral("mszei")), fields.value(QStringLiteral("sszei")));
+        else
+            value = fields.value(sent);
+        pairs.append({sent, value});
+    }
+    for (const char* name : {"kaiyubin", "kaidenwa", "kaiyomi", "kaishibu", "email", "faxno", "ginwa", "pcfax"})
+        pairs.append({QLatin1String(name), menuValue(QLatin1String(name))});
+    pairs.append({QStringLiteral("imanen"), decade(fields.value(QStringLiteral("snenw")))});
+    pairs.append({QStringLiteral("hatucheck"), hatucheck});
+    pairs.append({QStringLiteral("logdata"), fields.value(QStringLiteral("kanri")) + QStringLiteral("の顧客(") +
+                                                 fields.value(QStringLiteral("tname")) +
+                                                 QStringLiteral(")さんの契約申込み【会員登録】")});
+    return pairs;
+}
+
+void RegistrationScreen::send() {
+    dame = 1;
+    for (const QString& name : freeTextFields())
+        fields.set(name, freeText(fields.value(name)));
+    channel.begin(QStringLiteral("keiyakutouroku"));
+    channel.add(QStringLiteral("ango"), ango);
+    for (const auto& [name, value] : registrationFields())
+        channel.add(name, value);
+    if (channel.postData(kScript))
+        enter(State::loop2);
+    else
+        enter(State::stopmae); // not sent: the entries stay for another try
+}
+
+void RegistrationScreen::sendReward() {
+    App* a = app();
+    henkinsuru = contract::henkinsuru(a->setuyomu(QStringLiteral("setuyobiz")), a->setuyomu(QStringLiteral("zikoku")),
+                                      menuValue(QStringLiteral("uyobi6")));
+    const QString kanri = fields.value(QStringLiteral("kanri"));
+    channel.begin(QStringLiteral("hatukeiyaku"));
+    channel.add(QStringLiteral("ango"), ango);
+    channel.add(QStringLiteral("sibid"), fields.value(QStringLiteral("sibid")));
+    channel.add(QStringLiteral("logdata"), kanri + QStringLiteral("さんの初回登録の報酬処理【") + a->kanriname +
+                                               QStringLiteral("】"));
+    channel.add(QStringLiteral("henkingaku"), a->setuyomu(QStringLiteral("denpyouc")));
+    for (const char* name : {"snenw", "stuki", "sniti"})
+        channel.add(QLatin1String(name), fields.value(QLatin1String(name)));
+    channel.add(QStringLiteral("kanri"), kanri);
+    for (const char* name : {"kaiyubin", "kaidenwa", "email", "faxno", "pcfax"})
+        channel.add(QLatin1String(name), menuValue(QLatin1String(name)));
+    channel.add(QStringLiteral("henkinsuru"), henkinsuru);
+    channel.add(QStringLiteral("nyukaikin"), a->setuyomu(QStringLiteral("seikyuon")));
+    if (channel.postData(kScript))
+        enter(State::loop3);
+    else
+        rewardFailed(QString());
+}
+
+void RegistrationScreen::storingFailed(const QString& refusal, bool outcomeUnknown) {
+    if (outcomeUnknown)
+        notice(QStringLiteral("登録できたかどうか確かめられませんでした。\r"
+                              "契約一覧で確かめてから、登録されていなければもう一度登録してください。"),
+               kWarningRgb, m_noticeY);
+    else
+        notice(QStringLiteral("契約申込みは登録されませんでした。\r") + refusal, kWarningRgb, m_noticeY);
+    enter(State::stopmae);
+}
+
+void RegistrationScreen::rewardFailed(const QString& refusal) {
+    // The contract is stored; only the reward is not. The flag stays, so the
+    // next registration asks for the reward again.
+    QString text = QStringLiteral("契約申込み登録は無事に終了しました\r報奨金の払戻し処理はできませんでした。");
+    if (!refusal.isEmpty())
+        text += QLatin1Char('\r') + refusal;
+    notice(text, kWarningRgb, m_noticeY);
+    enter(State::owarimae);
+}
+
+void RegistrationScreen::emptyFields(const QStringList& names) {
+    for (const QString& name : names)
+        fields.set(name, QString());
+    // The lists show their captions again; their items stay.
+    for (const char* list : {"zyumokucombo", "zyumokucombob", "nencombob", "tukicomboa", "niticomboa"})
+        fields.setIndex(QLatin1String(list), 0);
+}
+
+void RegistrationScreen::closing() {
+    m_ubinmc->close();
+    m_checkmc->close();
+    dame = 0;
+    setParentBusy(false);
+    App* a = app();
+    const bool backToList = a->dairectnyuryoku == 2;
+    if (backToList)
+        a->dairectnyuryoku = 0;
+    close();
+    setStateValue(int(State::idle));
+    if (backToList)
+        if (auto* menu = qobject_cast<MainMenuScreen*>(parentScreen()))
+            menu->enter(MainMenuScreen::State::go);
+}
+
+} // namespace kaden

@@ -1,0 +1,90 @@
+#pragma once
+#include "FeeComputation.h"
+#include "app/FormTable.h"
+#include "app/Screen.h"
+
+namespace kaden {
+
+class PostalCodeWatcher;
+class YearWatcher;
+
+// Contract registration `tourokumc`: a child panel of the main menu where a
+// store registers a warranty contract for a customer. Reads the product and
+// maker lists, takes the hand-overs of a direct entry or the calculator,
+// checks and computes, sends the contract with `keiyakutouroku` (and the
+// first-contract reward with `hatukeiyaku`) and offers the done panel.
+class RegistrationScreen : public Screen {
+    Q_OBJECT
+public:
+    enum class State { idle, opening, loop, stopmae, sending, loop2, reward, loop3, owarimae, owari };
+    Q_ENUM(State)
+
+    RegistrationScreen(App* app, Screen* parent);
+
+    State state() const { return State(stateValue()); }
+    void start() override;
+    void enter(State s);
+
+    // The form as data: every control with its rule, colour and tab order.
+    static const FormTable& formTable();
+    // The fields that the done panel's buttons empty.
+    static const QStringList& sameCustomerEmpties();
+    static const QStringList& newCustomerEmpties();
+    // Free text that travels with "&" and "=" replaced.
+    static const QStringList& freeTextFields();
+    // The request of keiyakutouroku, fields after `ango`, from the form.
+    FormPairs registrationFields() const;
+
+    // Handlers the view calls besides the Fields events.
+    void onPointerLeft(const QString& name); // `snenw`: the year watcher
+
+    FeeComputation& fee() { return m_fee; }
+    const FeeComputation& fee() const { return m_fee; }
+    PostalCodeWatcher* ubinmc() const { return m_ubinmc; }
+    YearWatcher* checkmc() const { return m_checkmc; }
+    // Label of the period switch `sankakumc` for its current state.
+    QString periodLabel() const;
+    // The own-store fee display is covered (both own-store rates "0").
+    bool ownStorePanelCovers() const { return m_ownStoreCovered; }
+
+    // Working values.
+    QString ango, startnen, kotoshi;
+    QString hatucheck;  // member's first-contract flag, as taken when the form was filled
+    QString henkinsuru; // reward decision of the last first contract
+
+Q_SIGNALS:
+    // The customer search was asked for with at least one key; the search
+    // panel `kensakumc` (a catalogued child) has already been started when
+    // it exists.
+    void customerSearchRequested();
+
+protected:
+    void tick() override;
+
+private:
+    void onPressed(const QString& name, int pointerY);
+    void onChosen(const QString& name, int index);
+    void onEntered(const QString& name);
+    void onLeft(const QString& name);
+    void fillForm();
+    void takeHandOvers();
+    void submit(int y);
+    void send();
+    void sendReward();
+    void storingFailed(const QString& refusal, bool outcomeUnknown);
+    void rewardFailed(const QString& refusal);
+    void closing();
+    void emptyFields(const QStringList& names);
+    void notice(const QString& text, quint32 rgb, int y = -1);
+    QString menuValue(const QString& name) const;
+    FieldAccess access();
+
+    FeeComputation m_fee;
+    PostalCodeWatcher* m_ubinmc = nullptr;
+    YearWatcher* m_checkmc = nullptr;
+    QStringList m_makers;
+    bool m_ownStoreCovered = false;
+    int m_noticeY = -1;
+};
+
+} // namespace kaden

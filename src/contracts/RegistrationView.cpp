@@ -1,0 +1,273 @@
+#include "RegistrationView.h"
+
+#include "RegistrationScreen.h"
+#include "app/ViewCatalogView.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kaden {
+
+namespace {
+
+QFrame* card(const QString& heading, QWidget* parent, QGridLayout** gridOut) {
+    auto* c = new QFrame(parent);
+    c->setObjectName(QStringLiteral("card"));
+    auto* v = new QVBoxLayout(c);
+    v->setContentsMargins(16, 10, 16, 12);
+    v->setSpacing(6);
+    auto* h = new QLabel(heading, c);
+    h->setProperty("role", QStringLiteral("heading"));
+    v->addWidget(h);
+    auto* g = new QGridLayout;
+    g->setHorizontalSpacing(8);
+    g->setVerticalSpacing(6);
+    v->addLayout(g);
+    v->addStretch(1);
+    *gridOut = g;
+    return c;
+}
+
+QLabel* unit(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setProperty("role", QStringLiteral("muted"));
+    return l;
+}
+
+} // namespace
+
+RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
+    : ScreenView(model, parent), m_model(model) {
+    FormBinder* f = makeForm(RegistrationScreen::formTable());
+    auto w = [f](const char* name) { return f->widget(QLatin1String(name)); };
+    auto l = [f](const char* name) { return f->label(QLatin1String(name)); };
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    QWidget* subtitle = nullptr;
+    outer->addWidget(makeTitleBar(QStringLiteral("保証契約の登録"), this, &subtitle));
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("page"));
+    outer->addWidget(body, 1);
+    auto* cards = new QGridLayout(body);
+    cards->setContentsMargins(16, 12, 16, 12);
+    cards->setHorizontalSpacing(14);
+    cards->setVerticalSpacing(12);
+
+    // Customer.
+    QGridLayout* g = nullptr;
+    cards->addWidget(card(QStringLiteral("お客様"), body, &g), 0, 0);
+    g->addWidget(l("yobia"), 0, 0);
+    g->addWidget(w("yobia"), 0, 1);
+    g->addWidget(w("kensakubutton"), 0, 2, 1, 2, Qt::AlignRight);
+    g->addWidget(l("tname"), 1, 0);
+    g->addWidget(w("tname"), 1, 1);
+    g->addWidget(l("fkana"), 1, 2);
+    g->addWidget(w("fkana"), 1, 3);
+    g->addWidget(l("yubin"), 2, 0);
+    g->addWidget(w("yubin"), 2, 1);
+    auto* zipRow = new QHBoxLayout;
+    zipRow->addWidget(w("yubinkakuninbutton"));
+    zipRow->addWidget(w("yubinmes"), 1);
+    g->addLayout(zipRow, 2, 2, 1, 2);
+    g->addWidget(l("sumai"), 3, 0);
+    g->addWidget(w("sumai"), 3, 1, 1, 2);
+    g->addWidget(w("tizubutton"), 3, 3);
+    g->addWidget(l("denwa"), 4, 0);
+    g->addWidget(w("denwa"), 4, 1);
+    g->addWidget(l("bikou"), 5, 0);
+    g->addWidget(w("bikou"), 5, 1);
+    g->addWidget(l("yobib"), 5, 2);
+    g->addWidget(w("yobib"), 5, 3);
+    g->setColumnStretch(1, 3);
+    g->setColumnStretch(3, 2);
+    w("yubinmes")->setProperty("role", QStringLiteral("message"));
+    w("yubin")->setMaximumWidth(160);
+    w("denwa")->setMaximumWidth(240);
+
+    // Product.
+    cards->addWidget(card(QStringLiteral("商品"), body, &g), 0, 1);
+    g->addWidget(l("zyumokucombo"), 0, 0);
+    g->addWidget(w("zyumokucombo"), 0, 1, 1, 3);
+    g->addWidget(l("hinme"), 1, 0);
+    g->addWidget(w("hinme"), 1, 1);
+    g->addWidget(w("seigenwa"), 1, 2, 1, 2);
+    g->addWidget(l("zyumokucombob"), 2, 0);
+    g->addWidget(w("zyumokucombob"), 2, 1, 1, 3);
+    g->addWidget(l("maker"), 3, 0);
+    g->addWidget(w("maker"), 3, 1, 1, 3);
+    g->addWidget(l("keisi"), 4, 0);
+    g->addWidget(w("keisi"), 4, 1);
+    g->addWidget(l("seiba"), 4, 2);
+    g->addWidget(w("seiba"), 4, 3);
+    g->addWidget(l("kinga"), 5, 0);
+    g->addWidget(w("kinga"), 5, 1);
+    g->addWidget(unit(QStringLiteral("円"), body), 5, 2);
+    g->setColumnStretch(1, 2);
+    g->setColumnStretch(3, 2);
+    w("seigenwa")->setMaximumWidth(150);
+
+    // Dates and period: each date is year, month, day; the application date
+    // has its three lists beside the fields.
+    cards->addWidget(card(QStringLiteral("申込日と保証期間"), body, &g), 1, 0);
+    auto dateRow = [&](int row, const char* label, const char* y, const char* m, const char* d,
+                       const char* yl = nullptr, const char* ml = nullptr, const char* dl = nullptr) {
+        if (QLabel* lab = l(label))
+            g->addWidget(lab, row, 0);
+        auto* h = new QHBoxLayout;
+        h->setSpacing(4);
+        const char* parts[3][3] = {{y, yl, "年"}, {m, ml, "月"}, {d, dl, "日"}};
+        for (auto& p : parts) {
+            if (p[1])
+                h->addWidget(w(p[1]));
+            QWidget* e = w(p[0]);
+            e->setMaximumWidth(p[0] == y ? 92 : 60);
+            h->addWidget(e);
+            h->addWidget(unit(QString::fromUtf8(p[2]), body));
+            h->addSpacing(6);
+        }
+        h->addStretch(1);
+        g->addLayout(h, row, 1);
+    };
+    // The caption of the application date sits on the year list.
+    dateRow(0, "nencombob", "snenw", "stuki", "sniti", "nencombob", "tukicomboa", "niticomboa");
+    dateRow(1, "hnitn", "hnitn", "hnitt", "hniti");
+    g->addWidget(l("honen"), 2, 0);
+    auto* periodRow = new QHBoxLayout;
+    m_period = static_cast<QPushButton*>(w("playbutton"));
+    m_period->setObjectName(QStringLiteral("playbutton"));
+    periodRow->addWidget(m_period);
+    w("honen")->setMaximumWidth(60);
+    periodRow->addWidget(w("honen"));
+    periodRow->addWidget(unit(QStringLiteral("年"), body));
+    periodRow->addStretch(1);
+    g->addLayout(periodRow, 2, 1);
+    dateRow(3, "hoyuu", "hoyuu", "hoyut", "hoyun");
+    for (const char* lst : {"nencombob", "tukicomboa", "niticomboa"})
+        w(lst)->setMinimumWidth(lst[0] == 'n' && lst[1] == 'e' ? 100 : 76);
+    g->setColumnStretch(1, 1);
+
+    // Fee and its split.
+    cards->addWidget(card(QStringLiteral("保証料"), body, &g), 1, 1);
+    g->addWidget(l("hokin"), 0, 0);
+    g->addWidget(w("hokin"), 0, 1);
+    g->addWidget(w("keisanbutton"), 0, 2, 1, 2);
+    const char* split[][2] = {{"yobid", "yobie"}, {"yobi6", "yobic"}, {"mszei", "sszei"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c) {
+            g->addWidget(l(split[r][c]), r + 1, c * 2);
+            g->addWidget(w(split[r][c]), r + 1, c * 2 + 1);
+        }
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    for (const char* ro : {"yobi6", "mszei", "sszei", "seigenwa", "kanri", "sibid", "daresore"})
+        if (auto* e = qobject_cast<QLineEdit*>(w(ro)))
+            e->setReadOnly(true);
+    cards->setColumnStretch(0, 1);
+    cards->setColumnStretch(1, 1);
+
+    // Member and the actions.
+    auto* actions = new QHBoxLayout;
+    actions->setContentsMargins(16, 0, 16, 12);
+    actions->addWidget(l("kanri"));
+    w("kanri")->setMaximumWidth(260);
+    actions->addWidget(w("kanri"));
+    actions->addWidget(l("sibid"));
+    w("sibid")->setMaximumWidth(160);
+    actions->addWidget(w("sibid"));
+    actions->addStretch(1);
+    w("cancelbutton")->setProperty("flavor", QStringLiteral("secondary"));
+    actions->addWidget(w("cancelbutton"));
+    actions->addWidget(w("jikkoubutton"));
+    outer->addLayout(actions);
+
+    // Done panel over the whole form.
+    m_done = new QWidget(this);
+    m_done->setObjectName(QStringLiteral("owarimae"));
+    m_done->setAttribute(Qt::WA_StyledBackground, true);
+    m_done->setStyleSheet(QStringLiteral("QWidget#owarimae { background: rgba(20, 40, 70, 120); }"));
+    auto* dv = new QVBoxLayout(m_done);
+    dv->addStretch(1);
+    auto* doneCard = new QFrame(m_done);
+    doneCard->setObjectName(QStringLiteral("card"));
+    doneCard->setMaximumWidth(720);
+    auto* dc = new QVBoxLayout(doneCard);
+    dc->setContentsMargins(32, 24, 32, 24);
+    dc->setSpacing(14);
+    auto* dh = new QLabel(QStringLiteral("契約申込みを登録しました"), doneCard);
+    dh->setProperty("role", QStringLiteral("heading"));
+    dc->addWidget(dh);
+    auto* who = new QHBoxLayout;
+    who->addWidget(l("daresore"));
+    who->addWidget(w("daresore"), 1);
+    dc->addLayout(who);
+    auto* next = new QLabel(QStringLiteral("続けて登録するか、終了してください。"), doneCard);
+    next->setProperty("role", QStringLiteral("hint"));
+    dc->addWidget(next);
+    auto* db = new QHBoxLayout;
+    db->addWidget(w("tudukebutton2"));
+    db->addWidget(w("tudukebutton"));
+    db->addStretch(1);
+    w("syuryoubutton")->setProperty("flavor", QStringLiteral("secondary"));
+    db->addWidget(w("syuryoubutton"));
+    dc->addLayout(db);
+    auto* dr = new QHBoxLayout;
+    dr->addStretch(1);
+    dr->addWidget(doneCard, 4);
+    dr->addStretch(1);
+    dv->addLayout(dr);
+    dv->addStretch(2);
+    m_done->hide();
+
+    for (const char* name : {"snenw", "hinme", "maker"})
+        w(name)->installEventFilter(this);
+
+    connect(model, &Screen::changed, this, &RegistrationView::refresh);
+    connect(model, &Screen::stateChanged, this, &RegistrationView::refresh);
+    auto showMember = [subtitle, model] {
+        static_cast<QLabel*>(subtitle)->setText(model->fields.value(QStringLiteral("kanri")));
+    };
+    connect(&model->fields, &Fields::changed, this, [showMember](const QString& name) {
+        if (name == QLatin1String("kanri"))
+            showMember();
+    });
+    refresh();
+    hostCatalogChildren(this);
+}
+
+void RegistrationView::refresh() {
+    m_period->setText(m_model->periodLabel());
+    const bool done = m_model->state() == RegistrationScreen::State::owarimae;
+    m_done->setGeometry(rect());
+    m_done->setVisible(done);
+    if (done)
+        m_done->raise();
+}
+
+void RegistrationView::resizeEvent(QResizeEvent* e) {
+    ScreenView::resizeEvent(e);
+    m_done->setGeometry(rect());
+}
+
+bool RegistrationView::eventFilter(QObject* watched, QEvent* event) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w)
+        return false;
+    if (event->type() == QEvent::Leave) {
+        m_model->onPointerLeft(w->objectName());
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        const auto* me = static_cast<QMouseEvent*>(event);
+        const int y = w->mapTo(w->window(), me->position().toPoint()).y();
+        m_model->fields.userPress(w->objectName(), y);
+    }
+    return false;
+}
+
+} // namespace kaden

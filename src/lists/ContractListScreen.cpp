@@ -1,0 +1,386 @@
+#include "ContractListScreen.h"
+
+#include "FieldSpecs.h"
+#include "app/App.h"
+#include "contracts/ContractRules.h"
+#include "menu/MainMenuScreen.h"
+#include "util/Numbers.h"
+
+namespace kaden {
+
+using lists::SearchKind;
+
+namespace {
+const QString kDecadeCombo = QStringLiteral("nencomboa");
+const QString kYearCombo = QStringLiteral("nencombob");
+const QString kMonthCombo = QStringLiteral("tukicomboa");
+const QString kProductCombo = QStringLiteral("syoumeicombo");
+const QString kContractWriteOut = QStringLiteral("keiyakumc");
+const QString kRefundWriteOut = QStringLiteral("haraihtmlcm");
+} // namespace
+
+const FormTable& ContractListScreen::formTable() {
+    static const FormTable t = [] {
+        FormTable f;
+        // The six searches take the focus in this order.
+        for (const SearchKind& k : lists::searchKinds()) {
+            f << spec::searchField(k) << spec::button(k.button, QStringLiteral("検索"));
+        }
+        f << spec::list(kProductCombo, QString(), 16) << spec::list(kDecadeCombo, QStringLiteral("年代"), 8)
+          << spec::list(kYearCombo, QStringLiteral("年"), 8) << spec::list(kMonthCombo, QStringLiteral("月"), 13);
+        for (const char* name : {"hyouzi", "kensu", "tankensu", "tnenw", "tnenwb", "yobif", "tukix", "kenskuhyouzi",
+                                 "hyouzix", "hyouziy"})
+            f << spec::label(QLatin1String(name));
+        const QList<QPair<const char*, const char*>> buttons = {
+            {"mainrirekibutton", "選択年の契約を一覧表示"}, {"idbetukeibutton", "年間の契約"},
+            {"subrirekibutton", "年間の払戻"},            {"tukiidbetukeibutton", "月間の契約"},
+            {"tukisubrirekibutton", "月間の払戻"},        {"owaributton", "閉じる"},
+            {"modorubutton", "検索に戻る"},               {"topbutton", "トップへ"}};
+        for (const auto& [name, label] : buttons)
+            f << spec::button(QLatin1String(name), QString::fromUtf8(label));
+        return f;
+    }();
+    return t;
+}
+
+ContractListScreen::ContractListScreen(App* app, Screen* mainMenu)
+    : PagedListScreen(instance(), app, mainMenu, contractRow(), lists::searchKinds(), true) {
+    connect(&fields, &Fields::pressed, this, &ContractListScreen::onPressed);
+    connect(&fields, &Fields::chosen, this, &ContractListScreen::onChosen);
+    connect(&fields, &Fields::entered, this, &ContractListScreen::onEnterKey);
+}
+
+ContractListScreen::~ContractListScreen() = default;
+
+bool ContractListScreen::listViewShown() const {
+    switch (state()) {
+    case State::list:
+    case State::myomi:
+    case State::loop2:
+    case State::myomiato:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString ContractListScreen::value(const QString& name) const {
+    const QString* slot = const_cast<ContractListScreen*>(this)->valueSlot(name);
+    return slot ? *slot : QString();
+}
+
+void ContractListScreen::setValue(const QString& name, const QString& v) {
+    if (QString* slot = valueSlot(name))
+        *slot = v;
+}
+
+QString* ContractListScreen::valueSlot(const QString& name) {
+    const QHash<QString, QString*> named = {
+        {QStringLiteral("ango"), &ango},           {QStringLiteral("kaiinidwa"), &kaiinidwa},
+        {QStringLiteral("namedawa"), &namedawa},   {QStringLiteral("idnowa"), &idnowa},
+        {QStringLiteral("nenwa"), &nenwa},         {QStringLiteral("tukiwa"), &tukiwa},
+        {QStringLiteral("nendo1"), &nendo1},       {QStringLiteral("nendo2"), &nendo2},
+        {QStringLiteral("makermei"), &makermei},   {QStringLiteral("syouhinmei"), &syouhinmei},
+        {QStringLiteral("hatnamewa"), &hatnamewa}, {QStringLiteral("ruikeimodoshi"), &ruikeimodoshi},
+        {QStringLiteral("nendawa"), &nendawa},     {QStringLiteral("commandb"), &commandb},
+        {QStringLiteral("year"), &year},           {QStringLiteral("startnen"), &startnen},
+        {QStringLiteral("imanen"), &imanen},       {QStringLiteral("maenen"), &maenen},
+        {QStringLiteral("tannen"), &tannen},       {QStringLiteral("command"), &command},
+        {QStringLiteral("kensakugowa"), &kensakugowa}, {QStringLiteral("dorewo"), &dorewo},
+        {QStringLiteral("hyouzibun"), &hyouzibun},
+    };
+    return named.value(name, nullptr);
+}
+
+QString ContractListScreen::menuMapyomu(const QString& key) const {
+    auto* m = qobject_cast<MainMenuScreen*>(parentScreen());
+    return m ? m->mapyomu(key) : QString();
+}
+
+void ContractListScreen::menuStop() {
+    if (auto* m = qobject_cast<MainMenuScreen*>(parentScreen()))
+        m->enter(MainMenuScreen::State::stop);
+}
+
+void ContractListScreen::start() { enter(State::opening); }
+
+void ContractListScreen::close() {
+    if (state() != State::closed)
+        enter(State::closed);
+}
+
+void ContractListScreen::enter(State s) {
+    setStateValue(int(s));
+    switch (s) {
+    case State::closed:
+        clearReply();
+        Screen::close();
+        break;
+    case State::opening: {
+        Screen::start();
+        ango = setting(QStringLiteral("ango"));
+        if (auto* m = qobject_cast<MainMenuScreen*>(parentScreen())) {
+            kaiinidwa = m->kaiinidwa;
+            namedawa = m->namedawa;
+        }
+        year = setting(QStringLiteral("year"));
+        startnen = setting(QStringLiteral("startnen"));
+        tannen = year;
+        nendawa = year;
+        tukiwa.clear();
+        commandb.clear();
+        command.clear();
+        kensakugowa.clear();
+        dorewo.clear();
+        hyouzibun.clear();
+        kensutotal = nentotal = QStringLiteral("0");
+        list.reset();
+        idnowa.clear();
+        nenwa.clear();
+        makermei.clear();
+        syouhinmei.clear();
+        hatnamewa.clear();
+        nendo1 = nendo2 = ruikeimodoshi = QStringLiteral("0");
+        dame = 0;
+        setParentBusy(true);
+        m_counts.clear();
+        clearReply();
+        m_month = setting(QStringLiteral("mon"));
+
+        fields.setItems(kDecadeCombo, lists::withCaption(QStringLiteral("年"), lists::decadesDown(year, startnen)));
+        fields.setItems(kYearCombo, lists::withCaption(QStringLiteral("年"),
+                                                       contract::yearsDown(year, startnen)));
+        fields.setItems(kMonthCombo, lists::monthItems());
+        QStringList products;
+        const int count = int(num(menuMapyomu(QStringLiteral("syumeitotal"))));
+        for (int n = 1; n <= count; ++n)
+            products << menuMapyomu(QStringLiteral("syoumei") + QString::number(n));
+        fields.setItems(kProductCombo, lists::withCaption(QStringLiteral("検索用の商品名"), products));
+
+        const lists::ContractDecades d = lists::contractListDecades(year, startnen);
+        imanen = d.imanen;
+        maenen = d.maenen;
+        rangeFrom = d.from;
+        rangeTo = d.to;
+        enter(State::kazuyomu);
+        break;
+    }
+    case State::kazuyomu:
+        dame = 1;
+        sendCountRead();
+        setStateValue(int(State::kazuloop));
+        break;
+    case State::kazuloop:
+        break;
+    case State::stopmae:
+        setUpForm();
+        enter(State::form);
+        break;
+    case State::form:
+        dame = 0;
+        fields.set(QStringLiteral("hyouzi"), namedawa);
+        fields.set(QStringLiteral("kensu"), kensutotal);
+        fields.set(QStringLiteral("tankensu"), nentotal);
+        Q_EMIT changed();
+        break;
+    case State::go:
+        headerFrom = rangeFrom;
+        headerTo = rangeTo;
+        dame = 1;
+        sendListRead();
+        setStateValue(int(State::loop));
+        break;
+    case State::loop:
+    case State::loop2:
+        break;
+    case State::list:
+        dame = 0;
+        showListHeader();
+        Q_EMIT pageChanged();
+        Q_EMIT changed();
+        break;
+    case State::myomi:
+        dame = 1;
+        sendListRead();
+        setStateValue(int(State::loop2));
+        break;
+    case State::myomiato:
+        dame = 0;
+        enter(State::list);
+        break;
+    }
+}
+
+void ContractListScreen::tick() {
+    tickBars();
+    switch (state()) {
+    case State::kazuloop:
+        if (channel.poll()) {
+            m_counts = channel.mapw;
+            kensutotal = countyomu(QStringLiteral("kensutotal"));
+            nentotal = countyomu(QStringLiteral("nentotal"));
+            enter(State::stopmae);
+        }
+        break;
+    case State::loop:
+        if (channel.poll())
+            enter(takeListReply(true) ? State::list : State::stopmae);
+        break;
+    case State::loop2:
+        if (channel.poll())
+            enter(takeListReply(false) ? State::myomiato : State::stopmae);
+        break;
+    default:
+        break;
+    }
+}
+
+void ContractListScreen::sendCountRead() {
+    channel.begin(QStringLiteral("kazuyomu"));
+    channel.add(QStringLiteral("ango"), ango);
+    channel.add(QStringLiteral("idnowa"), kaiinidwa);
+    channel.add(QStringLiteral("tannen"), tannen);
+    channel.add(QStringLiteral("imanen"), imanen);
+    channel.add(QStringLiteral("maenen"), maenen);
+    channel.postData(QLatin1String(listScript));
+}
+
+void ContractListScreen::setUpForm() {
+    hyouzibun = lists::allContractsTitle();
+    fields.set(QStringLiteral("tnenw"), rangeFrom);
+    fields.set(QStringLiteral("tnenwb"), rangeTo);
+    fields.set(QStringLiteral("yobif"), tannen);
+    fields.set(QStringLiteral("tukix"), m_month);
+    for (const QString& combo : {kDecadeCombo, kYearCombo, kMonthCombo, kProductCombo})
+        fields.setIndex(combo, 0);
+    clearReply();
+    list.selectFirstBlock();
+}
+
+void ContractListScreen::showListHeader() {
+    fields.set(QStringLiteral("kenskuhyouzi"), lists::listTitle(hyouzibun));
+    fields.set(QStringLiteral("hyouzix"), namedawa + QStringLiteral("さん"));
+    fields.set(QStringLiteral("hyouziy"), headerFrom + QStringLiteral("～") + headerTo + QStringLiteral("年代"));
+}
+
+void ContractListScreen::onEnterKey(const QString& fieldOrButton) {
+    if (dame != 0 || state() != State::form)
+        return;
+    if (prepareSearch(fieldOrButton))
+        enter(State::go);
+}
+
+void ContractListScreen::onPressed(const QString& name, int pointerY) {
+    if (pointerY >= 0)
+        app()->pointerY = pointerY;
+    // These act at any time.
+    if (name == QLatin1String("owaributton")) {
+        closeToMenu();
+        return;
+    }
+    if (name == QLatin1String("subrirekibutton")) {
+        startWriteOut(kRefundWriteOut, QStringLiteral("kaiinharaimodo"), false);
+        return;
+    }
+    if (name == QLatin1String("tukisubrirekibutton")) {
+        startWriteOut(kRefundWriteOut, QStringLiteral("tukikaiinharaimodo"), true);
+        return;
+    }
+    if (dame != 0)
+        return;
+
+    if (state() == State::form) {
+        if (lists::searchKindOfField(searches(), name)) {
+            if (prepareSearch(name))
+                enter(State::go);
+        } else if (name == QLatin1String("mainrirekibutton")) {
+            tannen = fields.value(QStringLiteral("yobif"));
+            command = QStringLiteral("rirekiyomu");
+            list.selectFirstBlock();
+            enter(State::go);
+        } else if (name == QLatin1String("idbetukeibutton")) {
+            startWriteOut(kContractWriteOut, QStringLiteral("kaiinkeiyakuen"), false);
+        } else if (name == QLatin1String("tukiidbetukeibutton")) {
+            startWriteOut(kContractWriteOut, QStringLiteral("tukikaiinkeiyakuen"), true);
+        }
+        return;
+    }
+    if (state() == State::list) {
+        if (name == QLatin1String("modorubutton")) {
+            clearReply();
+            enter(State::kazuyomu);
+        } else if (name == QLatin1String("topbutton")) {
+            clearReply();
+            closeToMenu();
+        }
+    }
+}
+
+void ContractListScreen::onChosen(const QString& name, int index) {
+    if (dame != 0 || state() != State::form || index < 1)
+        return;
+    const QString item = fields.items(name).value(index);
+    if (name == kDecadeCombo) {
+        const lists::ContractDecades d = lists::chosenDecade(item);
+        imanen = d.imanen;
+        maenen = d.maenen;
+        rangeFrom = d.from;
+        rangeTo = d.to;
+        enter(State::kazuyomu);
+    } else if (name == kYearCombo) {
+        tannen = item;
+        fields.set(QStringLiteral("yobif"), item);
+        enter(State::kazuyomu);
+    } else if (name == kMonthCombo) {
+        m_month = item;
+        fields.set(QStringLiteral("tukix"), item);
+    } else if (name == kProductCombo) {
+        fields.set(QStringLiteral("syouhin"), item);
+    }
+}
+
+void ContractListScreen::onRowButton(int n, const QString& buttonName) {
+    if (!rowButtonActs(n, buttonName))
+        return;
+    const RowButton* button = rowKind().button(buttonName);
+    const Record record = this->record(n);
+
+    if (buttonName == QLatin1String("directbutton")) {
+        App* a = app();
+        a->dairectnyuryoku = 1;
+        applyHandover(*button, record, [a](const QString& target, const QString& v) {
+            if (target == QLatin1String("koname"))
+                a->koname = v;
+            else if (target == QLatin1String("kosumai"))
+                a->kosumai = v;
+            else if (target == QLatin1String("kodenwa"))
+                a->kodenwa = v;
+            else if (target == QLatin1String("koyubin"))
+                a->koyubin = v;
+            else if (target == QLatin1String("kofkana"))
+                a->kofkana = v;
+        });
+        closeToMenu();
+        return;
+    }
+    applyHandover(*button, record, [this](const QString& target, const QString& v) { setValue(target, v); });
+    if (Screen* c = child(button->opens))
+        c->start();
+}
+
+void ContractListScreen::startWriteOut(const QString& panel, const QString& cmd, bool withMonth) {
+    commandb = cmd;
+    nendawa = fields.value(QStringLiteral("yobif"));
+    if (withMonth)
+        tukiwa = fields.value(QStringLiteral("tukix"));
+    if (Screen* c = child(panel))
+        c->start();
+}
+
+void ContractListScreen::closeToMenu() {
+    setParentBusy(false);
+    enter(State::closed);
+    menuStop();
+}
+
+} // namespace kaden

@@ -1,0 +1,94 @@
+#pragma once
+#include "PagedListScreen.h"
+#include "app/FormTable.h"
+
+namespace kaden {
+
+
+// The contract list and search screen `ichiranmc`, a panel of the main menu
+// shown in the menu's state `go`. A search form (counts, decade and year
+// selectors, six searches, write-outs) and a list view of 16 contract rows
+// over the paged list. Its rows open the confirmation, the refund
+// registration and the refund history as child screens.
+class ContractListScreen : public PagedListScreen {
+    Q_OBJECT
+public:
+    enum class State {
+        closed,
+        opening,
+        kazuyomu,  // count read sent
+        kazuloop,  // waiting for the counts
+        stopmae,   // form set-up
+        form,      // the search form waits
+        go,        // list read sent
+        loop,      // waiting for the first block
+        list,      // the list view waits
+        myomi,     // block re-read sent
+        loop2,     // waiting for the re-read
+        myomiato,  // rows and paging controls evaluated again
+    };
+    Q_ENUM(State)
+
+    ContractListScreen(App* app, Screen* mainMenu);
+    ~ContractListScreen() override;
+
+    // The main menu opens the screen (its state `go`); close() discards it.
+    void start() override;
+    void close() override;
+    void enter(State s);
+    State state() const { return State(stateValue()); }
+    bool listViewShown() const override;
+
+    // Handlers the view calls. Buttons and selectors arrive as
+    // fields.userPress()/userChoose(); these are for the rows.
+    void onRowButton(int n, const QString& button) override;
+    // Enter (key code 13) in a search field or on its button.
+    void onEnterKey(const QString& fieldOrButton);
+
+    // Values of the form and those handed to child screens.
+    QString year, startnen;
+    QString nendawa, tukiwa, commandb;
+    QString kensutotal, nentotal;
+    QString namedawa, idnowa, nenwa, nendo1, nendo2, makermei, syouhinmei, hatnamewa, ruikeimodoshi;
+    // Range of the form, and the one taken into the list header by a read.
+    QString rangeFrom, rangeTo, headerFrom, headerTo;
+
+    // The count reply, kept apart from the list's reply map.
+    QString countyomu(const QString& key) const { return mapLookup(m_counts, key); }
+
+    // Any value by its name (hand-overs, and screens that read them by name).
+    QString value(const QString& name) const;
+    void setValue(const QString& name, const QString& v);
+
+
+
+    static QString instance() { return QStringLiteral("ichiranmc"); }
+    // Controls of both views; the searches in their focus order.
+    static const FormTable& formTable();
+
+protected:
+    void tick() override;
+    void blockReadWanted() override { enter(State::myomi); }
+    void redisplayWanted() override { enter(State::myomiato); }
+
+private:
+    QString* valueSlot(const QString& name);
+    // The member read of the main menu that holds the list.
+    QString menuMapyomu(const QString& key) const;
+    // Sends the main menu to its idle state `stop`.
+    void menuStop();
+
+    void onPressed(const QString& name, int pointerY);
+    void onChosen(const QString& name, int index);
+    void sendCountRead();
+    void setUpForm();
+    void showListHeader();
+    // Sets commandb, nendawa (and tukiwa) and starts the write-out panel.
+    void startWriteOut(const QString& panel, const QString& cmd, bool withMonth);
+    void closeToMenu();
+
+    ReplyMap m_counts;
+    QString m_month; // the month field between set-ups
+};
+
+} // namespace kaden

@@ -1,0 +1,54 @@
+#pragma once
+#include "PagedListScreen.h"
+#include "app/FormTable.h"
+
+namespace kaden {
+
+// The customer search `kensakumc` of the registration screen: looks the
+// customer up among the member's earlier contracts (four searches over one
+// decade) and writes the chosen customer back into the registration form.
+// Its parent is the registration screen; it reads and writes the parent's
+// fields tname, fkana, denwa, yubin, sumai and its busy flag, nothing else.
+class CustomerSearchScreen : public PagedListScreen {
+    Q_OBJECT
+public:
+    enum class State {
+        closed,
+        opening,
+        kazuskip, // form set-up
+        form,     // the search form waits
+        go,       // list read sent
+        loop,
+        list,     // the list view waits
+        myomi,
+        loop2,
+        myomiato,
+    };
+    Q_ENUM(State)
+
+    CustomerSearchScreen(App* app, Screen* registration);
+
+    // The registration screen's search button opens it.
+    void start() override;
+    void close() override;
+    void enter(State s);
+    State state() const { return State(stateValue()); }
+    bool listViewShown() const override;
+
+    void onRowButton(int n, const QString& button) override;
+
+    static QString instance() { return QStringLiteral("kensakumc"); }
+    static const FormTable& formTable();
+
+protected:
+    void tick() override;
+    void blockReadWanted() override { enter(State::myomi); }
+    void redisplayWanted() override { enter(State::myomiato); }
+
+private:
+    void onPressed(const QString& name, int pointerY);
+    void onChosen(const QString& name, int index);
+    void closeToRegistration();
+};
+
+} // namespace kaden

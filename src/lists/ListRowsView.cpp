@@ -1,0 +1,312 @@
+#include "ListRowsView.h"
+
+#include "PagedListScreen.h"
+#include "app/FormView.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kaden {
+
+namespace {
+
+constexpr int kRowHeight = 30;
+
+QString rowSheet(const RowKind& kind, const RowLook& look) {
+    QString css = QStringLiteral(
+        "QLabel[rowField=\"true\"] { font-size: 11pt; }"
+        "QLabel[rowHead=\"true\"] { font-size: 10pt; color: #5b6b7f; font-weight: bold; }"
+        "QPushButton[rowButton=\"true\"] { font-size: 10pt; background: white; border: 1px solid #c3cfdd;"
+        " border-radius: 5px; padding: 1px 8px; min-height: 20px; }"
+        "QPushButton[rowButton=\"true\"]:hover { background: #f2f7ff; border-color: #7fa6d8; }"
+        "QPushButton[rowButton=\"true\"]:disabled { color: #b7c0cc; background: #f4f6f9; border-color: #e1e6ec; }"
+        "QPushButton[paging=\"true\"] { font-size: 11pt; padding: 4px 14px; min-height: 22px; }"
+        "QLabel[mark=\"true\"] { font-size: 9pt; font-weight: bold; color: white; border-radius: 4px;"
+        " padding: 0px 4px; }");
+    for (const RowButton& b : kind.buttons)
+        css += QStringLiteral("QPushButton#%1:enabled { color: %2; }").arg(b.name, cssColor(b.textColour));
+    for (auto it = look.markColours.cbegin(); it != look.markColours.cend(); ++it)
+        css += QStringLiteral("QLabel#%1 { background: %2; }").arg(it.key(), cssColor(it.value()));
+    return css;
+}
+
+QLabel* cell(const QString& objectName, QWidget* parent, const char* role) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(objectName);
+    l->setProperty(role, true);
+    l->setTextInteractionFlags(Qt::NoTextInteraction);
+    l->setMinimumWidth(10);
+    return l;
+}
+
+} // namespace
+
+ListRowView::ListRowView(PagedListScreen* model, const RowLook& look, int n, QWidget* parent)
+    : QWidget(parent), m_model(model), m_n(n) {
+    setObjectName(rowName(n));
+    setFixedHeight(kRowHeight);
+    auto* lay = new QHBoxLayout(this);
+    lay->setContentsMargins(10, 0, 10, 0);
+    lay->setSpacing(8);
+    const RowKind& kind = model->rowKind();
+    if (!kind.marks.isEmpty()) {
+        auto* marks = new QWidget(this);
+        auto* ml = new QHBoxLayout(marks);
+        ml->setContentsMargins(0, 0, 0, 0);
+        ml->setSpacing(3);
+        for (const RowMark& m : kind.marks) {
+            QLabel* l = cell(m.name, marks, "mark");
+            l->setText(look.markLabels.value(m.name));
+            l->setAlignment(Qt::AlignCenter);
+            l->setFixedHeight(18);
+            l->setVisible(false);
+            QSizePolicy keep = l->sizePolicy();
+            keep.setRetainSizeWhenHidden(true);
+            l->setSizePolicy(keep);
+            ml->addWidget(l);
+            m_marks.insert(m.name, l);
+        }
+        marks->setFixedWidth(86);
+        lay->addWidget(marks);
+    }
+    for (const RowColumn& c : look.columns) {
+        QLabel* l = cell(c.field, this, "rowField");
+        l->setAlignment(c.align);
+        lay->addWidget(l, c.stretch);
+        m_fields.insert(c.field, l);
+    }
+    for (const RowButton& b : kind.buttons) {
+        auto* btn = new QPushButton(look.buttonLabels.value(b.name, b.name), this);
+        btn->setObjectName(b.name);
+        btn->setProperty("rowButton", true);
+        btn->setAutoDefault(false);
+        btn->setCursor(Qt::PointingHandCursor);
+        btn->installEventFilter(this);
+        const QString name = b.name;
+        connect(btn, &QPushButton::clicked, this, [this, name] { m_model->onRowButton(m_n, name); });
+        QSizePolicy keep = btn->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        btn->setSizePolicy(keep);
+        lay->addWidget(btn);
+        m_buttons.insert(b.name, btn);
+    }
+}
+
+void ListRowView::showState(const RowState& s) {
+    m_empty = s.empty();
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
+        const QString text = s.field(it.key());
+        it.value()->setText(text);
+        it.value()->setToolTip(text.size() > 12 ? text : QString());
+    }
+    for (auto it = m_marks.cbegin(); it != m_marks.cend(); ++it)
+        it.value()->setVisible(s.markShown(it.key()));
+    for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it) {
+        it.value()->setVisible(!m_empty);
+        it.value()->setEnabled(s.isEnabled(it.key()));
+    }
+    update();
+}
+
+QString ListRowView::fieldText(const QString& field) const {
+    const QLabel* l = m_fields.value(field);
+    return l ? l->text() : QString();
+}
+
+bool ListRowView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Enter)
+        m_model->onRowHover(m_n, true);
+    else if (event->type() == QEvent::Leave)
+        m_model->onRowHover(m_n, false);
+    return QWidget::eventFilter(watched, event);
+}
+
+void ListRowView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_n % 2 ? QColor(0xFFFFFF) : QColor(0xF6F8FB));
+    p.drawRoundedRect(r, 6, 6);
+    const HighlightBars& bars = m_model->bars();
+    if (m_empty || m_n > bars.count() || !bars.bar(m_n).animating())
+        return;
+    // The pink bar: a soft band with a sheen that runs along it once per cycle.
+    const HighlightBar& bar = bars.bar(m_n);
+    p.setBrush(QColor(255, 214, 231));
+    p.drawRoundedRect(r, 6, 6);
+    const qreal t = qreal(bar.step() - HighlightBar::play) / qMax(1, bar.lastStep() - HighlightBar::play);
+    const qreal x = r.left() + t * r.width();
+    QLinearGradient g(x - 120, 0, x + 120, 0);
+    g.setColorAt(0, QColor(255, 255, 255, 0));
+    g.setColorAt(0.5, QColor(255, 255, 255, 150));
+    g.setColorAt(1, QColor(255, 255, 255, 0));
+    p.setBrush(g);
+    p.drawRoundedRect(r, 6, 6);
+    p.setBrush(QColor(236, 72, 153));
+    p.drawRoundedRect(QRectF(r.left(), r.top() + 3, 4, r.height() - 6), 2, 2);
+}
+
+ListRowsView::ListRowsView(PagedListScreen* model, const RowLook& look, QWidget* parent)
+    : QWidget(parent), m_model(model) {
+    setObjectName(QStringLiteral("rows"));
+    setStyleSheet(rowSheet(model->rowKind(), look));
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(2);
+
+    // Column headings, lined up with the rows below.
+    auto* head = new QWidget(this);
+    auto* hl = new QHBoxLayout(head);
+    hl->setContentsMargins(10, 0, 10, 0);
+    hl->setSpacing(8);
+    if (!model->rowKind().marks.isEmpty()) {
+        QLabel* m = cell(QStringLiteral("head_marks"), head, "rowHead");
+        m->setFixedWidth(86);
+        hl->addWidget(m);
+    }
+    for (const RowColumn& c : look.columns) {
+        QLabel* l = cell(QStringLiteral("head_") + c.field, head, "rowHead");
+        l->setText(c.heading);
+        l->setAlignment(c.align);
+        hl->addWidget(l, c.stretch);
+    }
+    // Keep the space of the buttons so the headings stay over their columns.
+    for (const RowButton& b : model->rowKind().buttons) {
+        auto* ghost = new QPushButton(look.buttonLabels.value(b.name, b.name), head);
+        ghost->setProperty("rowButton", true);
+        QSizePolicy keep = ghost->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        ghost->setSizePolicy(keep);
+        ghost->hide();
+        hl->addWidget(ghost);
+    }
+    lay->addWidget(head);
+
+    for (int n = 1; n <= model->list.kankaku; ++n) {
+        auto* r = new ListRowView(model, look, n, this);
+        m_rows << r;
+        lay->addWidget(r);
+    }
+
+    auto* paging = new QWidget(this);
+    auto* pl = new QHBoxLayout(paging);
+    pl->setContentsMargins(0, 6, 0, 0);
+    m_listmae = new QWidget(paging);
+    m_listmae->setObjectName(QStringLiteral("listmae"));
+    auto* ml = new QHBoxLayout(m_listmae);
+    ml->setContentsMargins(0, 0, 0, 0);
+    m_maeSkip = pagingButton(m_listmae, QStringLiteral("skipbutton"), QStringLiteral("≪ 最初"),
+                             PagedList::Button::skipToStart);
+    m_maebotton = pagingButton(m_listmae, QStringLiteral("maebotton"), QStringLiteral("‹ 前へ"),
+                               PagedList::Button::maebotton);
+    ml->addWidget(m_maeSkip);
+    ml->addWidget(m_maebotton);
+    m_position = new QLabel(paging);
+    m_position->setObjectName(QStringLiteral("position"));
+    m_position->setProperty("role", QStringLiteral("muted"));
+    m_position->setAlignment(Qt::AlignCenter);
+    m_listsaki = new QWidget(paging);
+    m_listsaki->setObjectName(QStringLiteral("listsaki"));
+    auto* sl = new QHBoxLayout(m_listsaki);
+    sl->setContentsMargins(0, 0, 0, 0);
+    m_tugibutton = pagingButton(m_listsaki, QStringLiteral("tugibutton"), QStringLiteral("次へ ›"),
+                                PagedList::Button::tugibutton);
+    m_sakiSkip = pagingButton(m_listsaki, QStringLiteral("skipbutton"), QStringLiteral("最後 ≫"),
+                              PagedList::Button::skipToEnd);
+    sl->addWidget(m_tugibutton);
+    sl->addWidget(m_sakiSkip);
+    for (QWidget* control : {m_listmae, m_listsaki}) {
+        QSizePolicy keep = control->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        control->setSizePolicy(keep);
+    }
+    pl->addWidget(m_listmae, 0, Qt::AlignLeft);
+    pl->addWidget(m_position, 1);
+    pl->addWidget(m_listsaki, 0, Qt::AlignRight);
+    lay->addWidget(paging);
+
+    connect(model, &PagedListScreen::pageChanged, this, &ListRowsView::refresh);
+    connect(model, &PagedListScreen::barsChanged, this, &ListRowsView::refreshBars);
+    refresh();
+}
+
+QPushButton* ListRowsView::pagingButton(QWidget* control, const QString& name, const QString& text,
+                                        PagedList::Button b) {
+    auto* btn = new QPushButton(text, control);
+    btn->setObjectName(name);
+    btn->setProperty("paging", true);
+    btn->setProperty("flavor", QStringLiteral("secondary"));
+    btn->setAutoDefault(false);
+    // Paging acts on the press, as the controls always have.
+    connect(btn, &QPushButton::pressed, this, [this, b] { m_model->onPaging(b); });
+    QSizePolicy keep = btn->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    btn->setSizePolicy(keep);
+    return btn;
+}
+
+void ListRowsView::refresh() {
+    const QList<RowState> page = m_model->page();
+    for (int i = 0; i < m_rows.size() && i < page.size(); ++i)
+        m_rows[i]->showState(page[i]);
+    const PagedList& l = m_model->list;
+    const PagedList::Previous prev = l.previous();
+    const PagedList::Next next = l.next();
+    m_listmae->setVisible(prev != PagedList::Previous::hidden);
+    m_maeSkip->setVisible(prev == PagedList::Previous::min);
+    m_listsaki->setVisible(next != PagedList::Next::hidden);
+    m_sakiSkip->setVisible(next == PagedList::Next::max);
+
+    int first = 0, last = 0;
+    for (const RowState& r : page)
+        if (!r.empty()) {
+            first = first ? first : r.ordinal;
+            last = r.ordinal;
+        }
+    const int all = l.maintotal > 0 ? l.maintotal : l.total;
+    m_position->setText(first ? QStringLiteral("%1 – %2 件目 ／ 全 %3 件").arg(first).arg(last).arg(all) : QString());
+}
+
+void ListRowsView::refreshBars() {
+    for (ListRowView* r : m_rows)
+        r->update();
+}
+
+RowLook contractRowLook() {
+    RowLook look;
+    look.columns = {{QStringLiteral("no"), QStringLiteral("No."), 2, Qt::AlignRight | Qt::AlignVCenter},
+                    {QStringLiteral("tname"), QStringLiteral("お客様名"), 6},
+                    {QStringLiteral("yobia"), QStringLiteral("保証書番号"), 5},
+                    {QStringLiteral("hinme"), QStringLiteral("商品名"), 5},
+                    {QStringLiteral("sumai"), QStringLiteral("住所"), 10},
+                    {QStringLiteral("yobif"), QStringLiteral("払戻回数"), 3, Qt::AlignCenter},
+                    {QStringLiteral("yobihx"), QStringLiteral("残り保証額"), 4, Qt::AlignRight | Qt::AlignVCenter},
+                    {QStringLiteral("hsyoukikan"), QStringLiteral("保証終了日"), 5, Qt::AlignCenter}};
+    look.buttonLabels = {{QStringLiteral("kakuninbutton"), QStringLiteral("確認")},
+                         {QStringLiteral("modoshibutton"), QStringLiteral("払戻申請")},
+                         {QStringLiteral("harakakubutton"), QStringLiteral("払戻履歴")},
+                         {QStringLiteral("directbutton"), QStringLiteral("直接登録")}};
+    look.markLabels = {{QStringLiteral("hanbaimark"), QStringLiteral("自店")},
+                       {QStringLiteral("mikakuninmark"), QStringLiteral("未確認")}};
+    look.markColours = {{QStringLiteral("hanbaimark"), 0x2E9E5B}, {QStringLiteral("mikakuninmark"), 0xE08A00}};
+    return look;
+}
+
+RowLook customerRowLook() {
+    RowLook look;
+    look.columns = {{QStringLiteral("no"), QStringLiteral("No."), 2, Qt::AlignRight | Qt::AlignVCenter},
+                    {QStringLiteral("tname"), QStringLiteral("お客様名"), 6},
+                    {QStringLiteral("yobia"), QStringLiteral("申込日"), 4, Qt::AlignCenter},
+                    {QStringLiteral("hinme"), QStringLiteral("商品名"), 5},
+                    {QStringLiteral("sumai"), QStringLiteral("住所"), 12},
+                    {QStringLiteral("hsyoukikan"), QStringLiteral("保証終了日"), 5, Qt::AlignCenter}};
+    look.buttonLabels = {{QStringLiteral("directbutton"), QStringLiteral("この顧客を使う")}};
+    return look;
+}
+
+} // namespace kaden

@@ -1,0 +1,92 @@
+#pragma once
+#include "PagedList.h"
+
+#include <QHash>
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace kaden {
+
+class PagedListScreen;
+struct RowState;
+
+// A column of the rows: the row field it shows, its heading, and its share
+// of the width.
+struct RowColumn {
+    QString field;
+    QString heading;
+    int stretch = 1;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// How a list shows its rows: the columns, the button labels and the mark pictures' texts.
+struct RowLook {
+    QList<RowColumn> columns;
+    QHash<QString, QString> buttonLabels;
+    QHash<QString, QString> markLabels;
+    QHash<QString, quint32> markColours;
+};
+
+// One row panel `varN`: its fields, marks and buttons, with the highlight bar
+// painted behind it.
+class ListRowView : public QWidget {
+    Q_OBJECT
+public:
+    ListRowView(PagedListScreen* model, const RowLook& look, int n, QWidget* parent);
+    void showState(const RowState& state);
+    int number() const { return m_n; }
+    // The field's text as shown, "" for an empty row.
+    QString fieldText(const QString& field) const;
+    QPushButton* button(const QString& name) const { return m_buttons.value(name); }
+    QLabel* mark(const QString& name) const { return m_marks.value(name); }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    PagedListScreen* m_model;
+    int m_n;
+    bool m_empty = true;
+    QHash<QString, QLabel*> m_fields;
+    QHash<QString, QLabel*> m_marks;
+    QHash<QString, QPushButton*> m_buttons;
+};
+
+// The rows of a list page with the two paging controls `listmae` and
+// `listsaki` beneath them. Follows the model: every redisplay evaluates the
+// rows and controls anew.
+class ListRowsView : public QWidget {
+    Q_OBJECT
+public:
+    ListRowsView(PagedListScreen* model, const RowLook& look, QWidget* parent);
+
+    ListRowView* row(int n) const { return m_rows.value(n - 1); }
+    int rowCount() const { return int(m_rows.size()); }
+    QWidget* listmae() const { return m_listmae; }
+    QWidget* listsaki() const { return m_listsaki; }
+    void refresh();
+
+private:
+    void refreshBars();
+    QPushButton* pagingButton(QWidget* control, const QString& name, const QString& text, PagedList::Button b);
+
+    PagedListScreen* m_model;
+    QList<ListRowView*> m_rows;
+    QWidget* m_listmae = nullptr;
+    QWidget* m_listsaki = nullptr;
+    QPushButton* m_maebotton = nullptr;
+    QPushButton* m_maeSkip = nullptr;
+    QPushButton* m_tugibutton = nullptr;
+    QPushButton* m_sakiSkip = nullptr;
+    QLabel* m_position = nullptr;
+};
+
+// The look of the contract row and of the customer row.
+RowLook contractRowLook();
+RowLook customerRowLook();
+
+} // namespace kaden

@@ -1,0 +1,63 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Rules shared by the contract list and the customer search: the search
+// kinds with their minimum lengths and titles, the decade values, and the
+// texts of the list view.
+namespace kaden::lists {
+
+struct SearchKind {
+    QString field;     // the search field of the form
+    QString button;    // its button
+    QString dorewo;    // the contract field the server searches
+    int minLength = 1; // in characters
+    QString titleHead; // list title before the word
+    QString label;     // what the form calls the field
+};
+
+// All six searches of the contract list, in focus order.
+const QList<SearchKind>& searchKinds();
+// The four the customer search offers (name, reading, phone, postal code).
+QList<SearchKind> customerSearchKinds();
+const SearchKind* searchKindOfField(const QList<SearchKind>& kinds, const QString& fieldOrButton);
+
+// "N文字以上入力してください。"
+QString tooShortText(int minLength);
+// The word is too short for the kind.
+bool tooShort(const SearchKind& kind, const QString& word);
+// title + "（" + word + "）"
+QString searchTitle(const SearchKind& kind, const QString& word);
+
+// "契約データの一覧表示【" + hyouzibun + "】"
+QString listTitle(const QString& hyouzibun);
+// The title of a list of all contracts.
+QString allContractsTitle();
+// The notice of an empty list.
+QString noDataText();
+inline constexpr quint32 kEmptyFirstReadRgb = 0x990000;
+inline constexpr quint32 kEmptyRereadRgb = 0xCC0000;
+inline constexpr quint32 kTooShortRgb = 0xCC0000;
+
+// Decade values of the contract list when it opens.
+struct ContractDecades {
+    QString imanen;   // first year of the selected decade
+    QString maenen;   // the decade before when the range covers it, else ""
+    QString from, to; // the range shown on the form
+};
+ContractDecades contractListDecades(const QString& year, const QString& startnen);
+// After a decade D is chosen: D to D + 9, the decade before dropped.
+ContractDecades chosenDecade(const QString& decade);
+
+// The decade the customer search looks at when it opens.
+QString customerSearchDecade(const QString& year, const QString& startnen);
+
+// Decade starts from the decade of `year` down to that of `startnen`, 10 apart.
+QStringList decadesDown(const QString& year, const QString& startnen);
+
+// Lists with a caption item at index 0.
+QStringList withCaption(const QString& caption, const QStringList& items);
+QStringList monthItems(); // "月", "1" .. "12"
+
+} // namespace kaden::lists

@@ -1,0 +1,43 @@
+#include "ListViewParts.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace kaden::listview {
+
+QFrame* card(QWidget* parent, const QString& objectName) {
+    auto* f = new QFrame(parent);
+    f->setObjectName(QStringLiteral("card"));
+    if (!objectName.isEmpty())
+        f->setProperty("part", objectName);
+    return f;
+}
+
+QLabel* roleLabel(const QString& text, const QString& role, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    if (!role.isEmpty())
+        l->setProperty("role", role);
+    return l;
+}
+
+QGridLayout* headedGrid(QFrame* c, const QString& heading) {
+    auto* v = new QVBoxLayout(c);
+    v->setContentsMargins(20, 14, 20, 16);
+    v->setSpacing(10);
+    v->addWidget(roleLabel(heading, QStringLiteral("heading"), c));
+    auto* g = new QGridLayout;
+    g->setHorizontalSpacing(10);
+    g->setVerticalSpacing(8);
+    v->addLayout(g);
+    v->addStretch(1);
+    return g;
+}
+
+void setFlavor(QWidget* button, const QString& flavor) {
+    if (button)
+        button->setProperty("flavor", flavor);
+}
+
+} // namespace kaden::listview

@@ -1,0 +1,265 @@
+#include "HeadOffice.h"
+#include "TestSupport.h"
+#include "app/MainWindowView.h"
+#include "app/StartPanels.h"
+#include "util/Digest.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+
+using namespace kaden;
+using test::Client;
+using test::TestHome;
+using test::TestServer;
+
+namespace {
+
+QLineEdit* edit(Client& c, const char* name) { return c.window()->findChild<QLineEdit*>(name); }
+
+// Types into the login form and presses OK, as a user does.
+void typeLogin(Client& c, const QString& id, const QString& pass) {
+    edit(c, "tomarubx")->clear();
+    edit(c, "passbx")->clear();
+    QTest::keyClicks(edit(c, "tomarubx"), id);
+    QTest::keyClicks(edit(c, "passbx"), pass);
+    test::clickButton(c.window()->loginPage(), "okdabutton");
+}
+
+QList<ReceivedRequest> mails(TestServer& s) {
+    QList<ReceivedRequest> out;
+    for (const auto& r : s.office().received())
+        if (r.path.endsWith("/tomail8.cgi"))
+            out.append(r);
+    return out;
+}
+
+QString field(const ReceivedRequest& r, const QString& name) {
+    for (const auto& [n, v] : r.fields)
+        if (n == name)
+            return v;
+    return "<absent>";
+}
+
+} // namespace
+
+class LoginTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void refusedLoginKeepsTypedValues() {
+        TestHome home;
+        TestServer server;
+        Client c(home, server.address());
+        QVERIFY(c.toLoginForm());
+        typeLogin(c, "lumo", "wrong1");
+        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::stop && !c.app().fields["hyouzix"].isEmpty(); }));
+        QCOMPARE(c.app().fields["hyouzix"],
+                 QStringLiteral("ＩＤまたはパスワードが間違っているようです。\r大文字小文字を識別しますので再度確認してください。"));
+        QVERIFY(!c.app().fields["uyobih"].isEmpty()); // the member's hint
+        QCOMPARE(edit(c, "tomarubx")->text(), QStringLiteral("lumo"));
+        QCOMPARE(edit(c, "passbx")->text(), QStringLiteral("wrong1"));
+        QVERIFY(c.window()->findChild<QLabel*>("hyouzix")->isVisible());
+        test::grabPng(c.window(), "login-refused");
+        // Nothing was remembered or sent for the remember step.
+        QCOMPARE(server.countCommand("ckaku"), 0);
+        QCOMPARE(mails(server).size(), 0);
+    }
+
+    void onlyDigitsAndLowercaseCanBeTyped() {
+        TestHome home;
+        TestServer server;
+        Client c(home, server.address());
+        QVERIFY(c.toLoginForm());
+        QTest::keyClicks(edit(c, "tomarubx"), "Ab-9z!");
+        QCOMPARE(edit(c, "tomarubx")->text(), QStringLiteral("b9z"));
+    }
+
+    void emptyFieldsSendNothing() {
+        TestHome home;
+        TestServer server;
+        Client c(home, server.address());
+        QVERIFY(c.toLoginForm());
+        QTest::keyClicks(edit(c, "tomarubx"), "lumo");
+        QTest::keyClick(edit(c, "tomarubx"), Qt::Key_Return);
+        QCOMPARE(c.app().fields["hyouzix"], QStringLiteral("ログインＩＤとパスワードを入力してください。"));
+        QCOMPARE(c.app().stateName(), QStringLiteral("stop"));
+        QCOMPARE(server.countCommand("subpcheck"), 0);
+    }
+
+    void enterLogsInAndMailsOnce() {
+        TestHome home;
+        TestServer server;
+        Client c(home, server.address());
+        QVERIFY(c.toLoginForm());
+        QTest::keyClicks(edit(c, "tomarubx"), "lumo");
+        QTest::keyClicks(edit(c, "passbx"), "lumo");
+        QTest::keyClick(edit(c, "passbx"), Qt::Key_Return);
+        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::go; }));
+        QCOMPARE(c.app().idwa, QStringLiteral("lumo"));
+        QCOMPARE(c.app().passwa, QStringLiteral("lumo"));
+        QVERIFY(!c.app().idnowa.isEmpty());
+        QVERIFY(!c.app().namedawa.isEmpty());
+        QCOMPARE(c.app().kanriname, c.app().namedawa);
+        // The password travels as its digest only.
+        for (const auto& r : server.office().received())
+            if (r.command == "subpcheck") {
+                QCOMPARE(field(r, "sdata"), md5Hash("lumo"));
+                QCOMPARE(field(r, "idwa"), QStringLiteral("lumo"));
+                QCOMPARE(field(r, "ango"), server.office().setting("velmaron", "ango"));
+            }
+        QVERIFY(c.stepUntil([&] { return c.app().mail()->stateName() == "owari"; }));
+        c.step(5);
+        const auto sent = mails(server);
+        QCOMPARE(sent.size(), 1);
+        const auto& m = sent.first();
+        QStringList names;
+        for (const auto& p : m.fields)
+            names << p.first;
+        QCOMPARE(names, QStringList({"dameda", "command", "mailto", "email", "subject", "message", "errormail", "end"}));
+        QCOMPARE(field(m, "command"), QString());
+        QCOMPARE(field(m, "subject"), server.office().setting("velmaron", "maintitle") + "(" +
+                                          c.app().clientSettings().platformTag() + "12.3)");
+        QCOMPARE(field(m, "message"), "hostname :" + server.office().setting("velmaron", "host") +
+                                          QStringLiteral("\n\n長期保証会員用\nvelmaron\nlumo"));
+        QCOMPARE(field(m, "errormail"), QString());
+    }
+
+    void rememberThenForget() {
+        TestHome home;
+        TestServer server;
+        {
+            Client c(home, server.address());
+            QVERIFY(c.toLoginForm());
+            QCOMPARE(c.app().nokosumc()->stateName(), QStringLiteral("an0"));
+            test::clickButton(c.window(), "playbutton");
+            QCOMPARE(c.app().nokosumc()->stateName(), QStringLiteral("remember"));
+            QCOMPARE(c.app().fields["setumei"], RememberToggle::explanation());
+            typeLogin(c, "lumo", "lumo");
+            QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::go; }));
+            QVERIFY(c.stepUntil([&] { return server.countCommand("ckaku") == 1; }));
+        }
+        {
+            // A new run: the cookie jar is read back from disk.
+            Client c(home, server.address());
+            QVERIFY(c.toLoginForm());
+            QCOMPARE(c.app().fields["tomarubx"], QStringLiteral("lumo"));
+            QCOMPARE(edit(c, "passbx")->text(), QStringLiteral("lumo"));
+            QCOMPARE(c.app().nokosumc()->stateName(), QStringLiteral("kept"));
+            // Kept: logging in sends no remember request.
+            test::clickButton(c.window()->loginPage(), "okdabutton");
+            QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::go; }));
+            c.step(5);
+            QCOMPARE(server.countCommand("ckaku"), 1);
+        }
+        {
+            Client c(home, server.address());
+            QVERIFY(c.toLoginForm());
+            QCOMPARE(c.app().fields["tomarubx"], QStringLiteral("lumo"));
+            test::clickButton(c.window(), "playbutton"); // kept -> an0: forget
+            QCOMPARE(c.app().nokosumc()->stateName(), QStringLiteral("an0"));
+            test::clickButton(c.window()->loginPage(), "okdabutton");
+            QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::go; }));
+            QVERIFY(c.stepUntil([&] { return server.countCommand("ckaku") == 2; }));
+        }
+        {
+            Client c(home, server.address());
+            QVERIFY(c.toLoginForm());
+            QCOMPARE(c.app().fields["tomarubx"], QString());
+            QCOMPARE(c.app().fields["passbx"], QString());
+        }
+    }
+
+    void anotherClientHasItsOwnStoredLogin() {
+        TestHome homeA, homeB;
+        TestServer server;
+        {
+            Client a(homeA, server.address());
+            QVERIFY(a.toLoginForm());
+            a.app().nokosumc()->onPlayPressed();
+            QVERIFY(a.login());
+            QVERIFY(a.stepUntil([&] { return server.countCommand("ckaku") == 1; }));
+        }
+        Client b(homeB, server.address());
+        QVERIFY(b.toLoginForm());
+        QCOMPARE(b.app().fields["tomarubx"], QString());
+    }
+
+    void specialMessageMovesTheClient() {
+        TestHome home;
+        TestServer oldServer, newServer;
+        oldServer.setSetting("tokumes", QStringLiteral("サーバーを移転しました。"));
+        oldServer.setSetting("tokuurl", " " + newServer.address().replace("//", "// "));
+        {
+            Client c(home, oldServer.address());
+            c.app().begin();
+            c.app().onConnectPressed(300);
+            QVERIFY(c.stepUntil([&] { return c.app().tokumesmc()->isShown(); }));
+            QCOMPARE(c.app().stateName(), QStringLiteral("tokumes"));
+            QVERIFY(c.window()->findChild<QWidget*>("tokumesmc")->findChild<QTextBrowser*>("messagearea")->toPlainText().contains(
+                QStringLiteral("お手数ですが以下のURLにアクセスしなおしてください。")));
+            test::grabPng(c.window(), "special-message");
+            test::clickButton(c.window(), "idoubutton");
+            QCOMPARE(c.app().mainurlxx, newServer.address());
+            QCOMPARE(c.app().mainurl, newServer.address() + "kaden/velmaron/");
+            QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::stop; }));
+            QCOMPARE(newServer.countCommand("cyomu"), 1);
+            QCOMPARE(oldServer.countCommand("cyomu"), 0);
+        }
+        Client next(home, "http://127.0.0.1:9/", false);
+        next.app().begin();
+        QCOMPARE(next.app().fields["mainurlx"], newServer.address());
+    }
+
+    void upgradePanel_data() {
+        QTest::addColumn<QString>("airversion");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("same") << "12" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("newer") << "13" << true;
+        QTest::newRow("not a number") << "x13" << false;
+    }
+    void upgradePanel() {
+        QFETCH(QString, airversion);
+        QFETCH(bool, shown);
+        TestHome home;
+        TestServer server;
+        server.setSetting("airversion", airversion);
+        server.setSetting("airfilename", "kaiin13.lzh");
+        Client c(home, server.address());
+        c.app().begin();
+        c.app().onConnectPressed(300);
+        QVERIFY(c.stepUntil([&] {
+            return c.app().state() == App::State::stop || c.app().airvermc()->isShown();
+        }));
+        QCOMPARE(c.app().airvermc()->isShown(), shown);
+        if (!shown)
+            return;
+        QVERIFY(c.window()->findChild<QWidget*>("airvermc")->isVisible());
+        test::grabPng(c.window(), "upgrade-panel");
+        QCOMPARE(server.countCommand("cyomu"), 0);
+        test::clickButton(c.window()->findChild<QWidget*>("airvermc"), "cancelbutton2");
+        QVERIFY(c.app().exited());
+        c.step(3);
+        QCOMPARE(server.countCommand("cyomu"), 0);
+        QCOMPARE(server.countCommand("subpcheck"), 0);
+    }
+
+    void upgradeOkContinues() {
+        TestHome home;
+        TestServer server;
+        server.setSetting("airversion", "13");
+        Client c(home, server.address(), false);
+        c.app().begin();
+        c.app().onConnectPressed(300);
+        QVERIFY(c.stepUntil([&] { return c.app().airvermc()->isShown(); }));
+        QVERIFY(c.app().airvermc()->html().contains("Tovelinkaiin.exe"));
+        c.app().airvermc()->onOkPressed();
+        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::stop; }));
+        QVERIFY(!c.app().exited());
+    }
+};
+
+QTEST_MAIN(LoginTest)
+#include "LoginTest.moc"

@@ -1,0 +1,157 @@
+#include "HeadOffice.h"
+#include "TestSupport.h"
+#include "app/MainWindowView.h"
+#include "util/ShiftJis.h"
+#include "util/Text.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace kaden;
+using test::Client;
+using test::TestHome;
+using test::TestServer;
+
+namespace {
+void writeRaw(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+} // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void addressFile_data() {
+        QTest::addColumn<QByteArray>("content"); // "-" : no file
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("site");
+        QTest::newRow("LF") << QByteArray("https://ho.example.jp/\nabcsite\n") << "https://ho.example.jp/" << "abcsite";
+        QTest::newRow("CR LF") << QByteArray("https://ho.example.jp/\r\nabcsite\r\n") << "https://ho.example.jp/" << "abcsite";
+        QTest::newRow("missing") << QByteArray("-") << "DEFAULT" << "velmaron";
+        QTest::newRow("empty") << QByteArray("") << "DEFAULT" << "velmaron";
+        QTest::newRow("one line") << QByteArray("https://ho.example.jp/") << "https://ho.example.jp/" << "velmaron";
+        // "店舗" in Shift_JIS
+        QTest::newRow("Shift_JIS") << QByteArray("https://ho.example.jp/\n\x93\x58\x95\xdc\n") << "https://ho.example.jp/"
+                                   << QStringLiteral("店舗");
+        QTest::newRow("two-char site is kept") << QByteArray("https://ho.example.jp/\nab\n") << "https://ho.example.jp/" << "ab";
+    }
+    void addressFile() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, address);
+        QFETCH(QString, site);
+        TestHome home;
+        if (content != "-")
+            writeRaw(home.file("kaden/mainurl.dat"), content);
+        Client c(home, "http://127.0.0.1:9/", false);
+        c.app().begin();
+        QCOMPARE(c.app().stateName(), QStringLiteral("setuzoku"));
+        QCOMPARE(c.app().fields["mainurlx"], address == "DEFAULT" ? QStringLiteral("http://127.0.0.1:9/") : address);
+        QCOMPARE(c.app().fields["mainidx"], site);
+    }
+
+    void connectRules_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("mainurl");
+        QTest::newRow("10 chars refused") << "http://abc" << "velmaron" << false << "";
+        QTest::newRow("11 chars accepted") << "http://abcd" << "velmaron" << true << "http://abcdkaden/velmaron/";
+        QTest::newRow("site 2 refused") << "https://ho.example.jp/" << "ab" << false << "";
+        QTest::newRow("site 3 accepted") << "https://ho.example.jp/" << "abc" << true << "https://ho.example.jp/kaden/abc/";
+        QTest::newRow("spaces removed") << " https://ho.exa mple.jp/ " << " vel maron" << true << "https://ho.example.jp/kaden/velmaron/";
+        QTest::newRow("not http") << "ftp://ho.example.jp/" << "velmaron" << false << "";
+        QTest::newRow("full-width space stays") << QStringLiteral("https://ho.example.jp/　") << "abc" << true
+                                                << QStringLiteral("https://ho.example.jp/　kaden/abc/");
+    }
+    void connectRules() {
+        QFETCH(QString, address);
+        QFETCH(QString, site);
+        QFETCH(bool, accepted);
+        QFETCH(QString, mainurl);
+        TestHome home;
+        Client c(home, "http://127.0.0.1:9/", false);
+        c.app().begin();
+        c.app().fields.set("mainurlx", address);
+        c.app().fields.set("mainidx", site);
+        c.app().onConnectPressed(400);
+        QCOMPARE(c.app().fields["mainurlx"], removeAsciiSpaces(address));
+        QCOMPARE(c.app().fields["mainidx"], removeAsciiSpaces(site));
+        if (accepted) {
+            QCOMPARE(c.app().mainurl, mainurl);
+            QVERIFY(c.app().state() != App::State::setuzoku);
+            const auto file = readShiftJisFile(home.file("kaden/mainurl.dat"));
+            QVERIFY(file);
+            QCOMPARE(*file, removeAsciiSpaces(address) + "\n" + removeAsciiSpaces(site) + "\n");
+        } else {
+            QCOMPARE(c.app().stateName(), QStringLiteral("setuzoku"));
+            QVERIFY(c.app().gaidmc().isVisible());
+            QCOMPARE(c.app().gaidmc().tyuitext(), QStringLiteral("正しい接続URLとユーザーIDを代入してください。"));
+            QCOMPARE(c.app().gaidmc().color(), 0xFF3300u);
+            QCOMPARE(c.app().gaidy, 300);
+            QVERIFY(!QFile::exists(home.file("kaden/mainurl.dat")));
+        }
+    }
+
+    void emptyHomeToLoginForm() {
+        TestHome home;
+        TestServer server;
+        Client c(home, server.address());
+        QVERIFY(c.toLoginForm());
+        QCOMPARE(c.app().mainurl, server.address() + "kaden/velmaron/");
+        QCOMPARE(c.app().fields["maintitle"], server.office().setting("velmaron", "maintitle"));
+        QCOMPARE(c.app().fields["hyouziz"], QStringLiteral("IDパスワード共に「lumo」でログインできます。"));
+        QCOMPARE(c.app().fields["tomarubx"], QString());
+        QCOMPARE(c.app().fields["passbx"], QString());
+        QCOMPARE(server.countCommand("setuyomu"), 1);
+        QCOMPARE(server.countCommand("cyomu"), 1);
+        auto* login = c.window()->loginPage();
+        QVERIFY(login->isVisible());
+        QVERIFY(c.window()->findChild<QLineEdit*>("tomarubx")->isVisible());
+        test::grabPng(c.window(), "login-form");
+    }
+
+    void connectionScreenShot() {
+        TestHome home;
+        Client c(home, "http://127.0.0.1:8080/");
+        c.app().begin();
+        c.step();
+        QVERIFY(c.window()->connectionPage()->isVisible());
+        test::grabPng(c.window(), "connection-screen");
+    }
+
+    void lockedSiteNeverShowsLogin() {
+        TestHome home;
+        TestServer server;
+        server.setSetting("systemlock", "1");
+        Client c(home, server.address());
+        c.app().begin();
+        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::setuzoku; }));
+        c.app().onConnectPressed(300);
+        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::lock; }));
+        c.step(10);
+        QCOMPARE(c.app().stateName(), QStringLiteral("lock"));
+        QCOMPARE(c.app().fields["setumei"], QStringLiteral("ただいま システムが停止してます。管理者に問い合わせてください。"));
+        QVERIFY(!c.window()->loginPage()->isVisible());
+        test::grabPng(c.window(), "system-locked");
+    }
+
+    void unreachableServerIsShownAndNothingActs() {
+        TestHome home;
+        Client c(home, "http://127.0.0.1:9/", false); // nothing listens on port 9
+        c.app().begin();
+        c.app().onConnectPressed(300);
+        QCOMPARE(c.app().stateName(), QStringLiteral("loop"));
+        QVERIFY(c.stepUntil([&] { return c.app().channel.failed(); }));
+        QVERIFY(c.app().gaidmc().isVisible());
+        QCOMPARE(c.app().gaidmc().tyuitext(), Channel::unreachableText());
+        c.step(5);
+        QCOMPARE(c.app().stateName(), QStringLiteral("loop"));
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "StartupTest.moc"

@@ -1,0 +1,164 @@
+#include "HeadOffice.h"
+#include "TestSupport.h"
+#include "net/Channel.h"
+#include "net/Transport.h"
+
+#include <QTcpServer>
+#include <QTest>
+
+using namespace kaden;
+
+namespace {
+
+// A bare host: a base URL, the real transport, and the notices it was asked for.
+struct Host : ChannelHost {
+    QString base;
+    HttpTransport http;
+    struct Notice { QString text; quint32 rgb; bool second; };
+    QList<Notice> notices;
+    explicit Host(const QString& cookies, int timeoutMs = 5000) : http(cookies, timeoutMs) {}
+    QString baseUrl() const override { return base; }
+    Transport* transport() override { return &http; }
+    void channelNotice(const QString& text, quint32 rgb, bool second) override { notices.append({text, rgb, second}); }
+};
+
+bool waitFor(const std::function<bool()>& cond) { return QTest::qWaitFor(cond, 10000); }
+
+} // namespace
+
+class ChannelTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void valuesArriveWholeOverHttp() {
+        test::TestHome home;
+        test::TestServer server;
+        Host host(home.file("cookies.txt"));
+        host.base = server.address() + "kaden/velmaron/";
+        Channel ch(&host, LoadFailure::Standard);
+        ch.begin("setuyomu");
+        ch.add("pdata", "1234");
+        ch.add("ango", "1234");
+        const QString tricky = QStringLiteral("a&b=c 50%+1 山田\r\n次");
+        ch.add("memo", tricky);
+        ch.add("memo", "second");
+        QVERIFY(ch.postData("kadenkanri8.cgi"));
+        QCOMPARE(ch.hensuxx(), QStringLiteral("dameda=0&command=setuyomu&pdata=1234&ango=1234&memo=") + tricky +
+                                   "&memo=second&end=end");
+        QVERIFY(waitFor([&] { return ch.poll(); }));
+        QCOMPARE(ch.mapyomu("maintitle").isEmpty(), false);
+
+        const auto got = server.office().received();
+        QVERIFY(!got.isEmpty());
+        const auto& fields = got.last().fields;
+        const QList<QPair<QString, QString>> expected = {
+            {"dameda", "0"}, {"command", "setuyomu"}, {"pdata", "1234"}, {"ango", "1234"},
+            {"memo", tricky}, {"memo", "second"}, {"end", "end"}};
+        QCOMPARE(fields, expected);
+        QCOMPARE(got.last().path, QStringLiteral("/kaden/velmaron/kadenkanri8.cgi"));
+    }
+
+    void relativeScriptResolvesAboveSite() {
+        test::TestHome home;
+        test::TestServer server;
+        Host host(home.file("cookies.txt"));
+        host.base = server.address() + "kaden/velmaron/";
+        Channel ch(&host, LoadFailure::SecondBoxNotice);
+        ch.begin(QString());
+        ch.add("mailto", "a@example.jp");
+        QVERIFY(ch.postData("../tomail8.cgi"));
+        QCOMPARE(ch.CGI_URL, server.address() + "kaden/tomail8.cgi");
+        QVERIFY(waitFor([&] { return ch.poll(); }));
+    }
+
+    void loadFailureByFamily_data() {
+        QTest::addColumn<int>("family");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<quint32>("rgb");
+        QTest::addColumn<bool>("second");
+        QTest::addColumn<QString>("endText");
+        QTest::newRow("start-up") << int(LoadFailure::StartupNotice) << QStringLiteral("URLをロードできません") << 0xFF0000u << false << "";
+        QTest::newRow("mail") << int(LoadFailure::SecondBoxNotice) << QStringLiteral("URLをロードできません") << 0xFF0000u << true << "";
+        QTest::newRow("password check") << int(LoadFailure::EndText) << "" << 0u << false << QStringLiteral("URLをロードできません");
+        QTest::newRow("other screens") << int(LoadFailure::Standard) << QStringLiteral("URLをロードできません。") << 0xCC0000u << false << "";
+    }
+    void loadFailureByFamily() {
+        QFETCH(int, family);
+        QFETCH(QString, notice);
+        QFETCH(quint32, rgb);
+        QFETCH(bool, second);
+        QFETCH(QString, endText);
+        test::TestHome home;
+        Host host(home.file("cookies.txt"));
+        host.base = "htp:/nowhere"; // not an address a request can start on
+        Channel ch(&host, LoadFailure(family));
+        ch.begin("x");
+        QVERIFY(!ch.postData("kadenkanri8.cgi"));
+        QCOMPARE(ch.end, endText);
+        if (notice.isEmpty()) {
+            QVERIFY(host.notices.isEmpty());
+            QVERIFY(ch.poll()); // the wait ends at once, with none of the expected keys
+            QVERIFY(ch.mapyomu("passok").isEmpty());
+        } else {
+            QCOMPARE(host.notices.size(), 1);
+            QCOMPARE(host.notices[0].text, notice);
+            QCOMPARE(host.notices[0].rgb, rgb);
+            QCOMPARE(host.notices[0].second, second);
+            QVERIFY(!ch.poll());
+        }
+    }
+
+    void startedButFailedIsNeverSilent_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("connection refused") << "refused";
+        QTest::newRow("http error status") << "status";
+        QTest::newRow("no answer within the time-out") << "silent";
+    }
+    void startedButFailedIsNeverSilent() {
+        QFETCH(QString, how);
+        test::TestHome home;
+        test::TestServer server;
+        QTcpServer silent;
+        Host host(home.file("cookies.txt"), 300);
+        if (how == "refused") {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            host.base = QStringLiteral("http://127.0.0.1:%1/kaden/velmaron/").arg(probe.serverPort());
+            probe.close();
+        } else if (how == "status") {
+            host.base = server.address() + "no/such/place/";
+        } else {
+            QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+            host.base = QStringLiteral("http://127.0.0.1:%1/kaden/velmaron/").arg(silent.serverPort());
+        }
+        Channel ch(&host, LoadFailure::Standard);
+        ch.begin("setuyomu");
+        QVERIFY(ch.postData("kadenkanri8.cgi"));
+        QVERIFY(ch.waiting());
+        QVERIFY(waitFor([&] { return ch.failed(); }));
+        QCOMPARE(host.notices.size(), 1);
+        QCOMPARE(host.notices[0].text, Channel::unreachableText());
+        // Nothing stale or partial reaches the screen.
+        QVERIFY(ch.end.isEmpty());
+        QVERIFY(!ch.poll());
+    }
+
+    void abandonedReplyIsDropped() {
+        test::TestHome home;
+        test::TestServer server;
+        Host host(home.file("cookies.txt"));
+        host.base = server.address() + "kaden/velmaron/";
+        Channel ch(&host, LoadFailure::Standard);
+        ch.begin("setuyomu");
+        ch.add("pdata", "1234");
+        ch.add("ango", "1234");
+        QVERIFY(ch.postData("kadenkanri8.cgi"));
+        ch.begin("cyomu");
+        QVERIFY(ch.postData("cooke8.cgi"));
+        QVERIFY(waitFor([&] { return ch.poll(); }));
+        QVERIFY(ch.mapyomu("maintitle").isEmpty()); // only the second reply counts
+        QVERIFY(ch.mapw.contains("tomarub"));
+    }
+};
+
+QTEST_MAIN(ChannelTest)
+#include "ChannelTest.moc"
