@@ -1,0 +1,195 @@
+#include "Admin.h"
+
+#include "DemoSeed.h"
+#include "HeadOffice.h"
+#include "Members.h"
+#include "Passwords.h"
+#include "Store.h"
+#include "ZipService.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QTextStream>
+
+namespace admin {
+
+namespace {
+
+QTextStream& out() {
+    static QTextStream s(stdout);
+    return s;
+}
+QTextStream& err() {
+    static QTextStream s(stderr);
+    return s;
+}
+
+bool splitPair(const QString& text, QString* key, QString* value) {
+    const qsizetype eq = text.indexOf(QLatin1Char('='));
+    if (eq <= 0) return false;
+    *key = text.left(eq);
+    *value = text.mid(eq + 1);
+    return true;
+}
+
+qint64 untilValue(const QString& text, bool* ok) {
+    // "+3600" is relative to now, a plain number is seconds since the epoch.
+    if (text.startsWith(QLatin1Char('+')))
+        return QDateTime::currentSecsSinceEpoch() + text.mid(1).toLongLong(ok);
+    return text.toLongLong(ok);
+}
+
+int fail(const QString& message) {
+    err() << "kaden-server: " << message << Qt::endl;
+    return 1;
+}
+
+} // namespace
+
+int run(const QStringList& arguments) {
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Stand-in head-office server of the warranty member client."));
+    p.addHelpOption();
+    const QCommandLineOption port("port", "Port to listen on (0 picks a free one).", "PORT", "8080");
+    const QCommandLineOption host("host", "Address to listen on.", "ADDRESS", "127.0.0.1");
+    const QCommandLineOption db("db", "Database file.", "FILE", "kaden-server.sqlite");
+    const QCommandLineOption seedDemo("seed-demo", "Create the demo site when it is missing.");
+    const QCommandLineOption site("site", "Site the admin step works on.", "SITE", demo::site);
+    const QCommandLineOption set("set", "Change one site setting and exit.", "KEY=VALUE");
+    const QCommandLineOption get("get", "Print one site setting and exit.", "KEY");
+    const QCommandLineOption listSettings("list-settings", "Print the site's settings and exit.");
+    const QCommandLineOption addMember("add-member", "Add a member with this login ID and exit.", "LOGIN");
+    const QCommandLineOption member("member", "Change the member with this login ID and exit.", "LOGIN");
+    const QCommandLineOption password("password", "Password for --add-member or --member.", "PASSWORD");
+    const QCommandLineOption number("number", "Member number for --add-member.", "NUMBER");
+    const QCommandLineOption name("name", "Member name for --add-member.", "NAME");
+    const QCommandLineOption hint("hint", "Password hint for --add-member.", "HINT");
+    const QCommandLineOption field("field", "Member record field for --add-member or --member.", "KEY=VALUE");
+    const QCommandLineOption message("message", "Post head-office message 1 or 2 and exit.", "SLOT");
+    const QCommandLineOption html("html", "Message text (simple HTML) for --message.", "TEXT");
+    const QCommandLineOption until("until", "End time of --message: seconds since the epoch, or +SECONDS.",
+                                   "TIME", "+86400");
+    const QCommandLineOption clearMessage("clear-message", "Remove head-office message 1 or 2 and exit.",
+                                          "SLOT");
+    const QCommandLineOption outbox("outbox", "Print the mails the server has kept and exit.");
+    const QCommandLineOption importZip("import-zip",
+                                       "Load the postal-code table from a package folder and exit.", "DIR");
+    p.addOptions({port,         host,      db,     seedDemo, site,         set,    get,
+                  listSettings, addMember, member, password, number,       name,   hint,
+                  field,        message,   html,   until,    clearMessage, outbox, importZip});
+    p.process(arguments);
+
+    const QString dbPath = p.value(db);
+    const QString siteName = p.value(site);
+    HeadOffice office(dbPath);
+    QString error;
+    if (!office.open(&error)) return fail(QStringLiteral("cannot open %1: %2").arg(dbPath, error));
+    Store& store = office.store();
+    if (p.isSet(seedDemo)) office.seedDemo();
+
+    try {
+        if (p.isSet(importZip)) {
+            const qint64 n = zipdata::importFrom(store, p.value(importZip), &error);
+            if (n < 0) return fail(error);
+            out() << "kaden-server: " << n << " postal codes loaded" << Qt::endl;
+            return 0;
+        }
+        const bool siteStep = p.isSet(set) || p.isSet(get) || p.isSet(listSettings) || p.isSet(addMember) ||
+                              p.isSet(member) || p.isSet(message) || p.isSet(clearMessage);
+        if (siteStep && !p.isSet(addMember) && !p.isSet(set) && !store.siteExists(siteName))
+            return fail(QStringLiteral("no site %1").arg(siteName));
+
+        if (p.isSet(set)) {
+            store.transaction([&] {
+                store.ensureSite(siteName);
+                for (const QString& pair : p.values(set)) {
+                    QString key, value;
+                    if (!splitPair(pair, &key, &value))
+                        throw StoreError{QStringLiteral("--set wants KEY=VALUE, got %1").arg(pair)};
+                    store.setSetting(siteName, key, value);
+                }
+            });
+            return 0;
+        }
+        if (p.isSet(get)) {
+            out() << store.setting(siteName, p.value(get)) << Qt::endl;
+            return 0;
+        }
+        if (p.isSet(listSettings)) {
+            for (const auto& kv : store.settings(siteName))
+                out() << kv.first << '=' << kv.second << Qt::endl;
+            return 0;
+        }
+        if (p.isSet(addMember) || p.isSet(member)) {
+            store.transaction([&] {
+                qint64 id = 0;
+                if (p.isSet(addMember)) {
+                    if (!p.isSet(password) || !p.isSet(number) || !p.isSet(name))
+                        throw StoreError{
+                            QStringLiteral("--add-member needs --password, --number and --name")};
+                    store.ensureSite(siteName);
+                    id = members::create(store, siteName,
+                                         {p.value(number),
+                                          p.value(addMember),
+                                          p.value(password),
+                                          p.value(name),
+                                          p.value(hint),
+                                          {}});
+                } else {
+                    id = members::idByLogin(store, siteName, p.value(member));
+                    if (id == 0) throw StoreError{QStringLiteral("no member %1").arg(p.value(member))};
+                    if (p.isSet(password))
+                        members::setDigest(store, id, passwords::clientDigest(p.value(password)));
+                }
+                for (const QString& pair : p.values(field)) {
+                    QString key, value;
+                    if (!splitPair(pair, &key, &value) || !members::setField(store, id, key, value))
+                        throw StoreError{QStringLiteral("unknown member field in %1").arg(pair)};
+                }
+            });
+            return 0;
+        }
+        if (p.isSet(message)) {
+            const int slot = p.value(message).toInt();
+            bool ok = false;
+            const qint64 end = untilValue(p.value(until), &ok);
+            if ((slot != 1 && slot != 2) || !ok)
+                return fail(QStringLiteral("--message wants 1 or 2 and --until a number"));
+            if (!office.setMessage(siteName, slot, p.value(html), end))
+                return fail(QStringLiteral("cannot store the message"));
+            return 0;
+        }
+        if (p.isSet(clearMessage)) {
+            store.transaction([&] {
+                store.exec(QStringLiteral("DELETE FROM messages WHERE site = ? AND slot = ?"),
+                           {siteName, p.value(clearMessage).toInt()});
+            });
+            return 0;
+        }
+        if (p.isSet(outbox)) {
+            QSqlQuery q = store.exec(
+                QStringLiteral("SELECT received, mailto, subject, message FROM outbox ORDER BY id"));
+            while (q.next())
+                out() << QDateTime::fromSecsSinceEpoch(q.value(0).toLongLong()).toString(Qt::ISODate) << "  "
+                      << q.value(1).toString() << "  " << q.value(2).toString() << "\n"
+                      << q.value(3).toString() << "\n\n";
+            out().flush();
+            return 0;
+        }
+    } catch (const StoreError& e) {
+        return fail(e.message);
+    }
+
+    bool ok = false;
+    const uint portNumber = p.value(port).toUInt(&ok);
+    const QHostAddress address(p.value(host));
+    if (!ok || portNumber > 65535 || address.isNull()) return fail(QStringLiteral("bad --port or --host"));
+    if (office.listen(address, quint16(portNumber)) == 0)
+        return fail(QStringLiteral("cannot listen on %1:%2").arg(p.value(host)).arg(portNumber));
+    out() << "kaden-server listening on " << office.baseAddress() << Qt::endl;
+    return QCoreApplication::exec();
+}
+
+} // namespace admin

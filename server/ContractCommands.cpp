@@ -1,0 +1,71 @@
+// keisansyori8.cgi: contract registration and the first-contract reward.
+#include "CommandContext.h"
+#include "Contracts.h"
+#include "Records.h"
+
+#include <QDateTime>
+
+namespace {
+
+const QString kScript = QStringLiteral("keisansyori8.cgi");
+
+void checkApplicationDate(const CommandContext& ctx) {
+    const qint64 y = numberField(ctx, QStringLiteral("snenw"), 1900, 2999, -1);
+    const qint64 m = numberField(ctx, QStringLiteral("stuki"), 1, 12, -1);
+    const qint64 d = numberField(ctx, QStringLiteral("sniti"), 1, 31, -1);
+    if (y < 0 || m < 0 || d < 0) throw Refusal{QStringLiteral("申込日が正しくありません")};
+}
+
+void markFirstContract(const CommandContext& ctx) {
+    ctx.store.exec(QStringLiteral("UPDATE members SET uyobil = '1' WHERE id = ?"), {ctx.member.id});
+}
+
+ReplyText keiyakutouroku(CommandContext& ctx) {
+    checkApplicationDate(ctx);
+    if (ctx.field(QStringLiteral("tname")).trimmed().isEmpty())
+        throw Refusal{QStringLiteral("お客様名がありません")};
+    QMap<QString, QString> values;
+    for (const QString& f : records::contractFields())
+        values.insert(f, ctx.field(f));
+    values.insert(QStringLiteral("sibid"), ctx.member.userid);
+    values.insert(QStringLiteral("kinga"), values.value(QStringLiteral("kinga")).remove(QLatin1Char(',')));
+    const qint64 idnow =
+        contracts::insert(ctx.store, ctx.site, ctx.member.id, values, ctx.store.siteDate(ctx.site));
+    markFirstContract(ctx);
+    ctx.store.log(ctx.site, ctx.member.id, QStringLiteral("keiyakutouroku"),
+                  ctx.field(QStringLiteral("logdata")));
+    ReplyText r;
+    r.add(QStringLiteral("kekka"), QStringLiteral("1"));
+    r.add(QStringLiteral("idnow"), idnow);
+    return r;
+}
+
+ReplyText hatukeiyaku(CommandContext& ctx) {
+    checkApplicationDate(ctx);
+    const QString henkinsuru = ctx.field(QStringLiteral("henkinsuru"));
+    if (henkinsuru != QLatin1String("0") && henkinsuru != QLatin1String("1"))
+        throw Refusal{QStringLiteral("報酬の区分が正しくありません")};
+    // The reward is paid once per member, however often the client asks.
+    if (ctx.store.scalar(QStringLiteral("SELECT 1 FROM rewards WHERE member_id = ?"), {ctx.member.id})
+            .isValid())
+        throw Refusal{QStringLiteral("初回登録の報酬処理は済んでいます")};
+    ctx.store.exec(
+        QStringLiteral("INSERT INTO rewards (site, member_id, at, henkingaku, henkinsuru, nyukaikin,"
+                       " snenw, stuki, sniti, logdata) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {ctx.site, ctx.member.id, QDateTime::currentSecsSinceEpoch(), ctx.field("henkingaku"), henkinsuru,
+         ctx.field("nyukaikin"), ctx.field("snenw"), ctx.field("stuki"), ctx.field("sniti"),
+         ctx.field("logdata")});
+    markFirstContract(ctx);
+    ctx.store.log(ctx.site, ctx.member.id, QStringLiteral("hatukeiyaku"),
+                  ctx.field(QStringLiteral("logdata")));
+    ReplyText r;
+    r.add(QStringLiteral("kekka"), QStringLiteral("1"));
+    return r;
+}
+
+} // namespace
+
+void addContractCommands(QList<CommandEntry>& t) {
+    t.append({kScript, "keiyakutouroku", true, Scope::ByLogin, "sibid", keiyakutouroku});
+    t.append({kScript, "hatukeiyaku", true, Scope::ByLogin, "sibid", hatukeiyaku});
+}

@@ -1,0 +1,146 @@
+#include "HeadOffice.h"
+
+#include "Contracts.h"
+#include "DemoSeed.h"
+#include "HttpFrontend.h"
+#include "Members.h"
+#include "Router.h"
+#include "Store.h"
+#include "ZipService.h"
+
+HeadOffice::HeadOffice(const QString& dbPath, QObject* parent)
+    : QObject(parent), m_dbPath(dbPath), m_store(std::make_unique<Store>(dbPath)) {}
+
+HeadOffice::~HeadOffice() {
+    delete m_http; // stop listening before the store goes
+    m_http = nullptr;
+    m_router.reset();
+}
+
+bool HeadOffice::open(QString* error) {
+    if (!m_store->open(error)) return false;
+    m_router = std::make_unique<Router>(*m_store, mailLogPath());
+    return true;
+}
+
+void HeadOffice::seedDemo() {
+    try {
+        demo::seed(*m_store);
+    } catch (const StoreError& e) {
+        qWarning("kaden-server: demo seed failed: %s", qPrintable(e.message));
+    }
+}
+
+quint16 HeadOffice::listen(const QHostAddress& address, quint16 port) {
+    if (!m_router) return 0;
+    if (!m_http)
+        m_http = new HttpFrontend(
+            [this](const HttpCall& call) {
+                ReceivedRequest record;
+                HttpAnswer answer = m_router->handle(call, &record);
+                m_received.append(record);
+                return answer;
+            },
+            this);
+    m_port = m_http->listen(address, port);
+    m_address = address;
+    return m_port;
+}
+
+QString HeadOffice::baseAddress() const {
+    QString host = m_address.toString();
+    if (m_address.protocol() == QAbstractSocket::IPv6Protocol) host = QStringLiteral("[%1]").arg(host);
+    return QStringLiteral("http://%1:%2/").arg(host).arg(m_port);
+}
+
+bool HeadOffice::setSetting(const QString& site, const QString& key, const QString& value) {
+    try {
+        m_store->transaction([&] {
+            m_store->ensureSite(site);
+            m_store->setSetting(site, key, value);
+        });
+        return true;
+    } catch (const StoreError& e) {
+        qWarning("kaden-server: %s", qPrintable(e.message));
+        return false;
+    }
+}
+
+QString HeadOffice::setting(const QString& site, const QString& key) const {
+    try {
+        return m_store->setting(site, key);
+    } catch (const StoreError&) {
+        return {};
+    }
+}
+
+QList<ReceivedRequest> HeadOffice::received() const {
+    return m_received;
+}
+
+void HeadOffice::clearReceived() {
+    m_received.clear();
+}
+
+QSqlDatabase HeadOffice::database() const {
+    return m_store->database();
+}
+
+qint64 HeadOffice::addContract(const QString& site, const QString& login,
+                               const QMap<QString, QString>& fields) {
+    try {
+        return m_store->transaction([&]() -> qint64 {
+            const qint64 member = members::idByLogin(*m_store, site, login);
+            if (member == 0) return 0;
+            QMap<QString, QString> values = fields;
+            values.insert(QStringLiteral("sibid"), login);
+            return contracts::insert(*m_store, site, member, values, m_store->siteDate(site));
+        });
+    } catch (const StoreError& e) {
+        qWarning("kaden-server: %s", qPrintable(e.message));
+        return 0;
+    }
+}
+
+qint64 HeadOffice::addRefund(const QString& site, qint64 idnow, const QMap<QString, QString>& fields) {
+    try {
+        return m_store->transaction([&]() -> qint64 {
+            const qint64 member =
+                m_store
+                    ->scalar(QStringLiteral("SELECT member_id FROM contracts WHERE id = ? AND site = ?"),
+                             {idnow, site})
+                    .toLongLong();
+            return member == 0 ? 0 : contracts::insertRefund(*m_store, site, member, idnow, fields);
+        });
+    } catch (const StoreError& e) {
+        qWarning("kaden-server: %s", qPrintable(e.message));
+        return 0;
+    }
+}
+
+bool HeadOffice::setMessage(const QString& site, int slot, const QString& html, qint64 until) {
+    try {
+        m_store->transaction([&] {
+            m_store->exec(QStringLiteral("INSERT INTO messages (site, slot, html, until) VALUES (?, ?, ?, ?)"
+                                         " ON CONFLICT (site, slot) DO UPDATE SET html = excluded.html,"
+                                         " until = excluded.until"),
+                          {site, slot, html, until});
+        });
+        return true;
+    } catch (const StoreError& e) {
+        qWarning("kaden-server: %s", qPrintable(e.message));
+        return false;
+    }
+}
+
+qint64 HeadOffice::importPostalCodes(const QString& dir, QString* error) {
+    return zipdata::importFrom(*m_store, dir, error);
+}
+
+Store& HeadOffice::store() {
+    return *m_store;
+}
+
+QString HeadOffice::mailLogPath() const {
+    return m_dbPath == QLatin1String(":memory:") ? QString() : m_dbPath + QStringLiteral(".mail.log");
+}

@@ -1,0 +1,205 @@
+#include "Router.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+const QByteArray Router::clientCookieName = "kadenclient";
+
+namespace {
+
+constexpr qsizetype kMaxBody = 512 * 1024;
+constexpr qsizetype kMaxValue = 20000;
+
+QString cookieClient(const HttpCall& call) {
+    static const QRegularExpression idShape(QStringLiteral("^[0-9a-f]{32}$"));
+    const QByteArray header = call.header("Cookie");
+    for (QByteArray part : header.split(';')) {
+        part = part.trimmed();
+        const int eq = part.indexOf('=');
+        if (eq > 0 && part.left(eq) == Router::clientCookieName) {
+            const QString id = QString::fromLatin1(part.mid(eq + 1)).trimmed();
+            if (idShape.match(id).hasMatch()) return id;
+        }
+    }
+    return {};
+}
+
+QString newClientId() {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    QByteArray raw(reinterpret_cast<const char*>(words), sizeof(words));
+    return QString::fromLatin1(raw.toHex());
+}
+
+bool valuesTooLong(const FormFields& fields) {
+    for (const auto& p : fields.pairs)
+        if (p.first.size() > 100 || p.second.size() > kMaxValue) return true;
+    return false;
+}
+
+} // namespace
+
+HttpAnswer textAnswer(const ReplyText& reply, int status) {
+    HttpAnswer a;
+    a.status = status;
+    a.body = reply.toUtf8();
+    if (a.body.isEmpty()) a.body = "kekka=ok"; // a reply is never empty
+    return a;
+}
+
+HttpAnswer errorAnswer(const QString& reason, int status) {
+    ReplyText r;
+    r.add(QStringLiteral("error"), reason);
+    return textAnswer(r, status);
+}
+
+HttpAnswer htmlAnswer(const QString& html, int status) {
+    HttpAnswer a;
+    a.status = status;
+    a.contentType = "text/html; charset=UTF-8";
+    a.body = html.toUtf8();
+    return a;
+}
+
+qint64 numberField(const CommandContext& ctx, const QString& name, qint64 min, qint64 max, qint64 fallback) {
+    const QString text = ctx.field(name).trimmed();
+    if (text.isEmpty()) return fallback;
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok);
+    if (!ok || v < min || v > max)
+        throw Refusal{reasons::badNumber + QStringLiteral("（") + name + QStringLiteral("）")};
+    return v;
+}
+
+Router::Router(Store& store, QString mailLogPath) : m_store(store), m_mailLogPath(std::move(mailLogPath)) {
+    addMemberCommands(m_table);
+    addCookieCommands(m_table);
+    addContractCommands(m_table);
+    addListCommands(m_table);
+}
+
+HttpAnswer Router::handle(const HttpCall& call, ReceivedRequest* record) {
+    QString client = cookieClient(call);
+    const bool newClient = client.isEmpty();
+    if (newClient) client = newClientId();
+
+    record->path = call.path;
+    record->rawBody = call.method == "GET" ? call.query : call.body;
+
+    HttpAnswer answer = [&]() -> HttpAnswer {
+        const QStringList parts = call.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        const bool post = call.method == "POST";
+        if (call.body.size() > kMaxBody) return errorAnswer(reasons::tooLong, 413);
+
+        if (parts == QStringList{"kaden", "subhelpair.html"}) return helpPage();
+
+        FormFields fields;
+        const QByteArray encoded = post ? call.body : call.query;
+        const bool decoded = decodeForm(encoded, &fields);
+        record->fields = fields.pairs;
+        record->command = fields.value(QStringLiteral("command"));
+
+        if (parts == QStringList{"zip", "zip8.php"} || parts == QStringList{"kaden", "tomail8.cgi"}) {
+            record->script = parts.last();
+            if (!post) return errorAnswer(reasons::wrongMethod, 405);
+            if (!decoded) return errorAnswer(reasons::malformed);
+            if (valuesTooLong(fields)) return errorAnswer(reasons::tooLong);
+            try {
+                return textAnswer(parts.first() == QLatin1String("zip")
+                                      ? zipLookup(m_store, fields)
+                                      : m_store.transaction([&] {
+                                            return mailScript(m_store, client, fields, m_mailLogPath);
+                                        }));
+            } catch (const Refusal& r) {
+                return errorAnswer(r.reason);
+            } catch (const StoreError& e) {
+                qWarning("kaden-server: %s", qPrintable(e.message));
+                return errorAnswer(reasons::serverFault, 500);
+            }
+        }
+
+        if (parts.size() != 3 || parts.first() != QLatin1String("kaden"))
+            return errorAnswer(reasons::notFound, 404);
+        const QString site = parts.at(1);
+        const QString script = parts.at(2);
+        record->script = script;
+        if (!m_store.siteExists(site)) return errorAnswer(reasons::unknownSite, 404);
+
+        if (script == QLatin1String("kakidashi8.cgi")) {
+            if (call.method != "GET") return errorAnswer(reasons::wrongMethod, 405);
+            if (!decoded)
+                return htmlAnswer(QStringLiteral("<p>") + reasons::malformed + QStringLiteral("</p>"), 400);
+            try {
+                return writeOutPage(m_store, site, fields);
+            } catch (const StoreError& e) {
+                qWarning("kaden-server: %s", qPrintable(e.message));
+                return htmlAnswer(QStringLiteral("<p>") + reasons::serverFault + QStringLiteral("</p>"), 500);
+            }
+        }
+
+        bool knownScript = false;
+        for (const CommandEntry& e : m_table)
+            knownScript = knownScript || e.script == script;
+        if (!knownScript) return errorAnswer(reasons::notFound, 404);
+        if (!post) return errorAnswer(reasons::wrongMethod, 405);
+        if (!decoded) return errorAnswer(reasons::malformed);
+        return runScript(site, script, client, fields);
+    }();
+
+    if (newClient)
+        answer.headers.append({"Set-Cookie", clientCookieName + '=' + client.toLatin1() +
+                                                 "; Max-Age=315360000; Path=/; HttpOnly; SameSite=Lax"});
+    return answer;
+}
+
+HttpAnswer Router::runScript(const QString& site, const QString& script, const QString& client,
+                             const FormFields& fields) {
+    const QString command = fields.value(QStringLiteral("command"));
+    const CommandEntry* entry = nullptr;
+    for (const CommandEntry& s : m_table)
+        if (s.script == script && s.command == command) entry = &s;
+    if (!entry) return errorAnswer(reasons::unknownCommand);
+    if (valuesTooLong(fields)) return errorAnswer(reasons::tooLong);
+    // Every request ends with end=end: a body cut short must not store half a record.
+    if (fields.value(QStringLiteral("end")) != QLatin1String("end")) return errorAnswer(reasons::truncated);
+
+    try {
+        const ReplyText reply = m_store.transaction([&] {
+            if (entry->needsAngo &&
+                fields.value(QStringLiteral("ango")) != m_store.setting(site, QStringLiteral("ango")))
+                throw Refusal{reasons::wrongAccessCode};
+            CommandContext ctx{m_store, site, client, fields, {}};
+            if (entry->scope != Scope::Open) {
+                ctx.member = sessionMember(site, client);
+                if (ctx.member.id == 0) throw Refusal{reasons::notLoggedIn};
+                const QString named = fields.value(entry->memberField);
+                if (entry->scope == Scope::ByLogin && named != ctx.member.userid)
+                    throw Refusal{reasons::otherMember};
+                if (entry->scope == Scope::ByNumber && named != ctx.member.userno)
+                    throw Refusal{reasons::otherMember};
+            }
+            return entry->run(ctx);
+        });
+        return textAnswer(reply);
+    } catch (const Refusal& r) {
+        return errorAnswer(r.reason);
+    } catch (const StoreError& e) {
+        qWarning("kaden-server: %s failed: %s", qPrintable(command), qPrintable(e.message));
+        return errorAnswer(reasons::serverFault, 500);
+    }
+}
+
+SessionMember Router::sessionMember(const QString& site, const QString& client) const {
+    SessionMember m;
+    QSqlQuery q = m_store.exec(QStringLiteral("SELECT m.id, m.userno, m.userid, m.usname FROM sessions s"
+                                              " JOIN members m ON m.id = s.member_id"
+                                              " WHERE s.client = ? AND s.site = ? AND m.site = s.site"),
+                               {client, site});
+    if (q.next()) {
+        m.id = q.value(0).toLongLong();
+        m.userno = q.value(1).toString();
+        m.userid = q.value(2).toString();
+        m.usname = q.value(3).toString();
+    }
+    return m;
+}

@@ -1,0 +1,137 @@
+#include "Schema.h"
+
+#include "Records.h"
+
+#include <QMap>
+
+namespace {
+
+QString textColumns(const QStringList& fields, const QStringList& skip = {},
+                    const QMap<QString, QString>& overrides = {}) {
+    QStringList cols;
+    for (const QString& f : fields)
+        if (overrides.contains(f))
+            cols << f + QLatin1Char(' ') + overrides.value(f);
+        else if (!skip.contains(f))
+            cols << QStringLiteral("%1 TEXT NOT NULL DEFAULT ''").arg(f);
+    return cols.join(QStringLiteral(",\n  "));
+}
+
+QStringList v1() {
+    return {
+        "CREATE TABLE sites (site TEXT PRIMARY KEY)",
+        "CREATE TABLE settings (site TEXT NOT NULL REFERENCES sites(site) ON DELETE CASCADE,"
+        " key TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (site, key))",
+        // The client is known by its cookie; one remembered login pair per client.
+        "CREATE TABLE stored_logins (client TEXT PRIMARY KEY, tomarub TEXT NOT NULL, passb TEXT NOT NULL,"
+        " updated INTEGER NOT NULL)",
+        QStringLiteral("CREATE TABLE members (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                       " site TEXT NOT NULL REFERENCES sites(site) ON DELETE CASCADE,"
+                       " userno TEXT NOT NULL, pass_salt BLOB NOT NULL, pass_key BLOB NOT NULL,"
+                       " pass_rounds INTEGER NOT NULL,\n  %1,"
+                       " UNIQUE (site, userno), UNIQUE (site, userid))")
+            .arg(textColumns(records::memberFields(), {"uspass"})),
+        // A login opens a session for the client: member-scoped commands are checked against it.
+        "CREATE TABLE sessions (client TEXT NOT NULL, site TEXT NOT NULL, member_id INTEGER NOT NULL"
+        " REFERENCES members(id) ON DELETE CASCADE, opened INTEGER NOT NULL, PRIMARY KEY (client, site))",
+        "CREATE TABLE outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, received INTEGER NOT NULL,"
+        " client TEXT NOT NULL, onamae TEXT NOT NULL, mailto TEXT NOT NULL, email TEXT NOT NULL,"
+        " subject TEXT NOT NULL, message TEXT NOT NULL, errormail TEXT NOT NULL)",
+        "CREATE TABLE messages (site TEXT NOT NULL REFERENCES sites(site) ON DELETE CASCADE,"
+        " slot INTEGER NOT NULL CHECK (slot IN (1, 2)), html TEXT NOT NULL, until INTEGER NOT NULL,"
+        " PRIMARY KEY (site, slot))",
+        "CREATE TABLE branches (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " site TEXT NOT NULL REFERENCES sites(site) ON DELETE CASCADE, name TEXT NOT NULL, UNIQUE (site, "
+        "name))",
+        "CREATE TABLE products (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " site TEXT NOT NULL REFERENCES sites(site) ON DELETE CASCADE, name TEXT NOT NULL,"
+        " five_year_limit INTEGER NOT NULL DEFAULT 0, UNIQUE (site, name))",
+        "CREATE TABLE makers (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " site TEXT NOT NULL REFERENCES sites(site) ON DELETE CASCADE, name TEXT NOT NULL, UNIQUE (site, "
+        "name))",
+        // What members did, as the log lines the client sends with its storing commands.
+        "CREATE TABLE activity (id INTEGER PRIMARY KEY AUTOINCREMENT, site TEXT NOT NULL,"
+        " member_id INTEGER, at INTEGER NOT NULL, command TEXT NOT NULL, text TEXT NOT NULL)",
+    };
+}
+
+QStringList v2() {
+    // y/m/d are the application date as numbers, for the decade, year and month filters;
+    // n_* are the search forms of the searchable fields (SearchText).
+    QStringList searchCols;
+    for (const QString& f : records::searchableContractFields())
+        searchCols << QStringLiteral("n_%1 TEXT NOT NULL DEFAULT ''").arg(f);
+    QStringList ftsCols;
+    QStringList newCols;
+    for (const QString& f : records::searchableContractFields()) {
+        ftsCols << QStringLiteral("n_%1").arg(f);
+        newCols << QStringLiteral("new.n_%1").arg(f);
+    }
+    return {
+        QStringLiteral(
+            "CREATE TABLE contracts (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+            " site TEXT NOT NULL REFERENCES sites(site) ON DELETE CASCADE,"
+            " member_id INTEGER NOT NULL REFERENCES members(id) ON DELETE CASCADE,"
+            " y INTEGER NOT NULL, m INTEGER NOT NULL, d INTEGER NOT NULL, created INTEGER NOT NULL,"
+            "\n  %1,\n  %2)")
+            .arg(textColumns(records::contractFields(), {},
+                             // The contract number is the row's key.
+                             {{"idnow", "TEXT GENERATED ALWAYS AS (CAST(id AS TEXT)) VIRTUAL"}}),
+                 searchCols.join(QStringLiteral(",\n  "))),
+        "CREATE INDEX contracts_member_date ON contracts (member_id, y, m, d, id)",
+        // Substring search at scale: a trigram index over the search columns.
+        QStringLiteral("CREATE VIRTUAL TABLE contracts_fts USING fts5(%1, content='contracts',"
+                       " content_rowid='id', tokenize='trigram')")
+            .arg(ftsCols.join(QStringLiteral(", "))),
+        QStringLiteral("CREATE TRIGGER contracts_fts_ai AFTER INSERT ON contracts BEGIN"
+                       " INSERT INTO contracts_fts(rowid, %1) VALUES (new.id, %2); END")
+            .arg(ftsCols.join(QStringLiteral(", ")), newCols.join(QStringLiteral(", "))),
+        QStringLiteral(
+            "CREATE TRIGGER contracts_fts_ad AFTER DELETE ON contracts BEGIN"
+            " INSERT INTO contracts_fts(contracts_fts, rowid, %1) VALUES ('delete', old.id, %2); END")
+            .arg(ftsCols.join(QStringLiteral(", ")),
+                 QString(newCols.join(QStringLiteral(", "))).replace("new.", "old.")),
+        QStringLiteral("CREATE TRIGGER contracts_fts_au AFTER UPDATE ON contracts BEGIN"
+                       " INSERT INTO contracts_fts(contracts_fts, rowid, %1) VALUES ('delete', old.id, %2);"
+                       " INSERT INTO contracts_fts(rowid, %1) VALUES (new.id, %3); END")
+            .arg(ftsCols.join(QStringLiteral(", ")),
+                 QString(newCols.join(QStringLiteral(", "))).replace("new.", "old."),
+                 newCols.join(QStringLiteral(", "))),
+        QStringLiteral("CREATE TABLE refunds (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                       " site TEXT NOT NULL REFERENCES sites(site) ON DELETE CASCADE,"
+                       " member_id INTEGER NOT NULL REFERENCES members(id) ON DELETE CASCADE,"
+                       " contract_id INTEGER NOT NULL REFERENCES contracts(id) ON DELETE CASCADE,"
+                       " y INTEGER NOT NULL, m INTEGER NOT NULL, created INTEGER NOT NULL,\n  %1)")
+            .arg(textColumns(records::refundFields())),
+        "CREATE INDEX refunds_member_date ON refunds (member_id, y, m)",
+        "CREATE INDEX refunds_contract ON refunds (contract_id)",
+        // The first-contract reward is paid once per member.
+        "CREATE TABLE rewards (id INTEGER PRIMARY KEY AUTOINCREMENT, site TEXT NOT NULL,"
+        " member_id INTEGER NOT NULL UNIQUE REFERENCES members(id) ON DELETE CASCADE, at INTEGER NOT NULL,"
+        " henkingaku TEXT NOT NULL, henkinsuru TEXT NOT NULL, nyukaikin TEXT NOT NULL,"
+        " snenw TEXT NOT NULL, stuki TEXT NOT NULL, sniti TEXT NOT NULL, logdata TEXT NOT NULL)",
+    };
+}
+
+QStringList v3() {
+    return {
+        "CREATE TABLE postal_codes (code TEXT PRIMARY KEY, address TEXT NOT NULL)",
+    };
+}
+
+QStringList v4() {
+    // Counting a short search word's matches reads this index, not the wide rows.
+    QStringList cols{"member_id", "y"};
+    for (const QString& f : records::searchableContractFields())
+        cols << QStringLiteral("n_") + f;
+    return {QStringLiteral("CREATE INDEX contracts_search ON contracts (%1)")
+                .arg(cols.join(QStringLiteral(", ")))};
+}
+
+} // namespace
+
+namespace schema {
+QList<QStringList> migrations() {
+    return {v1(), v2(), v3(), v4()};
+}
+} // namespace schema

@@ -1,0 +1,28 @@
+#include "SearchText.h"
+
+namespace searchtext {
+
+QString normalText(const QString& text) {
+    // NFKC turns full-width letters and digits into half-width ones and
+    // half-width katakana into full-width ones.
+    QString n = text.normalized(QString::NormalizationForm_KC).toLower();
+    n.remove(QLatin1Char(' '));
+    n.remove(QChar(0x3000));
+    return n;
+}
+
+QString normalNumber(const QString& text) {
+    const QString n = text.normalized(QString::NormalizationForm_KC);
+    QString out;
+    out.reserve(n.size());
+    for (const QChar c : n)
+        if (c.isLetterOrNumber() && c != QChar(0x30FC)) out += c.toLower();
+    return out;
+}
+
+QString forField(const QString& field, const QString& text) {
+    if (field == QLatin1String("denwa") || field == QLatin1String("yubin")) return normalNumber(text);
+    return normalText(text);
+}
+
+} // namespace searchtext

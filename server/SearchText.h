@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// How a store expects to find a customer again: widths, spaces and, in numbers,
+// hyphens do not matter. Stored search columns and search words both pass through here.
+namespace searchtext {
+
+// For names, readings, products and certificate numbers.
+QString normalText(const QString& text);
+// For phone numbers and postal codes: digits and letters only.
+QString normalNumber(const QString& text);
+// The normal form for a searchable contract field.
+QString forField(const QString& field, const QString& text);
+
+} // namespace searchtext

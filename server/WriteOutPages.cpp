@@ -1,0 +1,179 @@
+// kakidashi8.cgi (GET, opened in the browser): printable tables of a member's
+// contracts or refunds of a year or of one month, and the help page.
+#include "CommandContext.h"
+#include "Router.h"
+
+namespace {
+
+struct Column {
+    QString title;
+    QString field; // record field, or a combination built in cell()
+    bool money = false;
+};
+
+QString yen(qint64 v) {
+    QString digits = QString::number(v < 0 ? -v : v);
+    for (int i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, QLatin1Char(','));
+    return (v < 0 ? QStringLiteral("-") : QString()) + digits;
+}
+
+QString page(const QString& title, const QString& body) {
+    return QStringLiteral(
+               "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\"><title>%1</title>\n"
+               "<style>body{font-family:sans-serif;margin:24px;color:#222}h1{font-size:20px}"
+               "p.sub{color:#555}table{border-collapse:collapse;width:100%;font-size:12px}"
+               "th,td{border:1px solid #999;padding:3px 6px}th{background:#e8eef6}"
+               "td.n{text-align:right;white-space:nowrap}tr.total td{font-weight:bold;background:#f4f4f4}"
+               "@media print{body{margin:8mm}}</style></head>\n<body>\n%2</body></html>\n")
+        .arg(title.toHtmlEscaped(), body);
+}
+
+HttpAnswer errorPage(const QString& reason, int status) {
+    return htmlAnswer(page(reason, QStringLiteral("<p>%1</p>\n").arg(reason.toHtmlEscaped())), status);
+}
+
+struct Listing {
+    QString table; // contracts or refunds
+    QString order; // y/m: a contract's application date, a refund's application date
+    QString heading;
+    QList<Column> columns;
+    QStringList totals; // money fields summed at the foot
+};
+
+Listing contractListing() {
+    return {QStringLiteral("contracts"),
+            QStringLiteral("y, m, d, id"),
+            QStringLiteral("契約一覧"),
+            {{"申込日", "@sdate"},
+             {"保証書番号", "yobia"},
+             {"お客様名", "tname"},
+             {"電話番号", "denwa"},
+             {"商品名", "hinme"},
+             {"メーカー", "maker"},
+             {"型番", "keisi"},
+             {"購入金額", "kinga", true},
+             {"期間", "@honen"},
+             {"保証料", "hokin", true},
+             {"保証終了日", "@hoyu"}},
+            {"kinga", "hokin"}};
+}
+
+Listing refundListing() {
+    return {QStringLiteral("refunds"),
+            QStringLiteral("y, m, CAST(hayobio AS INTEGER), id"),
+            QStringLiteral("払戻し一覧"),
+            {{"申請日", "hayobiu"},
+             {"契約番号", "haidnow"},
+             {"お客様名", "hatname"},
+             {"商品名", "hahinme"},
+             {"メーカー", "hamaker"},
+             {"修理内容", "hayobig"},
+             {"修理費計", "hayobi2", true},
+             {"払戻額", "hayobi3", true},
+             {"手数料", "hayobi5", true},
+             {"消費税", "hayobip", true},
+             {"合計", "hayobiq", true}},
+            {"hayobi2", "hayobi3", "hayobi5", "hayobip", "hayobiq"}};
+}
+
+QString cell(const QSqlQuery& q, const Column& c) {
+    auto v = [&](const char* f) { return q.value(QString::fromLatin1(f)).toString(); };
+    if (c.field == QLatin1String("@sdate")) return v("snenw") + "/" + v("stuki") + "/" + v("sniti");
+    if (c.field == QLatin1String("@hoyu")) return v("hoyuu") + "/" + v("hoyut") + "/" + v("hoyun");
+    if (c.field == QLatin1String("@honen")) return v("honen") + QStringLiteral("年");
+    const QString text = q.value(c.field).toString();
+    if (c.money) return yen(text.toLongLong());
+    return text;
+}
+
+HttpAnswer listingPage(const Store& store, const QString& site, qint64 memberId, const QString& memberName,
+                       const Listing& l, int year, int month) {
+    QString sql = QStringLiteral("SELECT * FROM %1 WHERE member_id = ? AND y = ?").arg(l.table);
+    QVariantList binds{memberId, year};
+    if (month > 0) {
+        sql += QStringLiteral(" AND m = ?");
+        binds << month;
+    }
+    sql += QStringLiteral(" ORDER BY ") + l.order;
+    QSqlQuery q = store.exec(sql, binds);
+
+    const QString period =
+        month > 0 ? QStringLiteral("%1年%2月").arg(year).arg(month) : QStringLiteral("%1年").arg(year);
+    QString body;
+    body += QStringLiteral("<h1>%1（%2）</h1>\n<p class=\"sub\">%3 様</p>\n")
+                .arg(l.heading.toHtmlEscaped(), period.toHtmlEscaped(), memberName.toHtmlEscaped());
+    body += QStringLiteral("<table>\n<tr><th>No</th>");
+    for (const Column& c : l.columns)
+        body += QStringLiteral("<th>%1</th>").arg(c.title.toHtmlEscaped());
+    body += QStringLiteral("</tr>\n");
+    QMap<QString, qint64> sums;
+    int n = 0;
+    while (q.next()) {
+        ++n;
+        body += QStringLiteral("<tr><td class=\"n\">%1</td>").arg(n);
+        for (const Column& c : l.columns)
+            body +=
+                QStringLiteral("<td%1>%2</td>")
+                    .arg(c.money ? QStringLiteral(" class=\"n\"") : QString(), cell(q, c).toHtmlEscaped());
+        body += QStringLiteral("</tr>\n");
+        for (const QString& f : l.totals)
+            sums[f] += q.value(f).toString().toLongLong();
+    }
+    body += QStringLiteral("<tr class=\"total\"><td>計</td>");
+    for (const Column& c : l.columns) {
+        if (l.totals.contains(c.field))
+            body += QStringLiteral("<td class=\"n\">%1</td>").arg(yen(sums.value(c.field)));
+        else if (&c == &l.columns.first())
+            body += QStringLiteral("<td>%1件</td>").arg(n);
+        else
+            body += QStringLiteral("<td></td>");
+    }
+    body += QStringLiteral("</tr>\n</table>\n");
+    if (n == 0) body += QStringLiteral("<p>該当するデータはありません。</p>\n");
+    Q_UNUSED(site);
+    return htmlAnswer(page(l.heading + QStringLiteral(" ") + period, body));
+}
+
+} // namespace
+
+HttpAnswer writeOutPage(const Store& store, const QString& site, const FormFields& fields) {
+    // Pages open in the user's browser, which has none of the client's cookies:
+    // the access code and the member's login ID are what is checked here.
+    if (fields.value(QStringLiteral("ango")) != store.setting(site, QStringLiteral("ango")))
+        return errorPage(reasons::wrongAccessCode, 403);
+    QSqlQuery m = store.exec(QStringLiteral("SELECT id, usname FROM members WHERE site = ? AND userid = ?"),
+                             {site, fields.value(QStringLiteral("idwa"))});
+    if (fields.value(QStringLiteral("idwa")).isEmpty() || !m.next())
+        return errorPage(QStringLiteral("会員が見つかりません"), 404);
+    const qint64 memberId = m.value(0).toLongLong();
+    const QString name = m.value(1).toString();
+
+    const QString command = fields.value(QStringLiteral("command"));
+    const bool monthly = command.startsWith(QLatin1String("tuki"));
+    bool ok = false;
+    const int year = fields.value(QStringLiteral("nenwa")).toInt(&ok);
+    if (!ok || year < 1900 || year > 2999) return errorPage(QStringLiteral("年が正しくありません"), 400);
+    int month = 0;
+    if (monthly) {
+        month = fields.value(QStringLiteral("tukiwa")).toInt(&ok);
+        if (!ok || month < 1 || month > 12) return errorPage(QStringLiteral("月が正しくありません"), 400);
+    }
+    if (command == QLatin1String("kaiinkeiyakuen") || command == QLatin1String("tukikaiinkeiyakuen"))
+        return listingPage(store, site, memberId, name, contractListing(), year, month);
+    if (command == QLatin1String("kaiinharaimodo") || command == QLatin1String("tukikaiinharaimodo"))
+        return listingPage(store, site, memberId, name, refundListing(), year, month);
+    return errorPage(reasons::unknownCommand, 400);
+}
+
+HttpAnswer helpPage() {
+    return htmlAnswer(
+        page(QStringLiteral("使い方"),
+             QStringLiteral(
+                 "<h1>家電長期保証 会員システムの使い方</h1>\n"
+                 "<ol><li>接続画面でサーバーのアドレスとサイトIDを入力し、接続します。</li>\n"
+                 "<li>ログインIDとパスワードでログインします。</li>\n"
+                 "<li>メニューから契約の登録、契約の一覧と検索、払戻し申請、残高の確認ができます。</li>\n"
+                 "<li>書き出しボタンで、年または月ごとの契約・払戻しの一覧を印刷用に開けます。</li></ol>\n"
+                 "<p>分からないことは本部までお問い合わせください。</p>\n")));
+}

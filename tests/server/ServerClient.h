@@ -1,0 +1,62 @@
+#pragma once
+
+#include "HeadOffice.h"
+
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <memory>
+
+using Fields = QList<QPair<QString, QString>>;
+
+// A head office on a free port with a fresh database in a temporary folder.
+struct TestOffice {
+    QTemporaryDir dir;
+    std::unique_ptr<HeadOffice> office;
+
+    explicit TestOffice(bool demo = true);
+    QString dbPath() const { return dir.filePath(QStringLiteral("server.sqlite")); }
+    HeadOffice* operator->() { return office.get(); }
+};
+
+// One client of the head office, talking real HTTP, with its own cookie jar
+// (and so its own identity on the server).
+class ServerClient {
+public:
+    struct Answer {
+        int status = 0;
+        QByteArray body;
+        QByteArray contentType;
+        QByteArray setCookie;
+        QMap<QString, QString> map; // "key=value&..." split at "&" and the first "="
+
+        QString operator[](const QString& key) const { return map.value(key); }
+        QString text() const { return QString::fromUtf8(body); }
+    };
+
+    explicit ServerClient(HeadOffice& office, QString site = QStringLiteral("velmaron"));
+
+    // dameda=0&command=C&<fields>&end=end to a script of the site.
+    Answer command(const QString& script, const QString& command, const Fields& fields = {});
+    // Any body to any path, as it is.
+    Answer postRaw(const QString& path, const QByteArray& body,
+                   const QByteArray& contentType = "application/x-www-form-urlencoded; charset=UTF-8");
+    Answer get(const QString& path, const Fields& query = {});
+    Answer send(const QString& method, const QString& path, const QByteArray& body = {});
+
+    // subpcheck with the digest of the password; true when accepted.
+    bool login(const QString& id = QStringLiteral("lumo"), const QString& password = QStringLiteral("lumo"));
+
+    static QByteArray encode(const Fields& fields);
+    static QString md5(const QString& text);
+    QString sitePath(const QString& script) const;
+
+    QNetworkAccessManager& network() { return m_nam; }
+
+private:
+    Answer finish(class QNetworkReply* reply);
+
+    HeadOffice& m_office;
+    QString m_site;
+    QNetworkAccessManager m_nam;
+};

@@ -1,0 +1,346 @@
+// Contract registration, the first-contract reward, the product and maker lists
+// and the postal-code service.
+#include "ServerClient.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+namespace {
+const QString kKeisan = QStringLiteral("keisansyori8.cgi");
+
+// The contract record as the registration screen sends it: the application
+// date stands in places 3 to 5 as well as 11 to 13.
+const QStringList kSentOrder{"idnow", "sibid", "snenw", "stuki", "sniti", "tname", "sumai", "yubin",
+                             "denwa", "kanri", "snenw", "stuki", "sniti", "fkana", "bikou", "maker",
+                             "hinme", "keisi", "seiba", "kinga", "honen", "hokin", "hnitn", "hnitt",
+                             "hniti", "hoyuu", "hoyut", "hoyun", "yobia", "yobib", "yobic", "yobid",
+                             "yobie", "yobif", "yobig", "yobih", "yobii", "yobij", "yobi1", "yobi2",
+                             "yobi3", "yobi4", "yobi5", "yobi6", "yobi7", "yobi8", "yobi9"};
+
+QMap<QString, QString> sampleContract(const QString& member) {
+    return {{"idnow", ""},
+            {"sibid", member},
+            {"tname", "山田　太郎"},
+            {"sumai", "東京都千代田区千代田1-1 ＆ 2＝3"},
+            {"yubin", "100-0001"},
+            {"denwa", "03-1234-5678"},
+            {"kanri", "そら電気"},
+            {"snenw", "2026"},
+            {"stuki", "6"},
+            {"sniti", "3"},
+            {"fkana", "やまだ たろう"},
+            {"bikou", "設置は午後"},
+            {"maker", "東栄電機"},
+            {"hinme", "冷蔵庫"},
+            {"keisi", "NR-F1"},
+            {"seiba", "SN0001"},
+            {"kinga", "1234567"},
+            {"honen", "8"},
+            {"hokin", "98765"},
+            {"hnitn", "2026"},
+            {"hnitt", "6"},
+            {"hniti", "3"},
+            {"hoyuu", "2034"},
+            {"hoyut", "6"},
+            {"hoyun", "2"},
+            {"yobia", "AB-123,4"},
+            {"yobib", "二台目"},
+            {"yobic", "60000"},
+            {"yobid", "24691"},
+            {"yobie", "14074"},
+            {"yobif", "0"},
+            {"yobig", ""},
+            {"yobih", "0"},
+            {"yobii", ""},
+            {"yobij", "0"},
+            {"yobi1", "1"},
+            {"yobi2", ""},
+            {"yobi3", ""},
+            {"yobi4", ""},
+            {"yobi5", "1"},
+            {"yobi6", "6173"},
+            {"yobi7", "0"},
+            {"yobi8", ""},
+            {"yobi9", "9877,1407"}};
+}
+
+Fields registration(const QMap<QString, QString>& c) {
+    Fields f{{"ango", "5678"}};
+    for (const QString& name : kSentOrder)
+        f.append(qMakePair(name, c.value(name)));
+    const Fields tail{{"kaiyubin", "530-0001"},
+                      {"kaidenwa", "0612345678"},
+                      {"kaiyomi", "そらでんき"},
+                      {"kaishibu", "南支店"},
+                      {"email", "shop@sora.example"},
+                      {"faxno", "06-1234-5679"},
+                      {"ginwa", "0"},
+                      {"pcfax", "1"},
+                      {"imanen", "2020"},
+                      {"hatucheck", ""},
+                      {"logdata", "そら電気の顧客(山田　太郎)さんの契約申込み【会員登録】"}};
+    f += tail;
+    return f;
+}
+
+Fields reward(const QString& member, const QString& henkinsuru = "1") {
+    return {{"ango", "5678"},
+            {"sibid", member},
+            {"logdata", "そら電気さんの初回登録の報酬処理【そら電気】"},
+            {"henkingaku", "3000"},
+            {"snenw", "2026"},
+            {"stuki", "6"},
+            {"sniti", "3"},
+            {"kanri", "そら電気"},
+            {"kaiyubin", "530-0001"},
+            {"kaidenwa", "0612345678"},
+            {"email", "shop@sora.example"},
+            {"faxno", "06-1234-5679"},
+            {"pcfax", "1"},
+            {"henkinsuru", henkinsuru},
+            {"nyukaikin", "10000"}};
+}
+
+int count(HeadOffice& office, const QString& sql) {
+    QSqlQuery q(office.database());
+    q.exec(sql);
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+QString soraFlag(HeadOffice& office) {
+    QSqlQuery q(office.database());
+    q.exec("SELECT uyobil FROM members WHERE userid = 'sora'");
+    return q.next() ? q.value(0).toString() : "<none>";
+}
+} // namespace
+
+class TestServerContracts : public QObject {
+    Q_OBJECT
+private slots:
+    void productAndMakerLists();
+    void registrationStoresTheRecord();
+    void registrationRefusals_data();
+    void registrationRefusals();
+    void registrationIsOneTransaction();
+    void firstContractRewardOnce();
+    void testHelpersStoreAsTheCommandsDo();
+    void postalCodes_data();
+    void postalCodes();
+};
+
+void TestServerContracts::productAndMakerLists() {
+    TestOffice office;
+    ServerClient client(*office.office);
+    auto a = client.command("kadenkanri8.cgi", "mekeryomu", {{"ango", "5678"}});
+    QCOMPARE(a["zumokutotal"], QString("12"));
+    QCOMPARE(a["zyumoku1"], QString("冷蔵庫"));
+    QCOMPARE(a["zhosoku1"], QString("0"));
+    QCOMPARE(a["zyumoku5"], QString("電子レンジ"));
+    QCOMPARE(a["zhosoku5"], QString("1"));
+    QVERIFY(!a.map.contains("zyumoku13"));
+    QCOMPARE(a["hanatotal"], QString("8"));
+    QCOMPARE(a["hana1"], QString("パナミック"));
+    QVERIFY(a.map.contains("hana8"));
+    QCOMPARE(client.command("kadenkanri8.cgi", "mekeryomu", {{"ango", "1234"}}).text(),
+             QString("error=アクセスコードが違います"));
+}
+
+void TestServerContracts::registrationStoresTheRecord() {
+    TestOffice office;
+    office->setSetting("velmaron", "year", "2026");
+    office->setSetting("velmaron", "mon", "6");
+    office->setSetting("velmaron", "mday", "15");
+    ServerClient client(*office.office);
+    QVERIFY(client.login("sora", "sora"));
+    QCOMPARE(soraFlag(*office.office), QString());
+    const auto c = sampleContract("sora");
+    auto a = client.command(kKeisan, "keiyakutouroku", registration(c));
+    QVERIFY2(!a.map.contains("error"), qPrintable(a.text()));
+    const QString idnow = a["idnow"];
+    QVERIFY(idnow.toLongLong() > 0);
+    QCOMPARE(soraFlag(*office.office), QString("1"));
+
+    // Read back over the wire and from the table: every field where it belongs.
+    const auto back =
+        client.command("kakidashix8.cgi", "keiyakukobetuyomu",
+                       {{"ango", "5678"}, {"idnowa", idnow}, {"nenwa", "2026"}, {"tukiwa", "6"}});
+    QSqlQuery q(office->database());
+    q.prepare("SELECT * FROM contracts WHERE idnow = ?");
+    q.addBindValue(idnow);
+    QVERIFY(q.exec() && q.next());
+    for (auto it = c.cbegin(); it != c.cend(); ++it) {
+        QString expected = it.value();
+        if (it.key() == "idnow") expected = idnow;
+        QCOMPARE(q.value(it.key()).toString(), expected);
+        QCOMPARE(back[it.key()], expected);
+    }
+    // The processing date is the server's.
+    QCOMPARE(back["tnenw"], QString("2026"));
+    QCOMPARE(back["ttuki"], QString("6"));
+    QCOMPARE(back["tniti"], QString("15"));
+
+    // A second contract gets its own number.
+    a = client.command(kKeisan, "keiyakutouroku", registration(c));
+    QVERIFY(a["idnow"].toLongLong() > idnow.toLongLong());
+}
+
+void TestServerContracts::registrationRefusals_data() {
+    QTest::addColumn<QString>("loginAs");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("nobody logged in") << ""
+                                      << ""
+                                      << ""
+                                      << "ログインしてください";
+    QTest::newRow("for another member") << "sora"
+                                        << "sibid"
+                                        << "lumo"
+                                        << "他の会員のデータは扱えません";
+    QTest::newRow("wrong access code") << "sora"
+                                       << "ango"
+                                       << "1234"
+                                       << "アクセスコードが違います";
+    QTest::newRow("month 13") << "sora"
+                              << "stuki"
+                              << "13"
+                              << "数値が正しくありません（stuki）";
+    QTest::newRow("year in words") << "sora"
+                                   << "snenw"
+                                   << "令和八年"
+                                   << "数値が正しくありません（snenw）";
+    QTest::newRow("no day") << "sora"
+                            << "sniti"
+                            << ""
+                            << "申込日が正しくありません";
+    QTest::newRow("no customer") << "sora"
+                                 << "tname"
+                                 << ""
+                                 << "お客様名がありません";
+}
+
+void TestServerContracts::registrationRefusals() {
+    QFETCH(QString, loginAs);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, error);
+    TestOffice office;
+    ServerClient client(*office.office);
+    if (!loginAs.isEmpty()) QVERIFY(client.login(loginAs, loginAs));
+    const int before = count(*office.office, "SELECT COUNT(*) FROM contracts");
+    Fields f = registration(sampleContract("sora"));
+    for (auto& p : f)
+        if (p.first == field) p.second = value;
+    QCOMPARE(client.command(kKeisan, "keiyakutouroku", f).text(), "error=" + error);
+    QCOMPARE(count(*office.office, "SELECT COUNT(*) FROM contracts"), before);
+    QCOMPARE(soraFlag(*office.office), QString());
+}
+
+void TestServerContracts::registrationIsOneTransaction() {
+    TestOffice office;
+    ServerClient client(*office.office);
+    QVERIFY(client.login("sora", "sora"));
+    // The member's flag cannot be written: the contract stored before it must go too.
+    QSqlQuery q(office->database());
+    QVERIFY(q.exec("CREATE TRIGGER refuse_flag BEFORE UPDATE OF uyobil ON members"
+                   " BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    const int before = count(*office.office, "SELECT COUNT(*) FROM contracts");
+    const auto a = client.command(kKeisan, "keiyakutouroku", registration(sampleContract("sora")));
+    QCOMPARE(a.status, 500);
+    QCOMPARE(a.text(), QString("error=サーバーで問題が発生しました"));
+    QCOMPARE(count(*office.office, "SELECT COUNT(*) FROM contracts"), before);
+    QCOMPARE(soraFlag(*office.office), QString());
+}
+
+void TestServerContracts::firstContractRewardOnce() {
+    TestOffice office;
+    ServerClient client(*office.office);
+    QVERIFY(client.login("sora", "sora"));
+    QCOMPARE(client.command(kKeisan, "hatukeiyaku", reward("sora", "2"))["error"],
+             QString("報酬の区分が正しくありません"));
+    QCOMPARE(client.command(kKeisan, "hatukeiyaku", reward("lumo"))["error"],
+             QString("他の会員のデータは扱えません"));
+    auto a = client.command(kKeisan, "hatukeiyaku", reward("sora", "0"));
+    QVERIFY2(!a.map.contains("error"), qPrintable(a.text()));
+    QCOMPARE(soraFlag(*office.office), QString("1"));
+    QSqlQuery q(office->database());
+    QVERIFY(q.exec("SELECT henkingaku, henkinsuru, nyukaikin, snenw, stuki, sniti, logdata FROM rewards"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QString("3000"));
+    QCOMPARE(q.value(1).toString(), QString("0"));
+    QCOMPARE(q.value(2).toString(), QString("10000"));
+    QCOMPARE(q.value(5).toString(), QString("3"));
+    QCOMPARE(q.value(6).toString(), QString("そら電気さんの初回登録の報酬処理【そら電気】"));
+    QVERIFY(!q.next());
+    // Asked again (a second client run, a resent request): paid once.
+    QCOMPARE(client.command(kKeisan, "hatukeiyaku", reward("sora"))["error"],
+             QString("初回登録の報酬処理は済んでいます"));
+    QCOMPARE(count(*office.office, "SELECT COUNT(*) FROM rewards"), 1);
+}
+
+void TestServerContracts::testHelpersStoreAsTheCommandsDo() {
+    TestOffice office;
+    office->setSetting("velmaron", "year", "2024");
+    office->setSetting("velmaron", "mon", "2");
+    office->setSetting("velmaron", "mday", "29");
+    auto c = sampleContract("someone else");
+    const qint64 idnow = office->addContract("velmaron", "sora", c);
+    QVERIFY(idnow > 0);
+    QCOMPARE(office->addContract("velmaron", "nobody", c), 0);
+    const qint64 refund =
+        office->addRefund("velmaron", idnow, {{"hayobim", "2024"}, {"hayobin", "2"}, {"hayobiq", "1500"}});
+    QVERIFY(refund > 0);
+    QCOMPARE(office->addRefund("velmaron", 999999, {}), 0);
+
+    ServerClient client(*office.office);
+    QVERIFY(client.login("sora", "sora"));
+    const auto a = client.command("kakidashix8.cgi", "keiyakukobetuyomu",
+                                  {{"ango", "5678"}, {"idnowa", QString::number(idnow)}});
+    QCOMPARE(a["sibid"], QString("sora"));
+    QCOMPARE(a["tname"], c.value("tname"));
+    QCOMPARE(a["tnenw"] + "/" + a["ttuki"] + "/" + a["tniti"], QString("2024/2/29"));
+    QSqlQuery q(office->database());
+    QVERIFY(q.exec("SELECT haidnow, hayobil, hasibid FROM refunds WHERE id = " + QString::number(refund)) &&
+            q.next());
+    QCOMPARE(q.value(0).toLongLong(), idnow);
+    QCOMPARE(q.value(1).toLongLong(), refund);
+}
+
+void TestServerContracts::postalCodes_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("town") << QByteArray("topdata=0&command=address&ubangou=1000001")
+                          << "kekka=東京都千代田区千代田";
+    QTest::newRow("city only") << QByteArray("topdata=0&command=address&ubangou=0600000")
+                               << "kekka=北海道札幌市中央区";
+    QTest::newRow("office with street") << QByteArray("topdata=0&command=address&ubangou=1001492")
+                                        << "kekka=東京都八丈島八丈町大賀郷２４６６－２";
+    QTest::newRow("newest town") << QByteArray("topdata=0&command=address&ubangou=1350093")
+                                 << "kekka=東京都大田区令和島";
+    QTest::newRow("unknown code") << QByteArray("topdata=0&command=address&ubangou=9999999")
+                                  << "error=該当する住所がありません";
+    QTest::newRow("hyphen left in") << QByteArray("topdata=0&command=address&ubangou=123-456")
+                                    << "error=七桁の数字を入れてください";
+    QTest::newRow("eight digits") << QByteArray("topdata=0&command=address&ubangou=12345678")
+                                  << "error=七桁の数字を入れてください";
+    QTest::newRow("other command") << QByteArray("topdata=0&command=town&ubangou=1000001")
+                                   << "error=不明なコマンドです";
+}
+
+void TestServerContracts::postalCodes() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, reply);
+    TestOffice office(false);
+    QString error;
+    QCOMPARE(office->importPostalCodes(QStringLiteral(KADEN_ZIP_FIXTURE), &error), 9);
+    ServerClient client(*office.office);
+    const auto a = client.postRaw("zip/zip8.php", body);
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.text(), reply);
+    // Loading again replaces the table.
+    QCOMPARE(office->importPostalCodes(QStringLiteral(KADEN_ZIP_FIXTURE), &error), 9);
+}
+
+QTEST_MAIN(TestServerContracts)
+#include "tst_server_contracts.moc"

@@ -1,0 +1,369 @@
+// The head office's shared behaviour: settings and access codes, the client
+// cookie and the stored login, the password check, the refusal shape, the mail
+// script and the admin command line.
+#include "Admin.h"
+#include "ServerClient.h"
+#include "Store.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QNetworkCookieJar>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+const QString kKanri = QStringLiteral("kadenkanri8.cgi");
+const QString kCooke = QStringLiteral("cooke8.cgi");
+
+int rows(HeadOffice& office, const QString& table) {
+    QSqlQuery q(office.database());
+    q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+    return q.next() ? q.value(0).toInt() : -1;
+}
+} // namespace
+
+class TestServerCore : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void settingsNeedTheClientCode_data();
+    void settingsNeedTheClientCode();
+    void settingsFollowTheClockUnlessPinned();
+    void clientCookieIsSetOnceAndKeepsItsLogin();
+    void storedLoginOutlivesARestart();
+    void passwordCheck_data();
+    void passwordCheck();
+    void passwordIsNotStoredAsSent();
+    void refusals_data();
+    void refusals();
+    void fieldsArriveWholeAndInOrder();
+    void mailGoesToTheOutbox();
+    void adminCommandLineChangesTheDatabase();
+};
+
+void TestServerCore::settingsNeedTheClientCode_data() {
+    QTest::addColumn<QString>("pdata");
+    QTest::addColumn<QString>("ango");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("client code in both") << "1234"
+                                         << "1234" << true;
+    QTest::newRow("site code instead") << "5678"
+                                       << "5678" << false;
+    QTest::newRow("pdata wrong") << "1235"
+                                 << "1234" << false;
+    QTest::newRow("ango wrong") << "1234"
+                                << "" << false;
+    QTest::newRow("both empty") << ""
+                                << "" << false;
+}
+
+void TestServerCore::settingsNeedTheClientCode() {
+    QFETCH(QString, pdata);
+    QFETCH(QString, ango);
+    QFETCH(bool, accepted);
+    TestOffice office;
+    ServerClient client(*office.office);
+    const auto a = client.command(kKanri, "setuyomu", {{"pdata", pdata}, {"ango", ango}});
+    QCOMPARE(a.status, 200);
+    if (accepted) {
+        QCOMPARE(a["ango"], QString("5678"));
+        QCOMPARE(a["maintitle"], QString("家電長期保証 会員システム"));
+        QCOMPARE(a["useridwa"], QString("lumo"));
+        QCOMPARE(a["startnen"], QString("2005"));
+        QVERIFY(!a.map.contains("clientango")); // the server's own key stays inside
+        QVERIFY(!a.map.contains("mapd"));       // an empty map address is left out
+        QVERIFY(!a.map.contains("error"));
+    } else {
+        QCOMPARE(a.text(), QString("error=アクセスコードが違います"));
+    }
+}
+
+void TestServerCore::settingsFollowTheClockUnlessPinned() {
+    TestOffice office;
+    ServerClient client(*office.office);
+    const Fields code{{"pdata", "1234"}, {"ango", "1234"}};
+    auto a = client.command(kKanri, "setuyomu", code);
+    const QDateTime now = QDateTime::currentDateTime();
+    QCOMPARE(a["year"], QString::number(now.date().year()));
+    QCOMPARE(a["mon"], QString::number(now.date().month()));
+    QCOMPARE(a["mday"], QString::number(now.date().day()));
+    QVERIFY(qAbs(a["zikoku"].toLongLong() - now.toSecsSinceEpoch()) < 60);
+
+    QVERIFY(office->setSetting("velmaron", "year", "2021"));
+    QVERIFY(office->setSetting("velmaron", "mon", "1"));
+    QVERIFY(office->setSetting("velmaron", "mday", "5"));
+    QVERIFY(office->setSetting("velmaron", "zikoku", "1600000000"));
+    QVERIFY(office->setSetting("velmaron", "mapd", "https://maps.example/?q＝"));
+    a = client.command(kKanri, "setuyomu", code);
+    QCOMPARE(a["year"], QString("2021"));
+    QCOMPARE(a["mon"], QString("1"));
+    QCOMPARE(a["mday"], QString("5"));
+    QCOMPARE(a["zikoku"], QString("1600000000"));
+    QCOMPARE(a["mapd"], QString("https://maps.example/?q＝"));
+}
+
+void TestServerCore::clientCookieIsSetOnceAndKeepsItsLogin() {
+    TestOffice office;
+    ServerClient first(*office.office);
+    ServerClient second(*office.office);
+
+    auto a = first.command(kCooke, "cyomu");
+    QVERIFY2(a.setCookie.startsWith("kadenclient="), a.setCookie);
+    QVERIFY(a.setCookie.contains("Max-Age=315360000"));
+    QVERIFY(a.setCookie.contains("Path=/"));
+    QCOMPARE(a["tomarub"], QString());
+    QCOMPARE(a["passb"], QString());
+    // Known from now on: no new cookie.
+    QVERIFY(first.command(kCooke, "cyomu").setCookie.isEmpty());
+
+    first.command(kCooke, "ckaku", {{"pass", "abc123"}, {"tomaru", "lumo"}});
+    a = first.command(kCooke, "cyomu");
+    QCOMPARE(a["tomarub"], QString("lumo"));
+    QCOMPARE(a["passb"], QString("abc123"));
+
+    // Another client has a login of its own.
+    a = second.command(kCooke, "cyomu");
+    QCOMPARE(a["tomarub"], QString());
+    second.command(kCooke, "ckaku", {{"pass", "x"}, {"tomaru", "sora"}});
+    QCOMPARE(first.command(kCooke, "cyomu")["tomarub"], QString("lumo"));
+
+    // An empty pair clears it.
+    first.command(kCooke, "ckaku", {{"pass", ""}, {"tomaru", ""}});
+    a = first.command(kCooke, "cyomu");
+    QCOMPARE(a["tomarub"], QString());
+    QCOMPARE(a["passb"], QString());
+    QCOMPARE(second.command(kCooke, "cyomu")["tomarub"], QString("sora"));
+}
+
+void TestServerCore::storedLoginOutlivesARestart() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("server.sqlite");
+    QNetworkCookieJar* jar = nullptr;
+    QList<QNetworkCookie> cookies;
+    {
+        HeadOffice office(path);
+        QVERIFY(office.open());
+        office.seedDemo();
+        QVERIFY(office.listen() != 0);
+        ServerClient client(office);
+        client.command(kCooke, "ckaku", {{"pass", "lumo"}, {"tomaru", "lumo"}});
+        jar = client.network().cookieJar();
+        cookies = jar->cookiesForUrl(QUrl(office.baseAddress()));
+        QCOMPARE(cookies.size(), 1);
+    }
+    HeadOffice office(path);
+    QVERIFY(office.open());
+    QVERIFY(office.listen() != 0);
+    ServerClient client(office);
+    client.network().cookieJar()->setCookiesFromUrl(cookies, QUrl(office.baseAddress()));
+    const auto a = client.command(kCooke, "cyomu");
+    QCOMPARE(a["tomarub"], QString("lumo"));
+    QCOMPARE(a["passb"], QString("lumo"));
+}
+
+void TestServerCore::passwordCheck_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("digest");
+    QTest::addColumn<QString>("ango");
+    QTest::addColumn<QString>("expected");
+    const QString lumo = ServerClient::md5("lumo");
+    QTest::newRow("right") << "lumo" << lumo << "5678"
+                           << "passok=1&namedawa=ルモ電器 本店&idnowa=1001";
+    QTest::newRow("digest in capitals") << "lumo" << lumo.toUpper() << "5678"
+                                        << "passok=1&namedawa=ルモ電器 本店&idnowa=1001";
+    QTest::newRow("wrong password") << "lumo" << ServerClient::md5("lumO") << "5678"
+                                    << "passok=0&uyobih=いつもの四文字";
+    QTest::newRow("digest itself as password") << "lumo" << ServerClient::md5(lumo) << "5678"
+                                               << "passok=0&uyobih=いつもの四文字";
+    QTest::newRow("ID case differs") << "Lumo" << lumo << "5678"
+                                     << "passok=0&uyobih=";
+    QTest::newRow("unknown ID") << "nobody" << lumo << "5678"
+                                << "passok=0&uyobih=";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "5678"
+                           << "passok=0&uyobih=";
+    QTest::newRow("wrong access code") << "lumo" << lumo << "1234"
+                                       << "error=アクセスコードが違います";
+}
+
+void TestServerCore::passwordCheck() {
+    QFETCH(QString, id);
+    QFETCH(QString, digest);
+    QFETCH(QString, ango);
+    QFETCH(QString, expected);
+    TestOffice office;
+    ServerClient client(*office.office);
+    const auto a = client.command(kKanri, "subpcheck", {{"sdata", digest}, {"ango", ango}, {"idwa", id}});
+    QCOMPARE(a.text(), expected);
+}
+
+void TestServerCore::passwordIsNotStoredAsSent() {
+    TestOffice office;
+    const QString digest = ServerClient::md5("lumo");
+    QSqlQuery q(office->database());
+    QVERIFY(q.exec("SELECT * FROM members"));
+    while (q.next())
+        for (int i = 0; i < q.record().count(); ++i) {
+            QVERIFY(q.value(i).toString() != digest);
+            QVERIFY(!q.value(i).toByteArray().toHex().contains(digest.toLatin1()));
+        }
+    // Each member has a salt of its own.
+    QVERIFY(q.exec("SELECT COUNT(DISTINCT pass_salt), COUNT(*) FROM members"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), q.value(1).toInt());
+}
+
+void TestServerCore::refusals_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+    const QString cooke = "kaden/velmaron/cooke8.cgi";
+    const QByteArray store = "dameda=0&command=ckaku&pass=p&tomaru=t";
+    QTest::newRow("unknown command") << "POST" << cooke << QByteArray("dameda=0&command=nosuch&end=end")
+                                     << 200 << "不明なコマンドです";
+    QTest::newRow("command of another script")
+        << "POST" << cooke << QByteArray("dameda=0&command=setuyomu&end=end") << 200 << "不明なコマンドです";
+    QTest::newRow("empty body") << "POST" << cooke << QByteArray() << 200 << "不明なコマンドです";
+    QTest::newRow("cut short") << "POST" << cooke << store << 200 << "リクエストが途中で切れています";
+    QTest::newRow("end not end") << "POST" << cooke << store + "&end=en" << 200
+                                 << "リクエストが途中で切れています";
+    QTest::newRow("not UTF-8") << "POST" << cooke << store + "&x=%FF%FE&end=end" << 200
+                               << "リクエストの形式が正しくありません";
+    QTest::newRow("value too long") << "POST" << cooke << store + "&x=" + QByteArray(30000, 'a') + "&end=end"
+                                    << 200 << "入力が長すぎます";
+    QTest::newRow("GET on a script") << "GET" << cooke << QByteArray() << 405 << "POSTで送信してください";
+    QTest::newRow("PUT on a script") << "PUT" << cooke << store + "&end=end" << 405
+                                     << "POSTで送信してください";
+    QTest::newRow("unknown script") << "POST"
+                                    << "kaden/velmaron/nosuch.cgi" << store + "&end=end" << 404
+                                    << "ページがありません";
+    QTest::newRow("unknown site") << "POST"
+                                  << "kaden/nosite/cooke8.cgi" << store + "&end=end" << 404
+                                  << "サイトがありません";
+    QTest::newRow("outside kaden") << "POST"
+                                   << "other/velmaron/cooke8.cgi" << store + "&end=end" << 404
+                                   << "ページがありません";
+    QTest::newRow("GET mail") << "GET"
+                              << "kaden/tomail8.cgi" << QByteArray() << 405 << "POSTで送信してください";
+}
+
+void TestServerCore::refusals() {
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    TestOffice office;
+    ServerClient client(*office.office);
+    const auto a = method == "POST" ? client.postRaw(path, body) : client.send(method, path, body);
+    QCOMPARE(a.status, status);
+    QCOMPARE(a.text(), "error=" + reason);
+    QVERIFY(a.contentType.startsWith("text/plain"));
+    QCOMPARE(rows(*office.office, "stored_logins"), 0);
+    // The server is still there.
+    QCOMPARE(client.command(kCooke, "cyomu").status, 200);
+}
+
+void TestServerCore::fieldsArriveWholeAndInOrder() {
+    TestOffice office;
+    ServerClient client(*office.office);
+    const Fields sent{{"pass", "a&b=c%d+e 山田\n改行"}, {"tomaru", "x"}, {"tomaru", "second"}, {"empty", ""}};
+    office->clearReceived();
+    client.command(kCooke, "ckaku", sent);
+    const auto got = office->received();
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got.first().script, QString("cooke8.cgi"));
+    QCOMPARE(got.first().command, QString("ckaku"));
+    Fields expected{{"dameda", "0"}, {"command", "ckaku"}};
+    expected += sent;
+    expected.append(qMakePair(QStringLiteral("end"), QStringLiteral("end")));
+    QCOMPARE(got.first().fields, expected);
+    // The first of two values with one name is the one used.
+    const auto a = client.command(kCooke, "cyomu");
+    QCOMPARE(a["tomarub"], QString("x"));
+    // "&" and "=" never travel back raw.
+    QCOMPARE(a["passb"], QString("a＆b＝c%d+e 山田\n改行"));
+}
+
+void TestServerCore::mailGoesToTheOutbox() {
+    TestOffice office;
+    ServerClient client(*office.office);
+    const Fields mail{{"dameda", "0"},
+                      {"command", ""},
+                      {"mailto", "operator@example.jp"},
+                      {"email", "client@example.jp"},
+                      {"subject", "家電長期保証 会員システム(Linux12.3)"},
+                      {"message", "hostname :localhost\n\n長期保証会員用\nvelmaron\nlumo"},
+                      {"errormail", ""},
+                      {"end", "end"}};
+    auto a = client.postRaw("kaden/tomail8.cgi", ServerClient::encode(mail));
+    QCOMPARE(a.status, 200);
+    QVERIFY(!a.map.contains("error"));
+    QSqlQuery q(office->database());
+    QVERIFY(q.exec("SELECT mailto, email, subject, message, onamae FROM outbox"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QString("operator@example.jp"));
+    QCOMPARE(q.value(2).toString(), QString("家電長期保証 会員システム(Linux12.3)"));
+    QCOMPARE(q.value(3).toString(), QString("hostname :localhost\n\n長期保証会員用\nvelmaron\nlumo"));
+    QCOMPARE(q.value(4).toString(), QString());
+    QVERIFY(!q.next());
+    QFile log(office->mailLogPath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    QVERIFY(text.contains("Subject: 家電長期保証 会員システム(Linux12.3)"));
+    QVERIFY(text.contains("長期保証会員用\nvelmaron\nlumo"));
+
+    // A mail request with a command, or cut short, is refused and not kept.
+    Fields bad = mail;
+    bad[1].second = "x";
+    QCOMPARE(client.postRaw("kaden/tomail8.cgi", ServerClient::encode(bad))["error"],
+             QString("不明なコマンドです"));
+    bad = mail;
+    bad.removeLast();
+    QCOMPARE(client.postRaw("kaden/tomail8.cgi", ServerClient::encode(bad))["error"],
+             QString("リクエストが途中で切れています"));
+    QCOMPARE(rows(*office.office, "outbox"), 1);
+}
+
+void TestServerCore::adminCommandLineChangesTheDatabase() {
+    QTemporaryDir dir;
+    const QString db = dir.filePath("admin.sqlite");
+    const QStringList base{"kaden-server", "--db", db, "--site", "velmaron"};
+    QCOMPARE(admin::run(base +
+                        QStringList{"--seed-demo", "--set", "systemlock=1", "--set", "tokumes=移転しました"}),
+             0);
+    QCOMPARE(
+        admin::run(base + QStringList{"--add-member", "kai", "--password", "pw12", "--number", "2001",
+                                      "--name", "カイ電器", "--hint", "ひみつ", "--field", "uyobi4=北支店"}),
+        0);
+    QCOMPARE(admin::run(base + QStringList{"--member", "lumo", "--password", "newpass"}), 0);
+    QCOMPARE(admin::run(base +
+                        QStringList{"--message", "1", "--html", "<b>お知らせ</b>", "--until", "2000000000"}),
+             0);
+    QCOMPARE(admin::run(base + QStringList{"--member", "nobody", "--password", "x"}), 1);
+    QCOMPARE(admin::run(base + QStringList{"--member", "kai", "--field", "nosuchfield=1"}), 1);
+
+    HeadOffice office(db);
+    QVERIFY(office.open());
+    QVERIFY(office.listen() != 0);
+    QCOMPARE(office.setting("velmaron", "systemlock"), QString("1"));
+    QCOMPARE(office.setting("velmaron", "tokumes"), QString("移転しました"));
+    ServerClient client(office);
+    QVERIFY(client.login("kai", "pw12"));
+    QVERIFY(!client.login("lumo", "lumo"));
+    QVERIFY(client.login("lumo", "newpass"));
+    const auto m = client.command(kKanri, "submesyomu");
+    QCOMPARE(m["messagewax"], QString("<b>お知らせ</b>"));
+    QCOMPARE(m["uyobip"], QString("2000000000"));
+    QCOMPARE(admin::run(base + QStringList{"--clear-message", "1"}), 0);
+    QCOMPARE(client.command(kKanri, "submesyomu")["messagewax"], QString());
+}
+
+QTEST_MAIN(TestServerCore)
+#include "tst_server_core.moc"

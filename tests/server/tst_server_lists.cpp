@@ -1,0 +1,487 @@
+// Finding contracts: counts, block reads, searches, one contract, and the
+// write-out pages, over a member whose contracts the test registers itself.
+#include "ServerClient.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+const QString kList = QStringLiteral("kakidashix8.cgi");
+
+struct Sample {
+    int year, month, day;
+    QString tname, fkana, denwa, yubin, yobia, hinme;
+    int kinga;
+};
+
+// 150 contracts in 2024 (every third one for 山田 太郎), 5 in 2019, 2 in 2010.
+QList<Sample> samples() {
+    QList<Sample> out;
+    for (int i = 1; i <= 150; ++i) {
+        const bool yamada = i % 3 == 0;
+        out.append({2024, 1 + i % 12, 1 + i % 28, yamada ? "山田 太郎" : "田中　花子",
+                    yamada ? "やまだ たろう" : "ﾀﾅｶ ﾊﾅｺ",
+                    QStringLiteral("03-5555-%1").arg(i, 4, 10, QLatin1Char('0')),
+                    i % 2 ? "150-0002" : "100-0001",
+                    QStringLiteral("SR-2024-%1").arg(i, 4, 10, QLatin1Char('0')),
+                    i % 2 ? "冷蔵庫" : "エアコン", 10000 + i * 100});
+    }
+    for (int i = 1; i <= 5; ++i)
+        out.append({2019, i, 10, "古川　一郎", "ふるかわ いちろう", "06-1111-000" + QString::number(i),
+                    "530-0001", "SR-2019-" + QString::number(i), "テレビ", 50000});
+    out.append({2010, 3, 3, "古川　一郎", "ふるかわ いちろう", "06-1111-2010", "530-0001", "SR-2010-1",
+                "掃除機", 30000});
+    out.append({2010, 4, 4, "<b>太字</b> & 商店", "たいじ", "06-1111-2011", "530-0001", "SR-2010-2", "炊飯器",
+                20000});
+    return out;
+}
+
+Fields contractFields(const Sample& s) {
+    const QString y = QString::number(s.year), m = QString::number(s.month), d = QString::number(s.day);
+    return {{"ango", "5678"},
+            {"idnow", ""},
+            {"sibid", "sora"},
+            {"snenw", y},
+            {"stuki", m},
+            {"sniti", d},
+            {"tname", s.tname},
+            {"sumai", "大阪府大阪市北区梅田1"},
+            {"yubin", s.yubin},
+            {"denwa", s.denwa},
+            {"kanri", "そら電気"},
+            {"snenw", y},
+            {"stuki", m},
+            {"sniti", d},
+            {"fkana", s.fkana},
+            {"bikou", ""},
+            {"maker", "東栄電機"},
+            {"hinme", s.hinme},
+            {"keisi", "X-1"},
+            {"seiba", "1"},
+            {"kinga", QString::number(s.kinga)},
+            {"honen", "5"},
+            {"hokin", QString::number(s.kinga / 20)},
+            {"hnitn", y},
+            {"hnitt", m},
+            {"hniti", d},
+            {"hoyuu", QString::number(s.year + 5)},
+            {"hoyut", m},
+            {"hoyun", d},
+            {"yobia", s.yobia},
+            {"yobif", "0"},
+            {"yobih", "0"},
+            {"yobi1", "1"},
+            {"yobi5", "1"},
+            {"logdata", "test"}};
+}
+
+Fields listFields(const QString& word, const QString& field, const QString& imanen, const QString& tannen,
+                  const QString& maenen, int base = 0) {
+    return {
+        {"ango", "5678"},      {"idnowa", "sora"}, {"mainkankaku", "60"}, {"mainbase", QString::number(base)},
+        {"kensakugowa", word}, {"dorewo", field},  {"imanen", imanen},    {"tannen", tannen},
+        {"maenen", maenen}};
+}
+} // namespace
+
+class TestServerLists : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void counts_data();
+    void counts();
+    void yearListInBlocks();
+    void searches_data();
+    void searches();
+    void searchFieldIsRestricted_data();
+    void searchFieldIsRestricted();
+    void listsBelongToTheirMember();
+    void oneContract();
+    void writeOutPages_data();
+    void writeOutPages();
+    void writeOutRefusals_data();
+    void writeOutRefusals();
+    void refundWriteOut();
+
+private:
+    std::unique_ptr<TestOffice> m_office;
+    std::unique_ptr<ServerClient> m_sora;
+};
+
+void TestServerLists::initTestCase() {
+    m_office = std::make_unique<TestOffice>();
+    m_sora = std::make_unique<ServerClient>(*m_office->office);
+    QVERIFY(m_sora->login("sora", "sora"));
+    for (const Sample& s : samples()) {
+        const auto a = m_sora->command("keisansyori8.cgi", "keiyakutouroku", contractFields(s));
+        QVERIFY2(a["kekka"] == "1", qPrintable(a.text()));
+    }
+}
+
+void TestServerLists::counts_data() {
+    QTest::addColumn<QString>("tannen");
+    QTest::addColumn<QString>("imanen");
+    QTest::addColumn<QString>("maenen");
+    QTest::addColumn<QString>("kensutotal");
+    QTest::addColumn<QString>("nentotal");
+    QTest::newRow("this decade") << "2024"
+                                 << "2020"
+                                 << ""
+                                 << "150"
+                                 << "150";
+    QTest::newRow("with the decade before") << "2024"
+                                            << "2020"
+                                            << "2010"
+                                            << "157"
+                                            << "150";
+    QTest::newRow("older decade, its year") << "2019"
+                                            << "2010"
+                                            << ""
+                                            << "7"
+                                            << "5";
+    QTest::newRow("empty year") << "2023"
+                                << "2020"
+                                << ""
+                                << "150"
+                                << "0";
+    QTest::newRow("no data") << "2005"
+                             << "2000"
+                             << ""
+                             << "0"
+                             << "0";
+}
+
+void TestServerLists::counts() {
+    QFETCH(QString, tannen);
+    QFETCH(QString, imanen);
+    QFETCH(QString, maenen);
+    QFETCH(QString, kensutotal);
+    QFETCH(QString, nentotal);
+    const auto a = m_sora->command(
+        kList, "kazuyomu",
+        {{"ango", "5678"}, {"idnowa", "sora"}, {"tannen", tannen}, {"imanen", imanen}, {"maenen", maenen}});
+    QCOMPARE(a.text(), QStringLiteral("kensutotal=%1&nentotal=%2").arg(kensutotal, nentotal));
+}
+
+void TestServerLists::yearListInBlocks() {
+    QSet<QString> seen;
+    QString previous = "99999999";
+    for (int base : {0, 60, 120}) {
+        // The last search's word and field travel along and change nothing.
+        const auto a =
+            m_sora->command(kList, "rirekiyomu", listFields("山田", "tname", "2020", "2024", "2010", base));
+        QCOMPARE(a["maintotal"], QString("150"));
+        const int total = a["total"].toInt();
+        QCOMPARE(total, base == 120 ? 30 : 60);
+        QVERIFY(!a.map.contains(QStringLiteral("idnow%1").arg(total + 1)));
+        for (int i = 1; i <= total; ++i) {
+            const QString n = QString::number(i);
+            QCOMPARE(a["snenw" + n], QString("2024"));
+            QCOMPARE(a["sibid" + n], QString("sora"));
+            seen.insert(a["idnow" + n]);
+            // Newest application date first.
+            const QString date = QStringLiteral("%1%2%3")
+                                     .arg(a["snenw" + n])
+                                     .arg(a["stuki" + n].toInt(), 2, 10, QLatin1Char('0'))
+                                     .arg(a["sniti" + n].toInt(), 2, 10, QLatin1Char('0'));
+            QVERIFY(date <= previous);
+            previous = date;
+            for (const char* key : {"tname", "sumai", "yubin", "denwa", "kinga", "hoyuu", "yobia", "yobi1",
+                                    "yobi5", "yobi9", "tnenw", "kanri"})
+                QVERIFY2(a.map.contains(QString::fromLatin1(key) + n), key);
+        }
+    }
+    QCOMPARE(seen.size(), 150);
+    const auto past = m_sora->command(kList, "rirekiyomu", listFields("", "", "2020", "2024", "", 150));
+    QCOMPARE(past.text(), QString("maintotal=150&total=0"));
+}
+
+void TestServerLists::searches_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("maenen");
+    QTest::addColumn<int>("matches");
+    QTest::newRow("name") << "tname"
+                          << "山田"
+                          << "" << 50;
+    QTest::newRow("name without the space") << "tname"
+                                            << "山田太郎"
+                                            << "" << 50;
+    QTest::newRow("one character") << "tname"
+                                   << "田"
+                                   << "" << 150;
+    QTest::newRow("name of the decade before") << "tname"
+                                               << "古川"
+                                               << "2010" << 6;
+    QTest::newRow("outside the range") << "tname"
+                                       << "古川"
+                                       << "" << 0;
+    QTest::newRow("reading") << "fkana"
+                             << "やまだ"
+                             << "" << 50;
+    QTest::newRow("reading in half-width kana") << "fkana"
+                                                << "タナカ"
+                                                << "" << 100;
+    QTest::newRow("phone digits") << "denwa"
+                                  << "0355550007"
+                                  << "" << 1;
+    QTest::newRow("phone part") << "denwa"
+                                << "5555"
+                                << "" << 150;
+    QTest::newRow("phone with full-width digits") << "denwa"
+                                                  << "５５５５－００１"
+                                                  << "" << 10;
+    QTest::newRow("postal code without hyphen") << "yubin"
+                                                << "1500002"
+                                                << "" << 75;
+    QTest::newRow("postal code start") << "yubin"
+                                       << "100-"
+                                       << "" << 75;
+    QTest::newRow("certificate number") << "yobia"
+                                        << "SR-2024-01"
+                                        << "" << 51;
+    QTest::newRow("certificate in lower case") << "yobia"
+                                               << "sr-2024-0150"
+                                               << "" << 1;
+    QTest::newRow("product") << "hinme"
+                             << "冷蔵"
+                             << "" << 75;
+    QTest::newRow("wildcard is a character") << "tname"
+                                             << "%"
+                                             << "2010" << 0;
+    QTest::newRow("underscore is a character") << "yobia"
+                                               << "SR_2024"
+                                               << "" << 0;
+    QTest::newRow("quote in the word") << "tname"
+                                       << "\"山田\" OR 田中"
+                                       << "" << 0;
+    QTest::newRow("SQL in the word") << "tname"
+                                     << "' OR '1'='1"
+                                     << "" << 0;
+}
+
+void TestServerLists::searches() {
+    QFETCH(QString, field);
+    QFETCH(QString, word);
+    QFETCH(QString, maenen);
+    QFETCH(int, matches);
+    const auto a =
+        m_sora->command(kList, "rirekikensakuyomu", listFields(word, field, "2020", "2024", maenen));
+    QVERIFY2(!a.map.contains("error"), qPrintable(a.text()));
+    QCOMPARE(a["maintotal"].toInt(), matches);
+    QCOMPARE(a["total"].toInt(), qMin(matches, 60));
+}
+
+void TestServerLists::searchFieldIsRestricted_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("price") << "kinga"
+                           << "1"
+                           << "検索項目が正しくありません";
+    QTest::newRow("member ID") << "sibid"
+                               << "lumo"
+                               << "検索項目が正しくありません";
+    QTest::newRow("SQL as field") << "tname = tname OR 1"
+                                  << "x"
+                                  << "検索項目が正しくありません";
+    QTest::newRow("no field") << ""
+                              << "山田"
+                              << "検索項目が正しくありません";
+    QTest::newRow("no word") << "tname"
+                             << ""
+                             << "検索語を入力してください";
+    QTest::newRow("only spaces") << "tname"
+                                 << " 　"
+                                 << "検索語を入力してください";
+}
+
+void TestServerLists::searchFieldIsRestricted() {
+    QFETCH(QString, field);
+    QFETCH(QString, word);
+    QFETCH(QString, error);
+    const auto a = m_sora->command(kList, "rirekikensakuyomu", listFields(word, field, "2020", "2024", ""));
+    QCOMPARE(a.text(), "error=" + error);
+}
+
+void TestServerLists::listsBelongToTheirMember() {
+    // lumo's contracts never show in sora's lists, and sora cannot ask for lumo's.
+    auto a = m_sora->command(kList, "rirekikensakuyomu", listFields("V20", "yobia", "2020", "2024", "2010"));
+    QCOMPARE(a["maintotal"], QString("0"));
+    Fields f = listFields("", "", "2020", "2024", "");
+    f[1].second = "lumo";
+    QCOMPARE(m_sora->command(kList, "rirekiyomu", f)["error"], QString("他の会員のデータは扱えません"));
+    ServerClient anonymous(*m_office->office);
+    QCOMPARE(anonymous.command(kList, "kazuyomu", {{"ango", "5678"}, {"idnowa", "sora"}})["error"],
+             QString("ログインしてください"));
+    QCOMPARE(m_sora->command(kList, "rirekiyomu", {{"ango", "0000"}, {"idnowa", "sora"}})["error"],
+             QString("アクセスコードが違います"));
+    a = m_sora->command(kList, "rirekiyomu",
+                        {{"ango", "5678"}, {"idnowa", "sora"}, {"mainkankaku", "60"}, {"mainbase", "-60"}});
+    QCOMPARE(a["error"], QString("数値が正しくありません（mainbase）"));
+}
+
+void TestServerLists::oneContract() {
+    const auto list =
+        m_sora->command(kList, "rirekikensakuyomu", listFields("0007", "denwa", "2020", "2024", ""));
+    const QString idnow = list["idnow1"];
+    QVERIFY(!idnow.isEmpty());
+    auto a =
+        m_sora->command(kList, "keiyakukobetuyomu",
+                        {{"ango", "5678"}, {"idnowa", idnow}, {"nenwa", "2024"}, {"tukiwa", list["stuki1"]}});
+    QCOMPARE(a["idnow"], idnow);
+    QCOMPARE(a["denwa"], QString("03-5555-0007"));
+    QCOMPARE(a["yobia"], QString("SR-2024-0007"));
+    QCOMPARE(a["tnenw"].size(), 4);
+    // Another member's contract is not there for sora.
+    QSqlQuery q(m_office->office->database());
+    QVERIFY(q.exec("SELECT idnow FROM contracts WHERE sibid = 'lumo' LIMIT 1") && q.next());
+    a = m_sora->command(kList, "keiyakukobetuyomu", {{"ango", "5678"}, {"idnowa", q.value(0).toString()}});
+    QCOMPARE(a.text(), QString("error=契約データが見つかりません"));
+    QVERIFY(!a.map.contains("tname"));
+    a = m_sora->command(kList, "keiyakukobetuyomu", {{"ango", "5678"}, {"idnowa", "abc"}});
+    QCOMPARE(a.text(), QString("error=数値が正しくありません（idnowa）"));
+}
+
+void TestServerLists::writeOutPages_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<QString>("month");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("year") << "kaiinkeiyakuen"
+                          << "2024"
+                          << "" << 150;
+    QTest::newRow("year, month sent along") << "kaiinkeiyakuen"
+                                            << "2019"
+                                            << "3" << 5;
+    QTest::newRow("month") << "tukikaiinkeiyakuen"
+                           << "2024"
+                           << "12" << 12;
+    QTest::newRow("empty month") << "tukikaiinkeiyakuen"
+                                 << "2023"
+                                 << "5" << 0;
+    QTest::newRow("escaped text") << "kaiinkeiyakuen"
+                                  << "2010"
+                                  << "" << 2;
+}
+
+void TestServerLists::writeOutPages() {
+    QFETCH(QString, command);
+    QFETCH(QString, year);
+    QFETCH(QString, month);
+    QFETCH(int, rows);
+    // The browser has none of the client's cookies.
+    ServerClient browser(*m_office->office);
+    Fields query{{"command", command},           {"nenwa", year},  {"idwa", "sora"},
+                 {"imanen", year.left(3) + "0"}, {"ango", "5678"}, {"namaewa", "そら電気"}};
+    if (!month.isEmpty()) query.append(qMakePair(QStringLiteral("tukiwa"), month));
+    const auto a = browser.get("kaden/velmaron/kakidashi8.cgi", query);
+    QCOMPARE(a.status, 200);
+    QVERIFY(a.contentType.startsWith("text/html"));
+    const QString html = a.text();
+    QVERIFY(html.contains("そら電気"));
+    QCOMPARE(int(html.count(QRegularExpression("<tr><td class=\"n\">\\d+</td>"))), rows);
+
+    QSqlQuery q(m_office->office->database());
+    q.prepare(
+        QString(
+            "SELECT COUNT(*), COALESCE(SUM(CAST(kinga AS INTEGER)), 0) FROM contracts WHERE sibid = 'sora'"
+            " AND snenw = ?") +
+        (command.startsWith("tuki") ? " AND stuki = ?" : ""));
+    q.addBindValue(year);
+    if (command.startsWith("tuki")) q.addBindValue(month);
+    QVERIFY(q.exec() && q.next());
+    QCOMPARE(q.value(0).toInt(), rows);
+    QString sum = q.value(1).toString();
+    for (int i = sum.size() - 3; i > 0; i -= 3)
+        sum.insert(i, ',');
+    QVERIFY2(html.contains(QStringLiteral("<td>%1件</td>").arg(rows)), qPrintable(html.right(400)));
+    QVERIFY2(html.contains("<td class=\"n\">" + sum + "</td></tr>") ||
+                 html.contains("<td class=\"n\">" + sum + "</td><td></td>"),
+             qPrintable(sum));
+    if (year == "2010") {
+        QVERIFY(html.contains("&lt;b&gt;太字&lt;/b&gt; &amp; 商店"));
+        QVERIFY(!html.contains("<b>太字"));
+    }
+}
+
+void TestServerLists::writeOutRefusals_data() {
+    QTest::addColumn<QString>("ango");
+    QTest::addColumn<QString>("idwa");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<int>("status");
+    QTest::newRow("wrong access code") << "1234"
+                                       << "sora"
+                                       << "kaiinkeiyakuen"
+                                       << "2024" << 403;
+    QTest::newRow("unknown member") << "5678"
+                                    << "nobody"
+                                    << "kaiinkeiyakuen"
+                                    << "2024" << 404;
+    QTest::newRow("no member") << "5678"
+                               << ""
+                               << "kaiinkeiyakuen"
+                               << "2024" << 404;
+    QTest::newRow("unknown command") << "5678"
+                                     << "sora"
+                                     << "kaiinsubete"
+                                     << "2024" << 400;
+    QTest::newRow("year in words") << "5678"
+                                   << "sora"
+                                   << "kaiinkeiyakuen"
+                                   << "二千" << 400;
+    QTest::newRow("month missing") << "5678"
+                                   << "sora"
+                                   << "tukikaiinharaimodo"
+                                   << "2024" << 400;
+}
+
+void TestServerLists::writeOutRefusals() {
+    QFETCH(QString, ango);
+    QFETCH(QString, idwa);
+    QFETCH(QString, command);
+    QFETCH(QString, year);
+    QFETCH(int, status);
+    ServerClient browser(*m_office->office);
+    const auto a = browser.get("kaden/velmaron/kakidashi8.cgi",
+                               {{"command", command}, {"nenwa", year}, {"idwa", idwa}, {"ango", ango}});
+    QCOMPARE(a.status, status);
+    QVERIFY(a.contentType.startsWith("text/html"));
+    QVERIFY(!a.text().contains("<table>"));
+    QCOMPARE(browser.send("POST", "kaden/velmaron/kakidashi8.cgi").status, 405);
+}
+
+void TestServerLists::refundWriteOut() {
+    QSqlQuery q(m_office->office->database());
+    QVERIFY(q.exec("SELECT hayobim, hayobin, COUNT(*), SUM(CAST(hayobiq AS INTEGER)) FROM refunds"
+                   " WHERE hasibid = 'lumo' GROUP BY hayobim ORDER BY COUNT(*) DESC LIMIT 1"));
+    QVERIFY(q.next());
+    const QString year = q.value(0).toString();
+    const int n = q.value(2).toInt();
+    ServerClient browser(*m_office->office);
+    const auto a = browser.get("kaden/velmaron/kakidashi8.cgi", {{"command", "kaiinharaimodo"},
+                                                                 {"nenwa", year},
+                                                                 {"idwa", "lumo"},
+                                                                 {"imanen", year.left(3) + "0"},
+                                                                 {"ango", "5678"},
+                                                                 {"namaewa", "ルモ電器 本店"},
+                                                                 {"tukiwa", ""},
+                                                                 {"donoden", ""}});
+    QCOMPARE(a.status, 200);
+    QCOMPARE(int(a.text().count(QRegularExpression("<tr><td class=\"n\">\\d+</td>"))), n);
+    QVERIFY(a.text().contains(QStringLiteral("<td>%1件</td>").arg(n)));
+    QVERIFY(a.text().contains("払戻し一覧"));
+    // sora has no refunds.
+    const auto none = browser.get("kaden/velmaron/kakidashi8.cgi", {{"command", "tukikaiinharaimodo"},
+                                                                    {"nenwa", year},
+                                                                    {"idwa", "sora"},
+                                                                    {"ango", "5678"},
+                                                                    {"tukiwa", "1"}});
+    QVERIFY(none.text().contains("<td>0件</td>"));
+}
+
+QTEST_MAIN(TestServerLists)
+#include "tst_server_lists.moc"

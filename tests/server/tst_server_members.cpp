@@ -1,0 +1,259 @@
+// Member-scoped commands: the session a login opens, the member record and its
+// update, the head office's messages and the unmatched count.
+#include "ServerClient.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+const QString kKanri = QStringLiteral("kadenkanri8.cgi");
+
+QString memberValue(HeadOffice& office, const QString& login, const QString& column) {
+    QSqlQuery q(office.database());
+    q.prepare(QStringLiteral("SELECT %1 FROM members WHERE userid = ?").arg(column));
+    q.addBindValue(login);
+    q.exec();
+    return q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+}
+
+// What the member screen sends back: everything as read, with the changes.
+Fields updateFields(const ServerClient::Answer& read, const QMap<QString, QString>& changes) {
+    Fields f{{"ango", "5678"}, {"sdata", "1001"}, {"userno", "1001"}};
+    for (const char* k :
+         {"userid", "uspass", "usname", "uyubin", "usumai", "udenwa", "ufaxno", "uemail", "uyobia", "utanto",
+          "uyobib", "uyobic", "uyobid", "uyobie", "uyobif", "uyobig", "uyobih"})
+        f.append(qMakePair(QString::fromLatin1(k), changes.value(k, read[k])));
+    f.append(qMakePair(QStringLiteral("alldatakoushin"), QStringLiteral("1")));
+    for (const char* k : {"uyobij", "uyobik", "uyobil", "uyobim"})
+        f.append(qMakePair(QString::fromLatin1(k), changes.value(k, read[k])));
+    f.append(
+        qMakePair(QStringLiteral("logdata"), read["usname"] + QStringLiteral("さん本人が会員データを変更")));
+    for (const char* k : {"uyobi1", "uyobi2", "uyobi3", "uyobi4", "uyobi5"})
+        f.append(qMakePair(QString::fromLatin1(k), changes.value(k, read[k])));
+    for (const char* k : {"uyobi6", "uyobi7", "uyobi8", "uyobi9"})
+        f.append(qMakePair(QString::fromLatin1(k), changes.value(k, read[k])));
+    return f;
+}
+} // namespace
+
+class TestServerMembers : public QObject {
+    Q_OBJECT
+private slots:
+    void memberReadFollowsTheSession_data();
+    void memberReadFollowsTheSession();
+    void memberRecordIsComplete();
+    void sessionBelongsToOneClient();
+    void failedLoginEndsTheSession();
+    void memberUpdate();
+    void memberUpdateRefusalsStoreNothing_data();
+    void memberUpdateRefusalsStoreNothing();
+    void messages_data();
+    void messages();
+    void unmatchedCount();
+};
+
+void TestServerMembers::memberReadFollowsTheSession_data() {
+    QTest::addColumn<QString>("loginAs");
+    QTest::addColumn<QString>("sdata");
+    QTest::addColumn<QString>("ango");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("own record") << "lumo"
+                                << "1001"
+                                << "5678"
+                                << "";
+    QTest::newRow("nobody logged in") << ""
+                                      << "1001"
+                                      << "5678"
+                                      << "ログインしてください";
+    QTest::newRow("another member's number") << "lumo"
+                                             << "1002"
+                                             << "5678"
+                                             << "他の会員のデータは扱えません";
+    QTest::newRow("the other member asks for lumo") << "sora"
+                                                    << "1001"
+                                                    << "5678"
+                                                    << "他の会員のデータは扱えません";
+    QTest::newRow("no number") << "lumo"
+                               << ""
+                               << "5678"
+                               << "他の会員のデータは扱えません";
+    QTest::newRow("wrong access code") << "lumo"
+                                       << "1001"
+                                       << "1234"
+                                       << "アクセスコードが違います";
+}
+
+void TestServerMembers::memberReadFollowsTheSession() {
+    QFETCH(QString, loginAs);
+    QFETCH(QString, sdata);
+    QFETCH(QString, ango);
+    QFETCH(QString, error);
+    TestOffice office;
+    ServerClient client(*office.office);
+    if (!loginAs.isEmpty()) QVERIFY(client.login(loginAs, loginAs));
+    const auto a = client.command(kKanri, "shibukobetu", {{"ango", ango}, {"sdata", sdata}});
+    if (error.isEmpty()) {
+        QCOMPARE(a["usname"], QString("ルモ電器 本店"));
+    } else {
+        QCOMPARE(a.text(), "error=" + error);
+    }
+}
+
+void TestServerMembers::memberRecordIsComplete() {
+    TestOffice office;
+    ServerClient client(*office.office);
+    QVERIFY(client.login());
+    const auto a = client.command(kKanri, "shibukobetu", {{"ango", "5678"}, {"sdata", "1001"}});
+    for (const char* key :
+         {"userid", "uspass", "usname", "uyubin", "usumai", "udenwa", "ufaxno", "uemail", "uyobia", "utanto",
+          "uyobi3", "uyobi4", "uyobih", "uyobig", "uyobib", "uyobic", "uyobid", "uyobie", "uyobif", "uyobi5",
+          "uyobil", "uyobim", "uyobij", "uyobik", "uyobi1", "uyobi2", "uyobi6", "uyobi7", "uyobi8", "uyobi9"})
+        QVERIFY2(a.map.contains(QString::fromLatin1(key)), key);
+    QCOMPARE(a["userid"], QString("lumo"));
+    QCOMPARE(a["uyobil"], QString("1"));
+    QCOMPARE(a["uyobib"], QString("ひかり銀行本店営業部"));
+    // The digest is not handed out.
+    QCOMPARE(a["uspass"], QString());
+    QVERIFY(!a.text().contains(ServerClient::md5("lumo")));
+    QCOMPARE(a["shibumeitotal"], QString("5"));
+    QCOMPARE(a["shibumei1"], QString("本店"));
+    QCOMPARE(a["shibumei5"], QString("郊外店"));
+    QVERIFY(!a.map.contains("shibumei6"));
+    QCOMPARE(a["syumeitotal"], QString("12"));
+    QCOMPARE(a["syoumei1"], QString("冷蔵庫"));
+    QCOMPARE(a["syoumei12"], QString("温水洗浄便座"));
+}
+
+void TestServerMembers::sessionBelongsToOneClient() {
+    TestOffice office;
+    ServerClient lumo(*office.office);
+    ServerClient stranger(*office.office);
+    QVERIFY(lumo.login());
+    stranger.command("cooke8.cgi", "cyomu"); // known to the server, not logged in
+    QCOMPARE(stranger.command(kKanri, "shibukobetu", {{"ango", "5678"}, {"sdata", "1001"}})["error"],
+             QString("ログインしてください"));
+    QCOMPARE(lumo.command(kKanri, "shibukobetu", {{"ango", "5678"}, {"sdata", "1001"}})["userid"],
+             QString("lumo"));
+}
+
+void TestServerMembers::failedLoginEndsTheSession() {
+    TestOffice office;
+    ServerClient client(*office.office);
+    QVERIFY(client.login());
+    QVERIFY(!client.login("lumo", "wrong"));
+    QCOMPARE(client.command(kKanri, "shibukobetu", {{"ango", "5678"}, {"sdata", "1001"}})["error"],
+             QString("ログインしてください"));
+    // Logging in as another member moves the session to that member.
+    QVERIFY(client.login("sora", "sora"));
+    QCOMPARE(client.command(kKanri, "shibukobetu", {{"ango", "5678"}, {"sdata", "1002"}})["usname"],
+             QString("そら電気"));
+}
+
+void TestServerMembers::memberUpdate() {
+    TestOffice office;
+    ServerClient client(*office.office);
+    QVERIFY(client.login());
+    const auto read = client.command(kKanri, "shibukobetu", {{"ango", "5678"}, {"sdata", "1001"}});
+
+    // No new password: the empty digest read keeps the password.
+    auto a = client.command(kKanri, "shibhenkou",
+                            updateFields(read, {{"usumai", "東京都港区芝公園4-2-8 ＆ 別館"},
+                                                {"uyobi4", "北支店"},
+                                                {"uyobil", ""},
+                                                {"uyobi6", "0"}}));
+    QVERIFY2(!a.map.contains("error"), qPrintable(a.text()));
+    QCOMPARE(memberValue(*office.office, "lumo", "usumai"), QString("東京都港区芝公園4-2-8 ＆ 別館"));
+    QCOMPARE(memberValue(*office.office, "lumo", "uyobi4"), QString("北支店"));
+    // The first-contract flag and the start time stay as the head office keeps them.
+    QCOMPARE(memberValue(*office.office, "lumo", "uyobil"), QString("1"));
+    QCOMPARE(memberValue(*office.office, "lumo", "uyobi6"), read["uyobi6"]);
+    ServerClient other(*office.office);
+    QVERIFY(other.login("lumo", "lumo"));
+
+    // A new password and login ID.
+    a = client.command(kKanri, "shibhenkou",
+                       updateFields(read, {{"uspass", ServerClient::md5("hikari7")}, {"userid", "lumo2"}}));
+    QVERIFY2(!a.map.contains("error"), qPrintable(a.text()));
+    QVERIFY(!other.login("lumo", "lumo"));
+    QVERIFY(!other.login("lumo2", "lumo"));
+    QVERIFY(other.login("lumo2", "hikari7"));
+}
+
+void TestServerMembers::memberUpdateRefusalsStoreNothing_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("login ID of another member") << "userid"
+                                                << "sora"
+                                                << "このログインIDは使われています";
+    QTest::newRow("login ID in capitals") << "userid"
+                                          << "Lumo"
+                                          << "ログインIDは半角英数字で入力してください";
+    QTest::newRow("empty name") << "usname"
+                                << ""
+                                << "必須項目を入力してください。";
+    QTest::newRow("password not a digest") << "uspass"
+                                           << "lumo"
+                                           << "パスワードが正しくありません";
+    QTest::newRow("another member number") << "userno"
+                                           << "1002"
+                                           << "他の会員のデータは扱えません";
+}
+
+void TestServerMembers::memberUpdateRefusalsStoreNothing() {
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, error);
+    TestOffice office;
+    ServerClient client(*office.office);
+    QVERIFY(client.login());
+    const auto read = client.command(kKanri, "shibukobetu", {{"ango", "5678"}, {"sdata", "1001"}});
+    Fields f = updateFields(read, {{"usumai", "変更後の住所"}});
+    for (auto& p : f)
+        if (p.first == field) p.second = value;
+    QCOMPARE(client.command(kKanri, "shibhenkou", f).text(), "error=" + error);
+    QCOMPARE(memberValue(*office.office, "lumo", "usumai"), read["usumai"]);
+    QVERIFY(client.login("lumo", "lumo"));
+}
+
+void TestServerMembers::messages_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("slot");
+    QTest::newRow("first panel") << "submesyomu" << 1;
+    QTest::newRow("second panel") << "magomesyomu" << 2;
+}
+
+void TestServerMembers::messages() {
+    QFETCH(QString, command);
+    QFETCH(int, slot);
+    TestOffice office(false);
+    QVERIFY(office->setSetting("velmaron", "ango", "5678"));
+    ServerClient client(*office.office);
+    auto a = client.command(kKanri, command);
+    QCOMPARE(a.text(), QString("messagewax=&uyobip=0"));
+
+    QVERIFY(office->setMessage("velmaron", slot, "<font size=\"3\">点検 & 停止</font>", 1700000001));
+    a = client.command(kKanri, command);
+    QCOMPARE(a["messagewax"], QString("<font size＝\"3\">点検 ＆ 停止</font>"));
+    QCOMPARE(a["uyobip"], QString("1700000001"));
+}
+
+void TestServerMembers::unmatchedCount() {
+    TestOffice office;
+    ServerClient client(*office.office);
+    QCOMPARE(client.command("kakidashix8.cgi", "subkakunintotal", {{"userid", "lumo"}})["error"],
+             QString("ログインしてください"));
+    QVERIFY(client.login());
+    QSqlQuery q(office->database());
+    QVERIFY(q.exec("SELECT COUNT(*) FROM contracts c JOIN members m ON m.id = c.member_id"
+                   " WHERE m.userid = 'lumo' AND c.yobi5 = '1'"));
+    QVERIFY(q.next());
+    QVERIFY(q.value(0).toInt() > 0);
+    QCOMPARE(client.command("kakidashix8.cgi", "subkakunintotal", {{"userid", "lumo"}}).text(),
+             "htotal=" + q.value(0).toString());
+    QCOMPARE(client.command("kakidashix8.cgi", "subkakunintotal", {{"userid", "sora"}})["error"],
+             QString("他の会員のデータは扱えません"));
+}
+
+QTEST_MAIN(TestServerMembers)
+#include "tst_server_members.moc"
