@@ -16,6 +16,47 @@ void checkApplicationDate(const CommandContext& ctx) {
     if (y < 0 || m < 0 || d < 0) throw Refusal{QStringLiteral("申込日が正しくありません")};
 }
 
+bool isWholeNumber(const QString& text) {
+    const qsizetype start = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (start == text.size() || text.size() > 15) return false;
+    for (qsizetype i = start; i < text.size(); ++i)
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9')) return false;
+    return true;
+}
+
+// What a head office checks before it keeps a contract: the fields it cannot do
+// without, amounts and dates that are whole numbers, a period of 5 or 8 years, and
+// one application date (it stands twice in the request, in the places of the
+// processing date and in its own). Anything else is a fault of the sender.
+void checkContract(const CommandContext& ctx) {
+    static const QStringList required{"sumai", "denwa", "maker", "hinme", "keisi", "kinga", "honen", "yobia"};
+    for (const QString& f : required)
+        if (ctx.field(f).trimmed().isEmpty())
+            throw Refusal{QStringLiteral("必須項目がありません（%1）").arg(f)};
+    static const QStringList numbers{"kinga", "hokin", "hnitn", "hoyuu", "yobic",
+                                     "yobid", "yobie", "yobif", "yobih", "yobi6"};
+    for (const QString& f : numbers) {
+        QString v = ctx.field(f);
+        if (f == QLatin1String("kinga")) v.remove(QLatin1Char(','));
+        if (!v.isEmpty() && !isWholeNumber(v))
+            throw Refusal{reasons::badNumber + QStringLiteral("（") + f + QStringLiteral("）")};
+    }
+    if (ctx.field(QStringLiteral("honen")) != QLatin1String("5") &&
+        ctx.field(QStringLiteral("honen")) != QLatin1String("8"))
+        throw Refusal{QStringLiteral("保証期間は5年か8年です")};
+    for (const char* f : {"hnitt", "hoyut"})
+        numberField(ctx, QString::fromLatin1(f), 1, 12, 0);
+    for (const char* f : {"hniti", "hoyun"})
+        numberField(ctx, QString::fromLatin1(f), 1, 31, 0);
+    for (const char* f : {"snenw", "stuki", "sniti"}) {
+        QStringList sent;
+        for (const auto& p : ctx.fields.pairs)
+            if (p.first == QLatin1String(f)) sent << p.second;
+        if (sent.size() > 1 && sent.first() != sent.last())
+            throw Refusal{QStringLiteral("申込日が一致しません")};
+    }
+}
+
 void markFirstContract(const CommandContext& ctx) {
     ctx.store.exec(QStringLiteral("UPDATE members SET uyobil = '1' WHERE id = ?"), {ctx.member.id});
 }
@@ -24,6 +65,7 @@ ReplyText keiyakutouroku(CommandContext& ctx) {
     checkApplicationDate(ctx);
     if (ctx.field(QStringLiteral("tname")).trimmed().isEmpty())
         throw Refusal{QStringLiteral("お客様名がありません")};
+    checkContract(ctx);
     QMap<QString, QString> values;
     for (const QString& f : records::contractFields())
         values.insert(f, ctx.field(f));
@@ -45,6 +87,12 @@ ReplyText hatukeiyaku(CommandContext& ctx) {
     const QString henkinsuru = ctx.field(QStringLiteral("henkinsuru"));
     if (henkinsuru != QLatin1String("0") && henkinsuru != QLatin1String("1"))
         throw Refusal{QStringLiteral("報酬の区分が正しくありません")};
+    for (const char* f : {"henkingaku", "nyukaikin"}) {
+        const QString v = ctx.field(QString::fromLatin1(f));
+        if (!v.isEmpty() && !isWholeNumber(v))
+            throw Refusal{reasons::badNumber + QStringLiteral("（") + QString::fromLatin1(f) +
+                          QStringLiteral("）")};
+    }
     // The reward is paid once per member, however often the client asks.
     if (ctx.store.scalar(QStringLiteral("SELECT 1 FROM rewards WHERE member_id = ?"), {ctx.member.id})
             .isValid())

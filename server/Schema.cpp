@@ -128,10 +128,29 @@ QStringList v4() {
                 .arg(cols.join(QStringLiteral(", ")))};
 }
 
+QStringList v5() {
+    // Readings typed in hiragana and in katakana find each other: the search forms
+    // stored before SearchText folded hiragana into katakana are folded the same way,
+    // a few characters per statement (the SQL parser limits nesting).
+    QStringList steps;
+    for (char16_t from = 0x3041; from <= 0x3096; from += 10) {
+        QStringList sets;
+        for (const char* field : {"yobia", "tname", "fkana", "hinme"}) {
+            QString expr = QStringLiteral("n_") + QLatin1String(field);
+            for (char16_t u = from; u < from + 10 && u <= 0x3096; ++u)
+                expr = QStringLiteral("replace(") + expr + QStringLiteral(", '") + QChar(u) +
+                       QStringLiteral("', '") + QChar(char16_t(u + 0x60)) + QStringLiteral("')");
+            sets << QStringLiteral("n_") + QLatin1String(field) + QStringLiteral(" = ") + expr;
+        }
+        steps << QStringLiteral("UPDATE contracts SET ") + sets.join(QStringLiteral(", "));
+    }
+    return steps;
+}
+
 } // namespace
 
 namespace schema {
 QList<QStringList> migrations() {
-    return {v1(), v2(), v3(), v4()};
+    return {v1(), v2(), v3(), v4(), v5()};
 }
 } // namespace schema

@@ -4,10 +4,13 @@ namespace searchtext {
 
 QString normalText(const QString& text) {
     // NFKC turns full-width letters and digits into half-width ones and
-    // half-width katakana into full-width ones.
+    // half-width katakana into full-width ones; a reading typed in hiragana
+    // finds one stored in katakana.
     QString n = text.normalized(QString::NormalizationForm_KC).toLower();
     n.remove(QLatin1Char(' '));
     n.remove(QChar(0x3000));
+    for (QChar& c : n)
+        if (c.unicode() >= 0x3041 && c.unicode() <= 0x3096) c = QChar(char16_t(c.unicode() + 0x60));
     return n;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -38,6 +39,9 @@ qint64 importFrom(const Store& store, const QString& dir, QString* error) {
             static const QRegularExpression codeShape(QStringLiteral("^_?([0-9]{7})$"));
             const QStringList files =
                 QDir(folder).entryList({QStringLiteral("???.json")}, QDir::Files, QDir::Name);
+            // A code shared by several towns can only name its city for sure.
+            QHash<QString, QString> firstAddress;
+            QHash<QString, QString> sharedCity;
             for (const QString& name : files) {
                 QFile f(QDir(folder).filePath(name));
                 if (!f.open(QIODevice::ReadOnly))
@@ -54,13 +58,23 @@ qint64 importFrom(const Store& store, const QString& dir, QString* error) {
                     const QJsonArray a = row.toArray();
                     const auto m = codeShape.match(a.at(0).toString());
                     if (!m.hasMatch()) continue;
-                    const QString address =
-                        a.at(1).toString() + a.at(2).toString() + a.at(3).toString() + a.at(4).toString();
-                    insert.addBindValue(m.captured(1));
+                    const QString code = m.captured(1);
+                    const QString city = a.at(1).toString() + a.at(2).toString();
+                    const QString address = city + a.at(3).toString() + a.at(4).toString();
+                    const auto first = firstAddress.constFind(code);
+                    if (first != firstAddress.cend()) {
+                        if (*first != address) sharedCity.insert(code, city);
+                        continue;
+                    }
+                    firstAddress.insert(code, address);
+                    insert.addBindValue(code);
                     insert.addBindValue(address);
                     if (!insert.exec()) throw StoreError{insert.lastError().text()};
                 }
             }
+            for (auto it = sharedCity.cbegin(); it != sharedCity.cend(); ++it)
+                store.exec(QStringLiteral("UPDATE postal_codes SET address = ? WHERE code = ?"),
+                           {it.value(), it.key()});
             return store.scalar(QStringLiteral("SELECT COUNT(*) FROM postal_codes")).toLongLong();
         });
     } catch (const StoreError& e) {

@@ -218,6 +218,27 @@ void TestServerContracts::registrationRefusals_data() {
                                  << "tname"
                                  << ""
                                  << "お客様名がありません";
+    QTest::newRow("no certificate number") << "sora"
+                                           << "yobia"
+                                           << " "
+                                           << "必須項目がありません（yobia）";
+    QTest::newRow("period of 6 years") << "sora"
+                                       << "honen"
+                                       << "6"
+                                       << "保証期間は5年か8年です";
+    QTest::newRow("price in words") << "sora"
+                                    << "kinga"
+                                    << "12万"
+                                    << "数値が正しくありません（kinga）";
+    QTest::newRow("end month 13") << "sora"
+                                  << "hoyut"
+                                  << "13"
+                                  << "数値が正しくありません（hoyut）";
+    // "#1": only the first of the two places of the application year.
+    QTest::newRow("two application years") << "sora"
+                                           << "snenw#1"
+                                           << "2025"
+                                           << "申込日が一致しません";
 }
 
 void TestServerContracts::registrationRefusals() {
@@ -230,8 +251,13 @@ void TestServerContracts::registrationRefusals() {
     if (!loginAs.isEmpty()) QVERIFY(client.login(loginAs, loginAs));
     const int before = count(*office.office, "SELECT COUNT(*) FROM contracts");
     Fields f = registration(sampleContract("sora"));
+    const bool firstOnly = field.endsWith("#1");
+    const QString name = firstOnly ? field.chopped(2) : field;
     for (auto& p : f)
-        if (p.first == field) p.second = value;
+        if (p.first == name) {
+            p.second = value;
+            if (firstOnly) break;
+        }
     QCOMPARE(client.command(kKeisan, "keiyakutouroku", f).text(), "error=" + error);
     QCOMPARE(count(*office.office, "SELECT COUNT(*) FROM contracts"), before);
     QCOMPARE(soraFlag(*office.office), QString());
@@ -261,6 +287,12 @@ void TestServerContracts::firstContractRewardOnce() {
              QString("報酬の区分が正しくありません"));
     QCOMPARE(client.command(kKeisan, "hatukeiyaku", reward("lumo"))["error"],
              QString("他の会員のデータは扱えません"));
+    Fields inWords = reward("sora");
+    for (auto& p : inWords)
+        if (p.first == "henkingaku") p.second = "三千";
+    QCOMPARE(client.command(kKeisan, "hatukeiyaku", inWords)["error"],
+             QString("数値が正しくありません（henkingaku）"));
+    QCOMPARE(soraFlag(*office.office), QString());
     auto a = client.command(kKeisan, "hatukeiyaku", reward("sora", "0"));
     QVERIFY2(!a.map.contains("error"), qPrintable(a.text()));
     QCOMPARE(soraFlag(*office.office), QString("1"));
@@ -318,6 +350,8 @@ void TestServerContracts::postalCodes_data() {
                                         << "kekka=東京都八丈島八丈町大賀郷２４６６－２";
     QTest::newRow("newest town") << QByteArray("topdata=0&command=address&ubangou=1350093")
                                  << "kekka=東京都大田区令和島";
+    QTest::newRow("code of two towns")
+        << QByteArray("topdata=0&command=address&ubangou=0110951") << "kekka=秋田県秋田市";
     QTest::newRow("unknown code") << QByteArray("topdata=0&command=address&ubangou=9999999")
                                   << "error=該当する住所がありません";
     QTest::newRow("hyphen left in") << QByteArray("topdata=0&command=address&ubangou=123-456")
@@ -333,13 +367,13 @@ void TestServerContracts::postalCodes() {
     QFETCH(QString, reply);
     TestOffice office(false);
     QString error;
-    QCOMPARE(office->importPostalCodes(QStringLiteral(KADEN_ZIP_FIXTURE), &error), 9);
+    QCOMPARE(office->importPostalCodes(QStringLiteral(KADEN_ZIP_FIXTURE), &error), 10);
     ServerClient client(*office.office);
     const auto a = client.postRaw("zip/zip8.php", body);
     QCOMPARE(a.status, 200);
     QCOMPARE(a.text(), reply);
     // Loading again replaces the table.
-    QCOMPARE(office->importPostalCodes(QStringLiteral(KADEN_ZIP_FIXTURE), &error), 9);
+    QCOMPARE(office->importPostalCodes(QStringLiteral(KADEN_ZIP_FIXTURE), &error), 10);
 }
 
 QTEST_MAIN(TestServerContracts)

@@ -224,6 +224,12 @@ void TestServerLists::searches_data() {
     QTest::newRow("reading in half-width kana") << "fkana"
                                                 << "タナカ"
                                                 << "" << 100;
+    QTest::newRow("reading in katakana, stored in hiragana") << "fkana"
+                                                             << "ヤマダ"
+                                                             << "" << 50;
+    QTest::newRow("reading in hiragana, stored in katakana") << "fkana"
+                                                             << "たな"
+                                                             << "" << 100;
     QTest::newRow("phone digits") << "denwa"
                                   << "0355550007"
                                   << "" << 1;
