@@ -4,6 +4,8 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QHttpServerResponse>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 
 QByteArray HttpCall::header(const QByteArray& name) const {
@@ -57,5 +59,18 @@ HttpFrontend::HttpFrontend(Handler handler, QObject* parent)
 HttpFrontend::~HttpFrontend() = default;
 
 quint16 HttpFrontend::listen(const QHostAddress& address, quint16 port) {
-    return m_server->listen(address, port);
+    const quint16 bound = m_server->listen(address, port);
+    // Replies go out in several writes; with Nagle's algorithm on, the last
+    // piece can wait for the client's delayed acknowledgement (some 40 ms).
+    // The HTTP server takes each new socket before this slot runs and keeps
+    // it as a child of its listener.
+    for (QTcpServer* listener : m_server->servers())
+        if (!listener->property("kadenNoDelay").toBool()) {
+            listener->setProperty("kadenNoDelay", true);
+            QObject::connect(listener, &QTcpServer::newConnection, listener, [listener] {
+                for (QTcpSocket* s : listener->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly))
+                    s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            });
+        }
+    return bound;
 }

@@ -81,10 +81,14 @@ ReplyText blockRead(CommandContext& ctx, const Filter& f) {
     binds << f.binds;
     const qint64 all = ctx.store.scalar(f.sql(QStringLiteral("COUNT(*)")), binds).toLongLong();
     binds << size << base;
-    QSqlQuery q = ctx.store.exec(
-        f.sql(contractColumns()) +
-            QStringLiteral(" ORDER BY c.y DESC, c.m DESC, c.d DESC, c.id DESC LIMIT ? OFFSET ?"),
-        binds);
+    // The block is chosen on the ids alone and only its rows are read whole:
+    // sorting thousands of matches with every column would cost more than
+    // the search itself.
+    const QString order = QStringLiteral(" ORDER BY c.y DESC, c.m DESC, c.d DESC, c.id DESC");
+    QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT ") + contractColumns() +
+                                     QStringLiteral(" FROM contracts c WHERE c.id IN (") + f.sql(QStringLiteral("c.id")) +
+                                     order + QStringLiteral(" LIMIT ? OFFSET ?)") + order,
+                                 binds);
     ReplyText rows;
     int n = 0;
     const QStringList& fields = records::contractFields();

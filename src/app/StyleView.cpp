@@ -49,7 +49,7 @@ QPushButton[tile="true"] { background: white; border: 1px solid #d5dde8; border-
 QPushButton[tile="true"]:hover { background: #f7faff; border: 2px solid #2f6fb8; }
 QPushButton[tile="true"]:pressed { background: #e8f0fb; }
 QPushButton[tile="true"]:disabled { background: #eef1f5; border: 1px dashed #c3ccd7; }
-QLabel[tileCaption="true"] { font-size: 18pt; font-weight: bold; color: #1f2a37; }
+QLabel[tileCaption="true"] { font-size: 17pt; font-weight: bold; color: #1f2a37; }
 QLabel[tileText="true"] { font-size: 11pt; color: #5b6b7f; }
 QLabel[tileCaption="true"]:disabled, QLabel[tileText="true"]:disabled { color: #98a4b2; }
 QLabel[tileGlyph="true"] { color: white; font-size: 22pt; font-weight: bold; border-radius: 14px; background: #2f6fb8; }
@@ -62,6 +62,11 @@ QLabel[tileGlyph="true"]:disabled { background: #c5cdd6; }
 QFrame#misuumc { background: #e4572e; border-radius: 12px; }
 QFrame#misuumc QLabel { color: white; font-size: 11pt; font-weight: bold; background: transparent; }
 QWidget#menuBody QLabel#nendo { font-size: 18pt; font-weight: bold; color: #1d4e89; }
+QWidget#menuBody QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 30px; border: none; border-left: 1px solid #d5dde8; }
+QWidget#menuBody QLabel#dropArrow { color: #1d4e89; font-size: 10pt; background: transparent; }
+QLabel[menuStatus="plain"] { font-size: 13pt; font-weight: bold; color: #1f2a37; }
+QLabel[menuStatus="open"] { font-size: 12pt; font-weight: bold; color: #1b7f3b; background: #e3f4e8; border-radius: 9px; padding: 2px 10px; }
+QLabel[menuStatus="closed"] { font-size: 12pt; font-weight: bold; color: #b00020; background: #fdecea; border-radius: 9px; padding: 2px 10px; }
 kaden--ServerMessageView { background: rgba(16, 32, 56, 120); }
 QFrame#messageCard { background: white; border: 1px solid #d5dde8; border-radius: 14px; }
 QTextBrowser#hyouzi { font-size: 14pt; background: #fbfcfe; }

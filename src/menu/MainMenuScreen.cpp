@@ -104,6 +104,7 @@ void MainMenuScreen::enter(State s) {
         nendawa = year;
         nendo = year;
         commandb.clear();
+        showHeader(); // the header reads right behind the first message too
         m_secondMessageDue = true;
         enter(State::mesmachi);
         break;
@@ -184,9 +185,7 @@ void MainMenuScreen::enterStop() {
     if (closed)
         a->gaid(registrationClosedText(), 0x006600, a->noticeY());
 
-    fields.set(QStringLiteral("maintitle"), a->setuyomu(QStringLiteral("maintitle")));
-    fields.set(QStringLiteral("namedawax"), namedawa);
-    fields.set(QStringLiteral("mainurlwa"), a->mainurlxx);
+    showHeader();
     // A year chosen before is forgotten.
     fields.setItems(kYearSelector, lists::withCaption(QStringLiteral("年"), contract::yearsDown(year, startnen)));
     nendo = year;
@@ -202,6 +201,12 @@ void MainMenuScreen::enterStop() {
 
     if (a->dairectnyuryoku == 1 && !closed)
         startChild(kRegistration);
+}
+
+void MainMenuScreen::showHeader() {
+    fields.set(QStringLiteral("maintitle"), app()->setuyomu(QStringLiteral("maintitle")));
+    fields.set(QStringLiteral("namedawax"), namedawa);
+    fields.set(QStringLiteral("mainurlwa"), app()->mainurlxx);
 }
 
 void MainMenuScreen::startChild(const char* instanceName) {

@@ -89,6 +89,7 @@ private:
     void sendMemberRead();
     void takeMemberFields();
     void enterStop();
+    void showHeader();
 
     ReplyMap m_member;
     bool m_readFailed = false;

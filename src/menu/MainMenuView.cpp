@@ -9,11 +9,13 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyle>
 
 namespace kaden {
 
@@ -37,6 +39,27 @@ const TileText kTiles[] = {
     {"passhen", "会", "purple", "連絡先・パスワード・口座の変更", ""},
 };
 
+// The combo box's arrow, drawn as text so that the styled drop-down needs
+// no image.
+class DropArrow : public QLabel {
+public:
+    explicit DropArrow(QComboBox* box) : QLabel(QStringLiteral("▼"), box) {
+        setObjectName(QStringLiteral("dropArrow"));
+        setAlignment(Qt::AlignCenter);
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        box->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show) {
+            auto* box = static_cast<QWidget*>(o);
+            setGeometry(box->width() - 31, 1, 30, box->height() - 2);
+        }
+        return false;
+    }
+};
+
+void addDropArrow(QComboBox* box) { new DropArrow(box); }
+
 QLabel* roleLabel(const QString& text, const QString& role, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     if (!role.isEmpty())
@@ -47,7 +70,7 @@ QLabel* roleLabel(const QString& text, const QString& role, QWidget* parent) {
 } // namespace
 
 MainMenuView::MainMenuView(MainMenuScreen* model, QWidget* parent) : ScreenView(model, parent), m_menu(model) {
-    FormBinder* f = makeForm(MainMenuScreen::formTable());
+    makeForm(MainMenuScreen::formTable());
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -63,14 +86,28 @@ MainMenuView::MainMenuView(MainMenuScreen* model, QWidget* parent) : ScreenView(
     root->addWidget(body, 1);
 
     auto* tileHost = new QWidget(body);
-    m_tiles = new QGridLayout(tileHost);
+    auto* tileColumn = new QVBoxLayout(tileHost);
+    tileColumn->setContentsMargins(0, 0, 0, 0);
+    tileColumn->setSpacing(14);
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(16);
+    heading->addWidget(roleLabel(QStringLiteral("メニュー"), QStringLiteral("heading"), tileHost));
+    heading->addWidget(roleLabel(QStringLiteral("ご利用になる機能を選んでください。"), QStringLiteral("muted"), tileHost), 1);
+    tileColumn->addLayout(heading);
+    m_tiles = new QGridLayout;
     m_tiles->setContentsMargins(0, 0, 0, 0);
     m_tiles->setSpacing(18);
+    tileColumn->addLayout(m_tiles, 1);
     for (const TileText& t : kTiles)
-        makeTile(QLatin1String(t.name), QString::fromUtf8(t.glyph), QLatin1String(t.accent),
-                 f->spec(QLatin1String(t.name))->label);
+        makeTile(QLatin1String(t.name), QString::fromUtf8(t.glyph), QLatin1String(t.accent));
     m_body->addWidget(tileHost, 1);
-    m_body->addWidget(buildWriteOutCard());
+    m_side = new QWidget(body);
+    m_sideLayout = new QBoxLayout(QBoxLayout::TopToBottom, m_side);
+    m_sideLayout->setContentsMargins(0, 0, 0, 0);
+    m_sideLayout->setSpacing(18);
+    m_sideLayout->addWidget(buildWriteOutCard(), 1);
+    m_sideLayout->addWidget(buildStatusCard(), 1);
+    m_body->addWidget(m_side, 0, Qt::AlignTop);
 
     connect(&model->fields, &Fields::changed, this, &MainMenuView::refresh);
     connect(model, &Screen::changed, this, &MainMenuView::refresh);
@@ -180,6 +217,7 @@ QWidget* MainMenuView::buildWriteOutCard() {
     auto* combo = f->widget(QStringLiteral("nencombob"));
     combo->setMinimumWidth(140);
     yearRow->addWidget(combo, 1);
+    addDropArrow(qobject_cast<QComboBox*>(combo));
     lay->addLayout(yearRow);
 
     auto* target = new QHBoxLayout;
@@ -199,49 +237,77 @@ QWidget* MainMenuView::buildWriteOutCard() {
     return m_writeOutCard;
 }
 
-void MainMenuView::makeTile(const QString& name, const QString& glyph, const QString& accent, const QString& caption) {
+QWidget* MainMenuView::buildStatusCard() {
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("card"));
+    auto* lay = new QVBoxLayout(card);
+    lay->setContentsMargins(24, 22, 24, 22);
+    lay->setSpacing(12);
+    lay->addWidget(roleLabel(QStringLiteral("ご利用状況"), QStringLiteral("heading"), card));
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(10);
+    const QStringList captions{QStringLiteral("ログインID"), QStringLiteral("契約登録"), QStringLiteral("返金申請"),
+                               QStringLiteral("本部未確認の契約")};
+    for (int i = 0; i < captions.size(); ++i) {
+        grid->addWidget(roleLabel(captions.at(i), QStringLiteral("muted"), card), i, 0);
+        auto* value = new QLabel(card);
+        value->setObjectName(QStringLiteral("menuStatus%1").arg(i));
+        value->setProperty("menuStatus", QStringLiteral("plain"));
+        grid->addWidget(value, i, 1, Qt::AlignRight);
+        m_status.append(value);
+    }
+    lay->addLayout(grid);
+    lay->addStretch(1);
+    return card;
+}
+
+void MainMenuView::makeTile(const QString& name, const QString& glyph, const QString& accent) {
     auto* b = qobject_cast<QPushButton*>(form()->widget(name));
+    // The caption from the form table moves into the tile's own labels.
+    const QString caption = b->text();
     b->setText(QString());
     b->setAccessibleName(caption);
     b->setProperty("tile", true);
-    b->setMinimumSize(200, 132);
+    b->setMinimumSize(200, 150);
+    b->setMaximumHeight(260);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* lay = new QHBoxLayout(b);
-    lay->setContentsMargins(20, 16, 18, 16);
-    lay->setSpacing(16);
+    auto* lay = new QVBoxLayout(b);
+    lay->setContentsMargins(20, 18, 18, 16);
+    lay->setSpacing(6);
 
+    auto* top = new QHBoxLayout;
     auto* icon = new QLabel(glyph, b);
     icon->setProperty("tileGlyph", true);
     icon->setProperty("accent", accent);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setFixedSize(60, 60);
-    lay->addWidget(icon, 0, Qt::AlignVCenter);
-
-    auto* text = new QVBoxLayout;
-    text->setSpacing(4);
-    text->addStretch(1);
-    auto* cap = new QLabel(caption, b);
-    cap->setProperty("tileCaption", true);
-    text->addWidget(cap);
-    auto* desc = new QLabel(b);
-    desc->setProperty("tileText", true);
-    desc->setWordWrap(true);
-    text->addWidget(desc);
-    text->addStretch(1);
-    lay->addLayout(text, 1);
-
+    icon->setFixedSize(52, 52);
+    top->addWidget(icon, 0, Qt::AlignTop);
+    top->addStretch(1);
     if (name == QLatin1String("hyouzibutton")) {
         // The unmatched count rides on the list tile as a badge.
         m_badge = new QFrame(b);
         m_badge->setObjectName(QStringLiteral("misuumc"));
+        m_badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         auto* bl = new QHBoxLayout(m_badge);
-        bl->setContentsMargins(10, 2, 10, 2);
-        bl->setSpacing(2);
-        bl->addWidget(new QLabel(QStringLiteral("未確認"), m_badge));
+        bl->setContentsMargins(12, 3, 12, 3);
+        bl->setSpacing(3);
+        bl->addWidget(new QLabel(QStringLiteral("本部未確認"), m_badge));
         bl->addWidget(form()->widget(QStringLiteral("hmisuu")));
         bl->addWidget(new QLabel(QStringLiteral("件"), m_badge));
-        lay->addWidget(m_badge, 0, Qt::AlignTop);
+        top->addWidget(m_badge, 0, Qt::AlignTop);
     }
+    lay->addLayout(top);
+    lay->addStretch(1);
+
+    auto* cap = new QLabel(caption, b);
+    cap->setProperty("tileCaption", true);
+    lay->addWidget(cap);
+    auto* desc = new QLabel(b);
+    desc->setProperty("tileText", true);
+    desc->setWordWrap(true);
+    lay->addWidget(desc);
+
     for (QLabel* l : b->findChildren<QLabel*>())
         l->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     m_tileNames.append(name);
@@ -260,16 +326,21 @@ void MainMenuView::arrange(bool wide) {
         m_tiles->addWidget(form()->widget(m_tileNames.at(i)), i / columns, i % columns);
     for (int c = 0; c < 3; ++c)
         m_tiles->setColumnStretch(c, c < columns ? 1 : 0);
+    // Space the tiles cannot use gathers below them.
+    const int rows = int((m_tileNames.size() + columns - 1) / columns);
+    for (int r = 0; r < 4; ++r)
+        m_tiles->setRowStretch(r, r < rows ? 10 : 1);
     m_body->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_body->setStretch(0, 1);
     m_body->setStretch(1, 0);
-    if (wide)
-        m_writeOutCard->setFixedWidth(360);
-    else {
-        m_writeOutCard->setMinimumWidth(0);
-        m_writeOutCard->setMaximumWidth(QWIDGETSIZE_MAX);
+    if (wide) {
+        m_side->setFixedWidth(360);
+    } else {
+        m_side->setMinimumWidth(0);
+        m_side->setMaximumWidth(QWIDGETSIZE_MAX);
     }
-    m_writeOutButtons->setDirection(wide ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    // Narrow windows put the two cards side by side below the tiles.
+    m_sideLayout->setDirection(wide ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
 void MainMenuView::refresh() {
@@ -279,8 +350,28 @@ void MainMenuView::refresh() {
         if (QLabel* d = m_descriptions.value(name))
             d->setText(QString::fromUtf8(open ? t.open : t.closed));
     }
+    const QString count = m_menu->fields[QStringLiteral("hmisuu")];
     if (m_badge)
-        m_badge->setVisible(!m_menu->fields[QStringLiteral("hmisuu")].isEmpty());
+        m_badge->setVisible(!count.isEmpty());
+    auto status = [this](int row, const QString& text, const QString& kind) {
+        QLabel* l = m_status.value(row);
+        if (!l)
+            return;
+        l->setText(text);
+        if (l->property("menuStatus").toString() != kind) {
+            l->setProperty("menuStatus", kind);
+            l->style()->unpolish(l);
+            l->style()->polish(l);
+        }
+    };
+    auto openText = [](bool open) { return open ? QStringLiteral("受付中") : QStringLiteral("受付停止中"); };
+    auto openKind = [](bool open) { return open ? QStringLiteral("open") : QStringLiteral("closed"); };
+    const bool registering = m_menu->fields.enabled(QStringLiteral("tourokubutton"));
+    const bool refunding = m_menu->fields.enabled(QStringLiteral("haraikakuninbutton"));
+    status(0, m_menu->kaiinidwa, QStringLiteral("plain"));
+    status(1, openText(registering), openKind(registering));
+    status(2, openText(refunding), openKind(refunding));
+    status(3, count.isEmpty() ? QStringLiteral("—") : count + QStringLiteral(" 件"), QStringLiteral("plain"));
     if (m_retry)
         m_retry->setVisible(m_menu->memberReadFailed());
 }

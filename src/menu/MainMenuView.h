@@ -34,7 +34,8 @@ private:
     QWidget* buildHeader();
     QWidget* buildRetryBanner();
     QWidget* buildWriteOutCard();
-    void makeTile(const QString& name, const QString& glyph, const QString& accent, const QString& caption);
+    QWidget* buildStatusCard();
+    void makeTile(const QString& name, const QString& glyph, const QString& accent);
     void arrange(bool wide);
     void refresh();
 
@@ -45,6 +46,9 @@ private:
     QBoxLayout* m_body = nullptr;
     QBoxLayout* m_writeOutButtons = nullptr;
     QFrame* m_writeOutCard = nullptr;
+    QWidget* m_side = nullptr;
+    QBoxLayout* m_sideLayout = nullptr;
+    QList<QLabel*> m_status;
     QWidget* m_badge = nullptr;
     QWidget* m_retry = nullptr;
     bool m_wide = true;

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "util/Numbers.h"
+#include "util/Text.h"
 
 #include <QUrl>
 #include <cmath>
@@ -86,7 +87,9 @@ void ServerMessagePanel::enter(State s) {
     case State::loop:
         break;
     case State::seikyu:
-        fields.set(QStringLiteral("hyouzi"), messagewax);
+        // Replies carry "=" and "&" as full-width forms; the markup of the
+        // message needs them back (attributes, entities).
+        fields.set(QStringLiteral("hyouzi"), mojiokikae(messagewax));
         fields.setVisible(QStringLiteral("shirasebutton"), false);
         holdParent(true);
         setShown(true);

@@ -1,0 +1,188 @@
+#include "MenuFixture.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+
+using namespace kaden;
+using namespace kaden::test;
+using S = MainMenuScreen::State;
+using P = ServerMessagePanel::State;
+
+class ServerMessageTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void endTimeAgainstServerTime_data() {
+        QTest::addColumn<QString>("uyobip");
+        QTest::addColumn<QString>("zikoku");
+        QTest::addColumn<bool>("current");
+        QTest::newRow("one later") << "1800000001" << "1800000000" << true;
+        QTest::newRow("equal") << "1800000000" << "1800000000" << false;
+        QTest::newRow("earlier") << "1799999999" << "1800000000" << false;
+        QTest::newRow("missing") << "" << "1800000000" << false;
+        QTest::newRow("not a number") << "soon" << "1800000000" << false;
+        QTest::newRow("load failure text") << "URLをロードできません" << "0" << false;
+        QTest::newRow("line break of the last value") << "1800000001\n" << "1800000000" << true;
+        QTest::newRow("no server time") << "5" << "" << true;
+    }
+    void endTimeAgainstServerTime() {
+        QFETCH(QString, uyobip);
+        QFETCH(QString, zikoku);
+        QFETCH(bool, current);
+        QCOMPARE(ServerMessagePanel::isCurrent(uyobip, zikoku), current);
+    }
+
+    // The first message holds the menu until OK; one that is not current
+    // adds no visible step.
+    void firstMessageHoldsTheMenu_data() {
+        QTest::addColumn<bool>("posted");
+        QTest::addColumn<qint64>("until");
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<bool>("shown");
+        const QString html = QStringLiteral("<u>年末</u>のお知らせ<br>二行目");
+        QTest::newRow("end time one later") << true << kZikoku + 1 << html << true;
+        QTest::newRow("end time equal") << true << kZikoku << html << false;
+        QTest::newRow("ended") << true << kZikoku - 60 << html << false;
+        QTest::newRow("none posted") << false << qint64(0) << html << false;
+        QTest::newRow("empty but current") << true << kZikoku + 1 << QString() << true;
+        // "=" travels as "＝" in replies; the markup must still work.
+        QTest::newRow("attributes survive the reply") << true << kZikoku + 1
+            << QStringLiteral("<u><font color=\"#cc0000\">年末</font></u>のお知らせ<br>二行目") << true;
+    }
+    void firstMessageHoldsTheMenu() {
+        QFETCH(bool, posted);
+        QFETCH(qint64, until);
+        QFETCH(QString, html);
+        QFETCH(bool, shown);
+        TestHome home;
+        TestServer server;
+        server.setSetting("zikoku", QString::number(kZikoku));
+        clearMessages(server);
+        if (posted)
+            postMessage(server, 1, html, until);
+        Client c(home, server.address());
+        ServerMessagePanel* first = menuOf(c)->submesmc();
+        QSignalSpy everShown(first, &Screen::shownChanged);
+        QVERIFY(c.login());
+
+        if (!shown) {
+            QVERIFY(menuIn(c, S::stop));
+            QCOMPARE(everShown.count(), 0);
+            QCOMPARE(menuOf(c)->dame, 0);
+            return;
+        }
+        QVERIFY(c.stepUntil([&] { return first->state() == P::seikyu; }));
+        ServerMessageView* view = messageView(c, first);
+        QVERIFY(view->isVisible());
+        QCOMPARE(menuOf(c)->dame, 1);
+        // The menu waits: no ID check, no member read, however long.
+        c.step(60);
+        QCOMPARE(menuOf(c)->state(), S::mesmachi);
+        QVERIFY(!c.app().gaidxmc().isVisible());
+        QCOMPARE(server.countCommand("shibukobetu"), 0);
+        QCOMPARE(view->area()->font().pointSize(), 14);
+        if (!html.isEmpty()) {
+            QTextCursor underlined = view->area()->document()->find(QStringLiteral("年末"));
+            QVERIFY(!underlined.isNull());
+            QVERIFY(underlined.charFormat().fontUnderline());
+            if (html.contains("color"))
+                QCOMPARE(underlined.charFormat().foreground().color(), QColor(0xcc, 0x00, 0x00));
+            QVERIFY(!view->area()->toPlainText().contains(QStringLiteral("＝")));
+            QVERIFY(view->area()->toPlainText().contains(QStringLiteral("二行目")));
+        } else {
+            QVERIFY(view->area()->toPlainText().isEmpty());
+        }
+        grabPng(c.window(), html.isEmpty() ? "menu-message-empty" : "menu-message-first");
+
+        QTest::mouseClick(view->okButton(), Qt::LeftButton);
+        QVERIFY(menuIn(c, S::stop));
+        QVERIFY(!view->isVisible());
+        QCOMPARE(server.countCommand("shibukobetu"), 1);
+        QCOMPARE(first->state(), P::ok);
+    }
+
+    // The second message: after its pause, once; then the notice button
+    // shows it again as often as asked.
+    void secondMessageAfterPauseAndAgainFromItsButton() {
+        TestHome home;
+        TestServer server;
+        server.setSetting("zikoku", QString::number(kZikoku));
+        clearMessages(server);
+        postMessage(server, 2, QStringLiteral("新しい保証書の<b>様式</b>"), kZikoku + 100);
+        Client c(home, server.address());
+        ServerMessagePanel* second = menuOf(c)->magomesmc();
+        QVERIFY(loginToIdleMenu(c));
+
+        // The pause is 11 ticks; the step that reached the idle menu gave
+        // the panel its first.
+        c.step(9);
+        QCOMPARE(second->state(), P::pause);
+        QCOMPARE(second->channel.status(), Channel::Status::idle);
+        c.step(1);
+        QCOMPARE(second->state(), P::loop);
+        QVERIFY(c.stepUntil([&] { return second->state() == P::seikyu; }));
+        QCOMPARE(server.countCommand("magomesyomu"), 1);
+
+        ServerMessageView* view = messageView(c, second);
+        auto* notice = inMenu<QPushButton>(c, "shirasebutton");
+        QVERIFY(view->isVisible());
+        QVERIFY(view->area()->toPlainText().contains(QStringLiteral("様式")));
+        QCOMPARE(menuOf(c)->dame, 1);
+        QVERIFY(!notice->isVisible());
+
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(view->okButton(), Qt::LeftButton);
+            c.step();
+            QCOMPARE(second->state(), P::okmae);
+            QVERIFY(!view->isVisible());
+            QCOMPARE(menuOf(c)->dame, 0);
+            QVERIFY(notice->isVisible());
+            if (round == 0)
+                grabPng(c.window(), "menu-notice-button");
+            QTest::mouseClick(notice, Qt::LeftButton);
+            c.step();
+            QCOMPARE(second->state(), P::seikyu);
+            QVERIFY(view->isVisible());
+            QCOMPARE(menuOf(c)->dame, 1);
+        }
+        // Shown again from the button, not read again.
+        QCOMPARE(server.countCommand("magomesyomu"), 1);
+    }
+
+    void secondMessageNotCurrentLeavesNoButton() {
+        TestHome home;
+        TestServer server;
+        server.setSetting("zikoku", QString::number(kZikoku));
+        clearMessages(server);
+        postMessage(server, 2, QStringLiteral("古いお知らせ"), kZikoku);
+        Client c(home, server.address());
+        ServerMessagePanel* second = menuOf(c)->magomesmc();
+        QSignalSpy everShown(second, &Screen::shownChanged);
+        QVERIFY(loginToIdleMenu(c));
+        QVERIFY(c.stepUntil([&] { return second->state() == P::ok; }));
+        QCOMPARE(everShown.count(), 0);
+        QVERIFY(!inMenu<QPushButton>(c, "shirasebutton")->isVisible());
+        QCOMPARE(menuOf(c)->dame, 0);
+    }
+
+    // The second panel ending must not free a menu that is busy for a
+    // reason of its own.
+    void secondPanelLeavesOthersBusyFlagAlone() {
+        TestHome home;
+        TestServer server;
+        server.setSetting("zikoku", QString::number(kZikoku));
+        clearMessages(server);
+        Client c(home, server.address());
+        ServerMessagePanel* second = menuOf(c)->magomesmc();
+        QVERIFY(loginToIdleMenu(c));
+        QVERIFY(second->state() == P::pause || second->state() == P::loop);
+        test::clickButton(menuView(c), "haraikakuninbutton"); // busy while the module loads
+        QVERIFY(c.stepUntil([&] { return second->state() == P::ok; }));
+        QCOMPARE(menuOf(c)->dame, 1);
+    }
+};
+
+QTEST_MAIN(ServerMessageTest)
+#include "ServerMessageTest.moc"
