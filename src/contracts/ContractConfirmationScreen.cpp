@@ -37,17 +37,17 @@ const FormTable& ContractConfirmationScreen::formTable() {
         const FormTable& reg = RegistrationScreen::formTable();
         auto from = [&reg](const char* name) {
             for (const FieldSpec& s : reg)
-                if (s.name == QLatin1String(name))
-                    return s;
+                if (s.name == QLatin1String(name)) return s;
             return spec::text(QLatin1String(name), QString());
         };
         FormTable f;
         // Tab order: the typed fields first, up to the fee.
-        for (const char* name : {"yobia", "tname", "fkana", "yubin", "sumai", "denwa", "yobib", "bikou", "hinme",
-                                 "maker", "keisi", "seiba", "kinga", "hokin", "nencombob", "snenw", "tukicomboa",
-                                 "stuki", "niticomboa", "sniti", "honen", "hnitn", "hnitt", "hniti", "hoyuu",
-                                 "hoyut", "hoyun", "yobid", "yobie", "yobic", "mszei", "sszei", "kanri", "sibid",
-                                 "keisanbutton", "tizubutton"})
+        for (const char* name :
+             {"yobia",      "tname", "fkana",        "yubin",     "sumai", "denwa", "yobib",     "bikou",
+              "hinme",      "maker", "keisi",        "seiba",     "kinga", "hokin", "nencombob", "snenw",
+              "tukicomboa", "stuki", "niticomboa",   "sniti",     "honen", "hnitn", "hnitt",     "hniti",
+              "hoyuu",      "hoyut", "hoyun",        "yobid",     "yobie", "yobic", "mszei",     "sszei",
+              "kanri",      "sibid", "keisanbutton", "tizubutton"})
             f << from(name);
         for (FieldSpec& s : f) {
             if (s.name == QLatin1String("kinga"))
@@ -88,13 +88,11 @@ FieldAccess ContractConfirmationScreen::access() {
 }
 
 void ContractConfirmationScreen::start() {
-    if (m_list && state() == State::idle)
-        enter(State::opening);
+    if (m_list && state() == State::idle) enter(State::opening);
 }
 
 void ContractConfirmationScreen::close() {
-    if (state() != State::idle)
-        enter(State::idle);
+    if (state() != State::idle) enter(State::idle);
 }
 
 void ContractConfirmationScreen::enter(State s) {
@@ -143,11 +141,16 @@ void ContractConfirmationScreen::enter(State s) {
 }
 
 void ContractConfirmationScreen::tick() {
-    if (state() != State::kobetuloop || !channel.poll())
+    if (state() != State::kobetuloop) return;
+    if (channel.failed()) {
+        enter(State::owari); // the channel has said so; nothing to show
         return;
+    }
+    if (!channel.poll()) return;
     if (channel.mapyomu(QStringLiteral("tname")).isEmpty()) {
-        app()->gaid(QStringLiteral("ファイルが存在しません。\r問題が発生した可能性があります、管理者に連絡下さい。"),
-                    kRefused, app()->noticeY());
+        app()->gaid(
+            QStringLiteral("ファイルが存在しません。\r問題が発生した可能性があります、管理者に連絡下さい。"),
+            kRefused, app()->noticeY());
         enter(State::owari);
         return;
     }
@@ -178,32 +181,27 @@ void ContractConfirmationScreen::fillForm() {
 }
 
 void ContractConfirmationScreen::onEnterKey(const QString& field) {
-    if (state() == State::form && field == QLatin1String("hokin"))
-        m_fee.feeEnter(access(), dame != 0);
+    if (state() == State::form && field == QLatin1String("hokin")) m_fee.feeEnter(access(), dame != 0);
 }
 
 void ContractConfirmationScreen::onPressed(const QString& name, int pointerY) {
-    if (state() != State::form)
-        return;
-    if (pointerY >= 0)
-        app()->pointerY = pointerY;
+    if (state() != State::form) return;
+    if (pointerY >= 0) app()->pointerY = pointerY;
     if (name == QLatin1String("keisanbutton")) {
-        m_fee.tesukeisan(access(), [this](const QString& t, quint32 rgb) { app()->gaid(t, rgb, app()->noticeY()); });
+        m_fee.tesukeisan(access(),
+                         [this](const QString& t, quint32 rgb) { app()->gaid(t, rgb, app()->noticeY()); });
     } else if (name == QLatin1String("tizubutton")) {
-        if (dame != 0 || fields.value(QStringLiteral("sumai")).isEmpty())
-            return;
+        if (dame != 0 || fields.value(QStringLiteral("sumai")).isEmpty()) return;
         const QString address = syori(fields.value(QStringLiteral("sumai")));
         fields.set(QStringLiteral("sumai"), address);
         app()->openMapSearch(address);
     } else if (name == QLatin1String("cancelbutton")) {
-        if (dame == 0)
-            enter(State::owari);
+        if (dame == 0) enter(State::owari);
     }
 }
 
 void ContractConfirmationScreen::onChosen(const QString& name, int index) {
-    if (state() != State::form || dame != 0 || index < 1)
-        return;
+    if (state() != State::form || dame != 0 || index < 1) return;
     const QString item = fields.items(name).value(index);
     // No end date is worked out here: the stored one stays unless a list sets it.
     if (name == QLatin1String("nencombob")) {

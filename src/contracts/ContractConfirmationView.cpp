@@ -1,7 +1,7 @@
 #include "ContractConfirmationView.h"
 
 #include "ContractConfirmationScreen.h"
-#include "lists/ListViewParts.h"
+#include "lists/ListViewHelpers.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -40,8 +40,7 @@ ContractConfirmationView::ContractConfirmationView(ContractConfirmationScreen* m
         int r = from;
         for (const char* n : names) {
             const QString name = QLatin1String(n);
-            if (QLabel* l = form->label(name))
-                g->addWidget(l, r, 0, Qt::AlignRight | Qt::AlignVCenter);
+            if (QLabel* l = form->label(name)) g->addWidget(l, r, 0, Qt::AlignRight | Qt::AlignVCenter);
             g->addWidget(form->widget(name), r, 1, 1, 3);
             ++r;
         }
@@ -60,8 +59,9 @@ ContractConfirmationView::ContractConfirmationView(ContractConfirmationScreen* m
 
     QFrame* product = card(this);
     QGridLayout* pg = headedGrid(product, QStringLiteral("商品と保証料"));
-    r = rows(pg, product, {"hinme", "maker", "keisi", "seiba", "kinga", "honen", "hokin", "yobid", "yobie", "yobic",
-                           "mszei", "sszei"});
+    r = rows(pg, product,
+             {"hinme", "maker", "keisi", "seiba", "kinga", "honen", "hokin", "yobid", "yobie", "yobic",
+              "mszei", "sszei"});
     pg->addWidget(w("keisanbutton"), r, 1, Qt::AlignLeft);
     body->addWidget(product, 5);
 
@@ -94,27 +94,18 @@ ContractConfirmationView::ContractConfirmationView(ContractConfirmationScreen* m
 
     auto* foot = new QHBoxLayout;
     foot->setContentsMargins(20, 4, 20, 16);
-    foot->addWidget(roleLabel(QStringLiteral("変更・解約・払戻はこの画面ではできません。"), QStringLiteral("muted"), this));
+    foot->addWidget(roleLabel(QStringLiteral("変更・解約・払戻はこの画面ではできません。"),
+                              QStringLiteral("muted"), this));
     foot->addStretch(1);
-    for (const char* b : {"jikkoubutton", "delbutton", "modoshibutton"}) {
-        setFlavor(w(b), QStringLiteral("secondary"));
+    // Shown in the plain style, so that they read as disabled.
+    for (const char* b : {"jikkoubutton", "delbutton", "modoshibutton"})
         foot->addWidget(w(b));
-    }
     foot->addSpacing(24);
     foot->addWidget(w("cancelbutton"));
     outer->addLayout(foot);
 
-    for (const FieldSpec& s : form->table())
-        if (QWidget* x = form->widget(s.name); x && x->parentWidget() == this) {
-            x->hide();
-            if (QLabel* l = form->label(s.name))
-                l->hide();
-        }
-    // Labels of the date parts are given by their row.
-    for (const char* n : {"snenw", "stuki", "sniti", "hnitn", "hnitt", "hniti", "hoyuu", "hoyut", "hoyun",
-                          "nencombob", "tukicomboa", "niticomboa"})
-        if (QLabel* l = form->label(QLatin1String(n)))
-            l->hide();
+    // The date parts take their captions from their row.
+    listview::dropUnplacedLabels(form, this);
 }
 
 } // namespace kaden

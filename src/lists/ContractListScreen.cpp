@@ -27,15 +27,20 @@ const FormTable& ContractListScreen::formTable() {
             f << spec::searchField(k) << spec::button(k.button, QStringLiteral("検索"));
         }
         f << spec::list(kProductCombo, QString(), 16) << spec::list(kDecadeCombo, QStringLiteral("年代"), 8)
-          << spec::list(kYearCombo, QStringLiteral("年"), 8) << spec::list(kMonthCombo, QStringLiteral("月"), 13);
-        for (const char* name : {"hyouzi", "kensu", "tankensu", "tnenw", "tnenwb", "yobif", "tukix", "kenskuhyouzi",
-                                 "hyouzix", "hyouziy"})
+          << spec::list(kYearCombo, QStringLiteral("年"), 8)
+          << spec::list(kMonthCombo, QStringLiteral("月"), 13);
+        for (const char* name : {"hyouzi", "kensu", "tankensu", "tnenw", "tnenwb", "yobif", "tukix",
+                                 "kenskuhyouzi", "hyouzix", "hyouziy"})
             f << spec::label(QLatin1String(name));
         const QList<QPair<const char*, const char*>> buttons = {
-            {"mainrirekibutton", "選択年の契約を一覧表示"}, {"idbetukeibutton", "年間の契約"},
-            {"subrirekibutton", "年間の払戻"},            {"tukiidbetukeibutton", "月間の契約"},
-            {"tukisubrirekibutton", "月間の払戻"},        {"owaributton", "閉じる"},
-            {"modorubutton", "検索に戻る"},               {"topbutton", "トップへ"}};
+            {"mainrirekibutton", "選択年の契約を一覧表示"},
+            {"idbetukeibutton", "年間の契約"},
+            {"subrirekibutton", "年間の払戻"},
+            {"tukiidbetukeibutton", "月間の契約"},
+            {"tukisubrirekibutton", "月間の払戻"},
+            {"owaributton", "閉じる"},
+            {"modorubutton", "検索に戻る"},
+            {"topbutton", "トップへ"}};
         for (const auto& [name, label] : buttons)
             f << spec::button(QLatin1String(name), QString::fromUtf8(label));
         return f;
@@ -70,24 +75,23 @@ QString ContractListScreen::value(const QString& name) const {
 }
 
 void ContractListScreen::setValue(const QString& name, const QString& v) {
-    if (QString* slot = valueSlot(name))
-        *slot = v;
+    if (QString* slot = valueSlot(name)) *slot = v;
 }
 
 QString* ContractListScreen::valueSlot(const QString& name) {
+    // The values the rows hand to the child screens, and the member they belong to.
     const QHash<QString, QString*> named = {
-        {QStringLiteral("ango"), &ango},           {QStringLiteral("kaiinidwa"), &kaiinidwa},
-        {QStringLiteral("namedawa"), &namedawa},   {QStringLiteral("idnowa"), &idnowa},
-        {QStringLiteral("nenwa"), &nenwa},         {QStringLiteral("tukiwa"), &tukiwa},
-        {QStringLiteral("nendo1"), &nendo1},       {QStringLiteral("nendo2"), &nendo2},
-        {QStringLiteral("makermei"), &makermei},   {QStringLiteral("syouhinmei"), &syouhinmei},
-        {QStringLiteral("hatnamewa"), &hatnamewa}, {QStringLiteral("ruikeimodoshi"), &ruikeimodoshi},
-        {QStringLiteral("nendawa"), &nendawa},     {QStringLiteral("commandb"), &commandb},
-        {QStringLiteral("year"), &year},           {QStringLiteral("startnen"), &startnen},
-        {QStringLiteral("imanen"), &imanen},       {QStringLiteral("maenen"), &maenen},
-        {QStringLiteral("tannen"), &tannen},       {QStringLiteral("command"), &command},
-        {QStringLiteral("kensakugowa"), &kensakugowa}, {QStringLiteral("dorewo"), &dorewo},
-        {QStringLiteral("hyouzibun"), &hyouzibun},
+        {QStringLiteral("kaiinidwa"), &kaiinidwa},
+        {QStringLiteral("namedawa"), &namedawa},
+        {QStringLiteral("idnowa"), &idnowa},
+        {QStringLiteral("nenwa"), &nenwa},
+        {QStringLiteral("tukiwa"), &tukiwa},
+        {QStringLiteral("nendo1"), &nendo1},
+        {QStringLiteral("nendo2"), &nendo2},
+        {QStringLiteral("makermei"), &makermei},
+        {QStringLiteral("syouhinmei"), &syouhinmei},
+        {QStringLiteral("hatnamewa"), &hatnamewa},
+        {QStringLiteral("ruikeimodoshi"), &ruikeimodoshi},
     };
     return named.value(name, nullptr);
 }
@@ -98,15 +102,15 @@ QString ContractListScreen::menuMapyomu(const QString& key) const {
 }
 
 void ContractListScreen::menuStop() {
-    if (auto* m = qobject_cast<MainMenuScreen*>(parentScreen()))
-        m->enter(MainMenuScreen::State::stop);
+    if (auto* m = qobject_cast<MainMenuScreen*>(parentScreen())) m->enter(MainMenuScreen::State::stop);
 }
 
-void ContractListScreen::start() { enter(State::opening); }
+void ContractListScreen::start() {
+    enter(State::opening);
+}
 
 void ContractListScreen::close() {
-    if (state() != State::closed)
-        enter(State::closed);
+    if (state() != State::closed) enter(State::closed);
 }
 
 void ContractListScreen::enter(State s) {
@@ -147,9 +151,10 @@ void ContractListScreen::enter(State s) {
         clearReply();
         m_month = setting(QStringLiteral("mon"));
 
-        fields.setItems(kDecadeCombo, lists::withCaption(QStringLiteral("年"), lists::decadesDown(year, startnen)));
-        fields.setItems(kYearCombo, lists::withCaption(QStringLiteral("年"),
-                                                       contract::yearsDown(year, startnen)));
+        fields.setItems(kDecadeCombo,
+                        lists::withCaption(QStringLiteral("年"), lists::decadesDown(year, startnen)));
+        fields.setItems(kYearCombo,
+                        lists::withCaption(QStringLiteral("年"), contract::yearsDown(year, startnen)));
         fields.setItems(kMonthCombo, lists::monthItems());
         QStringList products;
         const int count = int(num(menuMapyomu(QStringLiteral("syumeitotal"))));
@@ -220,16 +225,19 @@ void ContractListScreen::tick() {
             kensutotal = countyomu(QStringLiteral("kensutotal"));
             nentotal = countyomu(QStringLiteral("nentotal"));
             enter(State::stopmae);
+        } else if (channel.failed()) {
+            enter(State::stopmae); // the channel has said so; the old counts stay
         }
         break;
     case State::loop:
+    case State::loop2: {
+        const bool first = state() == State::loop;
         if (channel.poll())
-            enter(takeListReply(true) ? State::list : State::stopmae);
+            enter(!takeListReply(first) ? State::stopmae : first ? State::list : State::myomiato);
+        else if (channel.failed())
+            enter(State::stopmae); // no block to show: back to the form, not busy
         break;
-    case State::loop2:
-        if (channel.poll())
-            enter(takeListReply(false) ? State::myomiato : State::stopmae);
-        break;
+    }
     default:
         break;
     }
@@ -260,19 +268,17 @@ void ContractListScreen::setUpForm() {
 void ContractListScreen::showListHeader() {
     fields.set(QStringLiteral("kenskuhyouzi"), lists::listTitle(hyouzibun));
     fields.set(QStringLiteral("hyouzix"), namedawa + QStringLiteral("さん"));
-    fields.set(QStringLiteral("hyouziy"), headerFrom + QStringLiteral("～") + headerTo + QStringLiteral("年代"));
+    fields.set(QStringLiteral("hyouziy"),
+               headerFrom + QStringLiteral("～") + headerTo + QStringLiteral("年代"));
 }
 
 void ContractListScreen::onEnterKey(const QString& fieldOrButton) {
-    if (dame != 0 || state() != State::form)
-        return;
-    if (prepareSearch(fieldOrButton))
-        enter(State::go);
+    if (dame != 0 || state() != State::form) return;
+    if (prepareSearch(fieldOrButton)) enter(State::go);
 }
 
 void ContractListScreen::onPressed(const QString& name, int pointerY) {
-    if (pointerY >= 0)
-        app()->pointerY = pointerY;
+    if (pointerY >= 0) app()->pointerY = pointerY;
     // These act at any time.
     if (name == QLatin1String("owaributton")) {
         closeToMenu();
@@ -286,13 +292,11 @@ void ContractListScreen::onPressed(const QString& name, int pointerY) {
         startWriteOut(kRefundWriteOut, QStringLiteral("tukikaiinharaimodo"), true);
         return;
     }
-    if (dame != 0)
-        return;
+    if (dame != 0) return;
 
     if (state() == State::form) {
         if (lists::searchKindOfField(searches(), name)) {
-            if (prepareSearch(name))
-                enter(State::go);
+            if (prepareSearch(name)) enter(State::go);
         } else if (name == QLatin1String("mainrirekibutton")) {
             tannen = fields.value(QStringLiteral("yobif"));
             command = QStringLiteral("rirekiyomu");
@@ -317,8 +321,7 @@ void ContractListScreen::onPressed(const QString& name, int pointerY) {
 }
 
 void ContractListScreen::onChosen(const QString& name, int index) {
-    if (dame != 0 || state() != State::form || index < 1)
-        return;
+    if (dame != 0 || state() != State::form || index < 1) return;
     const QString item = fields.items(name).value(index);
     if (name == kDecadeCombo) {
         const lists::ContractDecades d = lists::chosenDecade(item);
@@ -340,8 +343,7 @@ void ContractListScreen::onChosen(const QString& name, int index) {
 }
 
 void ContractListScreen::onRowButton(int n, const QString& buttonName) {
-    if (!rowButtonActs(n, buttonName))
-        return;
+    if (!rowButtonActs(n, buttonName)) return;
     const RowButton* button = rowKind().button(buttonName);
     const Record record = this->record(n);
 
@@ -364,17 +366,14 @@ void ContractListScreen::onRowButton(int n, const QString& buttonName) {
         return;
     }
     applyHandover(*button, record, [this](const QString& target, const QString& v) { setValue(target, v); });
-    if (Screen* c = child(button->opens))
-        c->start();
+    if (Screen* c = child(button->opens)) c->start();
 }
 
 void ContractListScreen::startWriteOut(const QString& panel, const QString& cmd, bool withMonth) {
     commandb = cmd;
     nendawa = fields.value(QStringLiteral("yobif"));
-    if (withMonth)
-        tukiwa = fields.value(QStringLiteral("tukix"));
-    if (Screen* c = child(panel))
-        c->start();
+    if (withMonth) tukiwa = fields.value(QStringLiteral("tukix"));
+    if (Screen* c = child(panel)) c->start();
 }
 
 void ContractListScreen::closeToMenu() {

@@ -4,7 +4,6 @@
 
 namespace kaden {
 
-
 // The contract list and search screen `ichiranmc`, a panel of the main menu
 // shown in the menu's state `go`. A search form (counts, decade and year
 // selectors, six searches, write-outs) and a list view of 16 contract rows
@@ -16,16 +15,16 @@ public:
     enum class State {
         closed,
         opening,
-        kazuyomu,  // count read sent
-        kazuloop,  // waiting for the counts
-        stopmae,   // form set-up
-        form,      // the search form waits
-        go,        // list read sent
-        loop,      // waiting for the first block
-        list,      // the list view waits
-        myomi,     // block re-read sent
-        loop2,     // waiting for the re-read
-        myomiato,  // rows and paging controls evaluated again
+        kazuyomu, // count read sent
+        kazuloop, // waiting for the counts
+        stopmae,  // form set-up
+        form,     // the search form waits
+        go,       // list read sent
+        loop,     // waiting for the first block
+        list,     // the list view waits
+        myomi,    // block re-read sent
+        loop2,    // waiting for the re-read
+        myomiato, // rows and paging controls evaluated again
     };
     Q_ENUM(State)
 
@@ -56,11 +55,9 @@ public:
     // The count reply, kept apart from the list's reply map.
     QString countyomu(const QString& key) const { return mapLookup(m_counts, key); }
 
-    // Any value by its name (hand-overs, and screens that read them by name).
+    // A value handed to the child screens, by its name.
     QString value(const QString& name) const;
     void setValue(const QString& name, const QString& v);
-
-
 
     static QString instance() { return QStringLiteral("ichiranmc"); }
     // Controls of both views; the searches in their focus order.

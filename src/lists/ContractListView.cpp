@@ -2,7 +2,7 @@
 
 #include "ContractListScreen.h"
 #include "ListRowsView.h"
-#include "ListViewParts.h"
+#include "ListViewHelpers.h"
 #include "app/ViewCatalogView.h"
 
 #include <QFrame>
@@ -64,6 +64,7 @@ ContractListView::ContractListView(ContractListScreen* model, QWidget* parent)
     rg->addWidget(unit(QStringLiteral("年")), 3, 0);
     rg->addWidget(w("nencombob"), 3, 1);
     auto* year = new QHBoxLayout;
+    year->setSpacing(6);
     year->addWidget(w("yobif"));
     year->addWidget(unit(QStringLiteral("年の契約")));
     year->addWidget(w("tankensu"));
@@ -152,13 +153,7 @@ ContractListView::ContractListView(ContractListScreen* model, QWidget* parent)
     ll->addLayout(foot);
     m_pages->addWidget(m_listPage);
 
-    // Controls the binder made but the views do not place stay out of sight.
-    for (const FieldSpec& s : form->table())
-        if (QWidget* c = form->widget(s.name); c && c->parentWidget() == this) {
-            c->hide();
-            if (QLabel* l = form->label(s.name))
-                l->hide();
-        }
+    listview::dropUnplacedLabels(form, this);
 
     auto* sub = qobject_cast<QLabel*>(subtitle);
     connect(&model->fields, &Fields::changed, this, [this, sub](const QString& name) {

@@ -53,13 +53,11 @@ bool CustomerSearchScreen::listViewShown() const {
 }
 
 void CustomerSearchScreen::start() {
-    if (state() == State::closed)
-        enter(State::opening);
+    if (state() == State::closed) enter(State::opening);
 }
 
 void CustomerSearchScreen::close() {
-    if (state() != State::closed)
-        enter(State::closed);
+    if (state() != State::closed) enter(State::closed);
 }
 
 void CustomerSearchScreen::enter(State s) {
@@ -85,7 +83,8 @@ void CustomerSearchScreen::enter(State s) {
         list.reset();
         dame = 0;
         setParentBusy(true);
-        fields.setItems(kDecadeCombo, lists::withCaption(QStringLiteral("年"), lists::decadesDown(year, startnen)));
+        fields.setItems(kDecadeCombo,
+                        lists::withCaption(QStringLiteral("年"), lists::decadesDown(year, startnen)));
         enter(State::kazuskip);
         break;
     }
@@ -137,30 +136,28 @@ void CustomerSearchScreen::tick() {
     tickBars();
     switch (state()) {
     case State::loop:
+    case State::loop2: {
+        const bool first = state() == State::loop;
         if (channel.poll())
-            enter(takeListReply(true) ? State::list : State::kazuskip);
+            enter(!takeListReply(first) ? State::kazuskip : first ? State::list : State::myomiato);
+        else if (channel.failed())
+            enter(State::kazuskip); // no block to show: back to the form, not busy
         break;
-    case State::loop2:
-        if (channel.poll())
-            enter(takeListReply(false) ? State::myomiato : State::kazuskip);
-        break;
+    }
     default:
         break;
     }
 }
 
 void CustomerSearchScreen::onPressed(const QString& name, int pointerY) {
-    if (pointerY >= 0)
-        app()->pointerY = pointerY;
+    if (pointerY >= 0) app()->pointerY = pointerY;
     if (name == QLatin1String("owaributton")) {
         closeToRegistration();
         return;
     }
-    if (dame != 0)
-        return;
+    if (dame != 0) return;
     if (state() == State::form && lists::searchKindOfField(searches(), name)) {
-        if (prepareSearch(name))
-            enter(State::go);
+        if (prepareSearch(name)) enter(State::go);
     } else if (state() == State::list && name == QLatin1String("modorubutton")) {
         clearReply();
         enter(State::kazuskip);
@@ -168,21 +165,20 @@ void CustomerSearchScreen::onPressed(const QString& name, int pointerY) {
 }
 
 void CustomerSearchScreen::onChosen(const QString& name, int index) {
-    if (dame != 0 || state() != State::form || index < 1 || name != kDecadeCombo)
-        return;
+    if (dame != 0 || state() != State::form || index < 1 || name != kDecadeCombo) return;
     imanen = fields.items(name).value(index);
     enter(State::kazuskip);
 }
 
 void CustomerSearchScreen::onRowButton(int n, const QString& buttonName) {
-    if (!rowButtonActs(n, buttonName))
-        return;
+    if (!rowButtonActs(n, buttonName)) return;
     const RowButton* button = rowKind().button(buttonName);
     Screen* registration = parentScreen();
     app()->dairectnyuryoku = 1;
     if (registration)
-        applyHandover(*button, record(n),
-                      [registration](const QString& target, const QString& v) { registration->fields.set(target, v); });
+        applyHandover(*button, record(n), [registration](const QString& target, const QString& v) {
+            registration->fields.set(target, v);
+        });
     closeToRegistration();
 }
 

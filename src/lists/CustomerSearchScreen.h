@@ -19,7 +19,7 @@ public:
         form,     // the search form waits
         go,       // list read sent
         loop,
-        list,     // the list view waits
+        list, // the list view waits
         myomi,
         loop2,
         myomiato,

@@ -2,7 +2,7 @@
 
 #include "CustomerSearchScreen.h"
 #include "ListRowsView.h"
-#include "ListViewParts.h"
+#include "ListViewHelpers.h"
 #include "app/ViewCatalogView.h"
 
 #include <QFrame>
@@ -27,7 +27,8 @@ CustomerSearchView::CustomerSearchView(CustomerSearchScreen* model, QWidget* par
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(makeTitleBar(QStringLiteral("お客様を過去の契約から探す"), this));
+    QWidget* bar = makeTitleBar(QStringLiteral("お客様を過去の契約から探す"), this);
+    outer->addWidget(bar);
     m_pages = new QStackedWidget(this);
     outer->addWidget(m_pages, 1);
 
@@ -60,7 +61,8 @@ CustomerSearchView::CustomerSearchView(CustomerSearchScreen* model, QWidget* par
         g->addWidget(form->widget(k.button), row, 2);
         ++row;
     }
-    g->addWidget(muted(QStringLiteral("登録画面に入力した内容で検索できます。見つかったお客様を選ぶと登録画面に入ります。")),
+    g->addWidget(muted(QStringLiteral(
+                     "登録画面に入力した内容で検索できます。見つかったお客様を選ぶと登録画面に入ります。")),
                  row, 0, 1, 3);
     g->setColumnStretch(1, 1);
     centre->addWidget(c);
@@ -96,20 +98,10 @@ CustomerSearchView::CustomerSearchView(CustomerSearchScreen* model, QWidget* par
     ll->addLayout(lfoot);
     m_pages->addWidget(m_listPage);
 
-    // The close button acts at any time, so it sits outside both pages.
-    auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(24, 0, 24, 14);
-    bottom->addStretch(1);
+    // The close button acts at any time, so it sits in the title bar, over both pages.
     setFlavor(w("owaributton"), QStringLiteral("secondary"));
-    bottom->addWidget(w("owaributton"));
-    outer->addLayout(bottom);
-
-    for (const FieldSpec& s : form->table())
-        if (QWidget* x = form->widget(s.name); x && x->parentWidget() == this && s.name != QLatin1String("owaributton")) {
-            x->hide();
-            if (QLabel* l = form->label(s.name))
-                l->hide();
-        }
+    bar->layout()->addWidget(w("owaributton"));
+    listview::dropUnplacedLabels(form, this);
 
     connect(model, &Screen::stateChanged, this, &CustomerSearchView::follow);
     connect(model, &Screen::changed, this, &CustomerSearchView::follow);

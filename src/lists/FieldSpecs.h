@@ -5,8 +5,8 @@
 // Short builders for the rows of a form table.
 namespace kaden::spec {
 
-inline FieldSpec text(const QString& name, const QString& label, const QString& allowed = {}, int maxLength = 0,
-                      quint32 background = 0xFFFFFF, bool imeOff = false) {
+inline FieldSpec text(const QString& name, const QString& label, const QString& allowed = {},
+                      int maxLength = 0, quint32 background = 0xFFFFFF, bool imeOff = false) {
     FieldSpec s;
     s.name = name;
     s.label = label;

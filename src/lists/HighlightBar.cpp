@@ -13,15 +13,16 @@ void HighlightBar::pointerLeft() {
 }
 
 void HighlightBar::tick() {
-    if (m_step == 0)
-        return;
+    if (m_step == 0) return;
     if (m_step < m_last)
         ++m_step;
     else
         m_step = m_flag ? play : 0; // the once-per-cycle look at the flag
 }
 
-HighlightBars::HighlightBars(int rows, int lastStep) : m_lastStep(lastStep) { resize(rows); }
+HighlightBars::HighlightBars(int rows, int lastStep) : m_lastStep(lastStep) {
+    resize(rows);
+}
 
 void HighlightBars::resize(int rows) {
     m_bars.clear();
@@ -30,17 +31,14 @@ void HighlightBars::resize(int rows) {
 }
 
 void HighlightBars::pointerEntered(int n) {
-    if (n < 1 || n > count())
-        return;
+    if (n < 1 || n > count()) return;
     for (int i = 0; i < count(); ++i)
-        if (i != n - 1 && m_bars[i].pinkbarwa())
-            m_bars[i].pointerLeft();
+        if (i != n - 1 && m_bars[i].pinkbarwa()) m_bars[i].pointerLeft();
     m_bars[n - 1].pointerEntered();
 }
 
 void HighlightBars::pointerLeft(int n) {
-    if (n >= 1 && n <= count())
-        m_bars[n - 1].pointerLeft();
+    if (n >= 1 && n <= count()) m_bars[n - 1].pointerLeft();
 }
 
 void HighlightBars::stopAll() {

@@ -20,7 +20,8 @@ RowField RowField::key(const QString& name, const QString& field) {
 
 RowField RowField::date(const QString& name, const QString& y, const QString& m, const QString& d) {
     return {name, [y, m, d](const Record& r) {
-                return r[y] + QStringLiteral("年") + r[m] + QStringLiteral("月") + r[d] + QStringLiteral("日");
+                return r[y] + QStringLiteral("年") + r[m] + QStringLiteral("月") + r[d] +
+                       QStringLiteral("日");
             }};
 }
 
@@ -34,27 +35,25 @@ RowField RowField::joined(const QString& name, const QStringList& fields, const 
 }
 
 RowField RowField::difference(const QString& name, const QString& a, const QString& b) {
-    return {name, [a, b](const Record& r) {
-                return numText(num(r[a]) - num(r[b]));
-            }};
+    return {name, [a, b](const Record& r) { return numText(num(r[a]) - num(r[b])); }};
 }
 
 const RowButton* RowKind::button(const QString& name) const {
     for (const RowButton& b : buttons)
-        if (b.name == name)
-            return &b;
+        if (b.name == name) return &b;
     return nullptr;
 }
 
 int rowNumber(const QString& rowName) {
-    if (!rowName.startsWith(QLatin1String("var")))
-        return 0;
+    if (!rowName.startsWith(QLatin1String("var"))) return 0;
     bool ok = false;
     const int n = rowName.mid(3).toInt(&ok);
     return ok ? n : 0;
 }
 
-QString rowName(int n) { return QStringLiteral("var") + QString::number(n); }
+QString rowName(int n) {
+    return QStringLiteral("var") + QString::number(n);
+}
 
 Record recordOfRow(int n, const PagedList& list, const KeyReader& mapyomu) {
     const int i = list.recordOfRow(n);
@@ -65,8 +64,7 @@ RowState evaluateRow(const RowKind& kind, int n, const PagedList& list, const Ke
                      const KeyReader& setuyomu) {
     RowState s;
     s.n = n;
-    if (n < 1 || list.rowEmpty(n))
-        return s;
+    if (n < 1 || list.rowEmpty(n)) return s;
     const Record r = recordOfRow(n, list, mapyomu);
     s.record = r.index();
     s.ordinal = r.ordinal();
@@ -101,7 +99,9 @@ bool registrationOpen(const KeyReader& setuyomu) {
 
 namespace {
 
-bool on(const KeyReader& setuyomu, const char* key) { return setuyomu(QLatin1String(key)) == QLatin1String("1"); }
+bool on(const KeyReader& setuyomu, const char* key) {
+    return setuyomu(QLatin1String(key)) == QLatin1String("1");
+}
 
 // The values every child of the contract list reads to find the contract.
 QList<Handover> contractKeys() {
@@ -123,21 +123,23 @@ QList<Handover> customerOf(const QString& name, const QString& address, const QS
 
 RowKind makeContractRow() {
     RowKind k;
-    k.fields = {RowField::ordinal(),
-                RowField::key(QStringLiteral("tname")),
-                RowField::key(QStringLiteral("yobia")),
-                RowField::key(QStringLiteral("hinme")),
-                RowField::key(QStringLiteral("sumai")),
-                RowField::key(QStringLiteral("yobif")),
-                RowField::difference(QStringLiteral("yobihx"), QStringLiteral("kinga"), QStringLiteral("yobih")),
-                RowField::date(QStringLiteral("hsyoukikan"), QStringLiteral("hoyuu"), QStringLiteral("hoyut"),
-                               QStringLiteral("hoyun"))};
+    k.fields = {
+        RowField::ordinal(),
+        RowField::key(QStringLiteral("tname")),
+        RowField::key(QStringLiteral("yobia")),
+        RowField::key(QStringLiteral("hinme")),
+        RowField::key(QStringLiteral("sumai")),
+        RowField::key(QStringLiteral("yobif")),
+        RowField::difference(QStringLiteral("yobihx"), QStringLiteral("kinga"), QStringLiteral("yobih")),
+        RowField::date(QStringLiteral("hsyoukikan"), QStringLiteral("hoyuu"), QStringLiteral("hoyut"),
+                       QStringLiteral("hoyun"))};
     k.buttons = {
         {QStringLiteral("kakuninbutton"), 0x0066FF, {}, contractKeys(), QStringLiteral("kakuninmc")},
         {QStringLiteral("modoshibutton"), 0xCC0000,
          [](const Record&, const KeyReader& s) { return on(s, "setuyobiy") && registrationOpen(s); },
          contractKeys(), QStringLiteral("modoshimc")},
-        {QStringLiteral("harakakubutton"), 0x009900,
+        {QStringLiteral("harakakubutton"),
+         0x009900,
          [](const Record& r, const KeyReader&) { return r[QStringLiteral("yobif")] != QLatin1String("0"); },
          {{QStringLiteral("idnowa"), QStringLiteral("idnow")},
           {QStringLiteral("namedawa"), QStringLiteral("kanri")},
@@ -148,7 +150,8 @@ RowKind makeContractRow() {
           {QStringLiteral("hatnamewa"), QStringLiteral("tname")},
           {QStringLiteral("ruikeimodoshi"), QStringLiteral("yobih")}},
          QStringLiteral("haraikakuninmc")},
-        {QStringLiteral("directbutton"), 0x009900,
+        {QStringLiteral("directbutton"),
+         0x009900,
          [](const Record&, const KeyReader& s) { return registrationOpen(s); },
          customerOf(QStringLiteral("koname"), QStringLiteral("kosumai"), QStringLiteral("kodenwa"),
                     QStringLiteral("koyubin"), QStringLiteral("kofkana")),
@@ -170,7 +173,9 @@ RowKind makeCustomerRow() {
                 RowField::key(QStringLiteral("sumai")),
                 RowField::date(QStringLiteral("hsyoukikan"), QStringLiteral("hoyuu"), QStringLiteral("hoyut"),
                                QStringLiteral("hoyun"))};
-    k.buttons = {{QStringLiteral("directbutton"), 0x009900, {},
+    k.buttons = {{QStringLiteral("directbutton"),
+                  0x009900,
+                  {},
                   customerOf(QStringLiteral("tname"), QStringLiteral("sumai"), QStringLiteral("denwa"),
                              QStringLiteral("yubin"), QStringLiteral("fkana")),
                   {}}};

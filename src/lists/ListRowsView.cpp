@@ -1,6 +1,6 @@
 #include "ListRowsView.h"
 
-#include "PagedListScreen.h"
+#include "RowListScreen.h"
 #include "app/FormView.h"
 
 #include <QEvent>
@@ -14,7 +14,7 @@ namespace kaden {
 
 namespace {
 
-constexpr int kRowHeight = 30;
+constexpr int kRowHeight = 29;
 
 QString rowSheet(const RowKind& kind, const RowLook& look) {
     QString css = QStringLiteral(
@@ -23,7 +23,8 @@ QString rowSheet(const RowKind& kind, const RowLook& look) {
         "QPushButton[rowButton=\"true\"] { font-size: 10pt; background: white; border: 1px solid #c3cfdd;"
         " border-radius: 5px; padding: 1px 8px; min-height: 20px; }"
         "QPushButton[rowButton=\"true\"]:hover { background: #f2f7ff; border-color: #7fa6d8; }"
-        "QPushButton[rowButton=\"true\"]:disabled { color: #b7c0cc; background: #f4f6f9; border-color: #e1e6ec; }"
+        "QPushButton[rowButton=\"true\"]:disabled { color: #b7c0cc; background: #f4f6f9; border-color: "
+        "#e1e6ec; }"
         "QPushButton[paging=\"true\"] { font-size: 11pt; padding: 4px 14px; min-height: 22px; }"
         "QLabel[mark=\"true\"] { font-size: 9pt; font-weight: bold; color: white; border-radius: 4px;"
         " padding: 0px 4px; }");
@@ -45,7 +46,7 @@ QLabel* cell(const QString& objectName, QWidget* parent, const char* role) {
 
 } // namespace
 
-ListRowView::ListRowView(PagedListScreen* model, const RowLook& look, int n, QWidget* parent)
+ListRowView::ListRowView(RowListScreen* model, const RowLook& look, int n, QWidget* parent)
     : QWidget(parent), m_model(model), m_n(n) {
     setObjectName(rowName(n));
     setFixedHeight(kRowHeight);
@@ -76,6 +77,7 @@ ListRowView::ListRowView(PagedListScreen* model, const RowLook& look, int n, QWi
     for (const RowColumn& c : look.columns) {
         QLabel* l = cell(c.field, this, "rowField");
         l->setAlignment(c.align);
+        l->setMinimumWidth(qMax(10, c.minWidth));
         lay->addWidget(l, c.stretch);
         m_fields.insert(c.field, l);
     }
@@ -133,8 +135,7 @@ void ListRowView::paintEvent(QPaintEvent*) {
     p.setBrush(m_n % 2 ? QColor(0xFFFFFF) : QColor(0xF6F8FB));
     p.drawRoundedRect(r, 6, 6);
     const HighlightBars& bars = m_model->bars();
-    if (m_empty || m_n > bars.count() || !bars.bar(m_n).animating())
-        return;
+    if (m_empty || m_n > bars.count() || !bars.bar(m_n).animating()) return;
     // The pink bar: a soft band with a sheen that runs along it once per cycle.
     const HighlightBar& bar = bars.bar(m_n);
     p.setBrush(QColor(255, 214, 231));
@@ -151,16 +152,17 @@ void ListRowView::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(r.left(), r.top() + 3, 4, r.height() - 6), 2, 2);
 }
 
-ListRowsView::ListRowsView(PagedListScreen* model, const RowLook& look, QWidget* parent)
-    : QWidget(parent), m_model(model) {
+ListRowsView::ListRowsView(RowListScreen* model, const RowLook& look, QWidget* parent, bool withPaging)
+    : QWidget(parent), m_model(model), m_paging(withPaging) {
     setObjectName(QStringLiteral("rows"));
     setStyleSheet(rowSheet(model->rowKind(), look));
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(2);
+    lay->setSpacing(1);
 
     // Column headings, lined up with the rows below.
     auto* head = new QWidget(this);
+    head->setFixedHeight(24);
     auto* hl = new QHBoxLayout(head);
     hl->setContentsMargins(10, 0, 10, 0);
     hl->setSpacing(8);
@@ -172,6 +174,7 @@ ListRowsView::ListRowsView(PagedListScreen* model, const RowLook& look, QWidget*
     for (const RowColumn& c : look.columns) {
         QLabel* l = cell(QStringLiteral("head_") + c.field, head, "rowHead");
         l->setText(c.heading);
+        l->setMinimumWidth(qMax(10, c.minWidth));
         l->setAlignment(c.align);
         hl->addWidget(l, c.stretch);
     }
@@ -195,7 +198,7 @@ ListRowsView::ListRowsView(PagedListScreen* model, const RowLook& look, QWidget*
 
     auto* paging = new QWidget(this);
     auto* pl = new QHBoxLayout(paging);
-    pl->setContentsMargins(0, 6, 0, 0);
+    pl->setContentsMargins(0, 4, 0, 0);
     m_listmae = new QWidget(paging);
     m_listmae->setObjectName(QStringLiteral("listmae"));
     auto* ml = new QHBoxLayout(m_listmae);
@@ -229,9 +232,10 @@ ListRowsView::ListRowsView(PagedListScreen* model, const RowLook& look, QWidget*
     pl->addWidget(m_position, 1);
     pl->addWidget(m_listsaki, 0, Qt::AlignRight);
     lay->addWidget(paging);
+    paging->setVisible(m_paging);
 
-    connect(model, &PagedListScreen::pageChanged, this, &ListRowsView::refresh);
-    connect(model, &PagedListScreen::barsChanged, this, &ListRowsView::refreshBars);
+    connect(model, &RowListScreen::pageChanged, this, &ListRowsView::refresh);
+    connect(model, &RowListScreen::barsChanged, this, &ListRowsView::refreshBars);
     refresh();
 }
 
@@ -269,7 +273,8 @@ void ListRowsView::refresh() {
             last = r.ordinal;
         }
     const int all = l.maintotal > 0 ? l.maintotal : l.total;
-    m_position->setText(first ? QStringLiteral("%1 – %2 件目 ／ 全 %3 件").arg(first).arg(last).arg(all) : QString());
+    m_position->setText(first ? QStringLiteral("%1 – %2 件目 ／ 全 %3 件").arg(first).arg(last).arg(all)
+                              : QString());
 }
 
 void ListRowsView::refreshBars() {
@@ -278,33 +283,36 @@ void ListRowsView::refreshBars() {
 }
 
 RowLook contractRowLook() {
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
     RowLook look;
-    look.columns = {{QStringLiteral("no"), QStringLiteral("No."), 2, Qt::AlignRight | Qt::AlignVCenter},
-                    {QStringLiteral("tname"), QStringLiteral("お客様名"), 6},
-                    {QStringLiteral("yobia"), QStringLiteral("保証書番号"), 5},
-                    {QStringLiteral("hinme"), QStringLiteral("商品名"), 5},
-                    {QStringLiteral("sumai"), QStringLiteral("住所"), 10},
-                    {QStringLiteral("yobif"), QStringLiteral("払戻回数"), 3, Qt::AlignCenter},
-                    {QStringLiteral("yobihx"), QStringLiteral("残り保証額"), 4, Qt::AlignRight | Qt::AlignVCenter},
-                    {QStringLiteral("hsyoukikan"), QStringLiteral("保証終了日"), 5, Qt::AlignCenter}};
+    look.columns = {{QStringLiteral("no"), QStringLiteral("No."), 1, right, 40},
+                    {QStringLiteral("tname"), QStringLiteral("お客様名"), 5},
+                    {QStringLiteral("yobia"), QStringLiteral("保証書番号"), 4},
+                    {QStringLiteral("hinme"), QStringLiteral("商品名"), 4},
+                    {QStringLiteral("sumai"), QStringLiteral("住所"), 7},
+                    {QStringLiteral("yobif"), QStringLiteral("払戻回数"), 2, Qt::AlignCenter, 64},
+                    {QStringLiteral("yobihx"), QStringLiteral("残り保証額"), 3, right, 80},
+                    {QStringLiteral("hsyoukikan"), QStringLiteral("保証終了日"), 3, Qt::AlignCenter, 116}};
     look.buttonLabels = {{QStringLiteral("kakuninbutton"), QStringLiteral("確認")},
                          {QStringLiteral("modoshibutton"), QStringLiteral("払戻申請")},
                          {QStringLiteral("harakakubutton"), QStringLiteral("払戻履歴")},
                          {QStringLiteral("directbutton"), QStringLiteral("直接登録")}};
     look.markLabels = {{QStringLiteral("hanbaimark"), QStringLiteral("自店")},
                        {QStringLiteral("mikakuninmark"), QStringLiteral("未確認")}};
-    look.markColours = {{QStringLiteral("hanbaimark"), 0x2E9E5B}, {QStringLiteral("mikakuninmark"), 0xE08A00}};
+    look.markColours = {{QStringLiteral("hanbaimark"), 0x2E9E5B},
+                        {QStringLiteral("mikakuninmark"), 0xE08A00}};
     return look;
 }
 
 RowLook customerRowLook() {
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
     RowLook look;
-    look.columns = {{QStringLiteral("no"), QStringLiteral("No."), 2, Qt::AlignRight | Qt::AlignVCenter},
+    look.columns = {{QStringLiteral("no"), QStringLiteral("No."), 1, right, 40},
                     {QStringLiteral("tname"), QStringLiteral("お客様名"), 6},
-                    {QStringLiteral("yobia"), QStringLiteral("申込日"), 4, Qt::AlignCenter},
-                    {QStringLiteral("hinme"), QStringLiteral("商品名"), 5},
-                    {QStringLiteral("sumai"), QStringLiteral("住所"), 12},
-                    {QStringLiteral("hsyoukikan"), QStringLiteral("保証終了日"), 5, Qt::AlignCenter}};
+                    {QStringLiteral("yobia"), QStringLiteral("申込日"), 3, Qt::AlignCenter, 96},
+                    {QStringLiteral("hinme"), QStringLiteral("商品名"), 4},
+                    {QStringLiteral("sumai"), QStringLiteral("住所"), 10},
+                    {QStringLiteral("hsyoukikan"), QStringLiteral("保証終了日"), 3, Qt::AlignCenter, 116}};
     look.buttonLabels = {{QStringLiteral("directbutton"), QStringLiteral("この顧客を使う")}};
     return look;
 }

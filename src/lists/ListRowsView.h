@@ -10,7 +10,7 @@ class QPushButton;
 
 namespace kaden {
 
-class PagedListScreen;
+class RowListScreen;
 struct RowState;
 
 // A column of the rows: the row field it shows, its heading, and its share
@@ -20,6 +20,7 @@ struct RowColumn {
     QString heading;
     int stretch = 1;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    int minWidth = 0; // in pixels, for text that must not be cut (dates)
 };
 
 // How a list shows its rows: the columns, the button labels and the mark pictures' texts.
@@ -35,7 +36,7 @@ struct RowLook {
 class ListRowView : public QWidget {
     Q_OBJECT
 public:
-    ListRowView(PagedListScreen* model, const RowLook& look, int n, QWidget* parent);
+    ListRowView(RowListScreen* model, const RowLook& look, int n, QWidget* parent);
     void showState(const RowState& state);
     int number() const { return m_n; }
     // The field's text as shown, "" for an empty row.
@@ -48,7 +49,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    PagedListScreen* m_model;
+    RowListScreen* m_model;
     int m_n;
     bool m_empty = true;
     QHash<QString, QLabel*> m_fields;
@@ -57,12 +58,12 @@ private:
 };
 
 // The rows of a list page with the two paging controls `listmae` and
-// `listsaki` beneath them. Follows the model: every redisplay evaluates the
-// rows and controls anew.
+// `listsaki` beneath them (a list without paging leaves them out). Follows
+// the model: every redisplay evaluates the rows and controls anew.
 class ListRowsView : public QWidget {
     Q_OBJECT
 public:
-    ListRowsView(PagedListScreen* model, const RowLook& look, QWidget* parent);
+    ListRowsView(RowListScreen* model, const RowLook& look, QWidget* parent, bool withPaging = true);
 
     ListRowView* row(int n) const { return m_rows.value(n - 1); }
     int rowCount() const { return int(m_rows.size()); }
@@ -72,9 +73,11 @@ public:
 
 private:
     void refreshBars();
-    QPushButton* pagingButton(QWidget* control, const QString& name, const QString& text, PagedList::Button b);
+    QPushButton* pagingButton(QWidget* control, const QString& name, const QString& text,
+                              PagedList::Button b);
 
-    PagedListScreen* m_model;
+    RowListScreen* m_model;
+    bool m_paging;
     QList<ListRowView*> m_rows;
     QWidget* m_listmae = nullptr;
     QWidget* m_listsaki = nullptr;

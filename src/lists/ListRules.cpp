@@ -25,19 +25,19 @@ const QList<SearchKind>& searchKinds() {
 QList<SearchKind> customerSearchKinds() {
     QList<SearchKind> out;
     for (const SearchKind& k : searchKinds())
-        if (k.dorewo != QLatin1String("yobia") && k.dorewo != QLatin1String("hinme"))
-            out << k;
+        if (k.dorewo != QLatin1String("yobia") && k.dorewo != QLatin1String("hinme")) out << k;
     return out;
 }
 
 const SearchKind* searchKindOfField(const QList<SearchKind>& kinds, const QString& fieldOrButton) {
     for (const SearchKind& k : kinds)
-        if (k.field == fieldOrButton || k.button == fieldOrButton)
-            return &k;
+        if (k.field == fieldOrButton || k.button == fieldOrButton) return &k;
     return nullptr;
 }
 
-QString tooShortText(int minLength) { return QString::number(minLength) + QStringLiteral("文字以上入力してください。"); }
+QString tooShortText(int minLength) {
+    return QString::number(minLength) + QStringLiteral("文字以上入力してください。");
+}
 
 bool tooShort(const SearchKind& kind, const QString& word) {
     // Characters as the user sees them: a surrogate pair is one.
@@ -52,13 +52,21 @@ QString listTitle(const QString& hyouzibun) {
     return QStringLiteral("契約データの一覧表示【") + hyouzibun + QStringLiteral("】");
 }
 
-QString allContractsTitle() { return QStringLiteral("10年分全て"); }
+QString allContractsTitle() {
+    return QStringLiteral("10年分全て");
+}
 
-QString noDataText() { return QStringLiteral("登録データが存在しません。"); }
+QString noDataText() {
+    return QStringLiteral("登録データが存在しません。");
+}
 
 namespace {
-int yearNumber(const QString& y) { return int(num(y)); }
-QString lastDigit(const QString& y) { return y.isEmpty() ? QString() : y.right(1); }
+int yearNumber(const QString& y) {
+    return int(num(y));
+}
+QString lastDigit(const QString& y) {
+    return y.isEmpty() ? QString() : y.right(1);
+}
 } // namespace
 
 ContractDecades contractListDecades(const QString& year, const QString& startnen) {
@@ -69,8 +77,7 @@ ContractDecades contractListDecades(const QString& year, const QString& startnen
     // In the first eight years of a decade the list also covers the one before.
     if (!last.isEmpty() && last.at(0).isDigit() && last.at(0).digitValue() < 8)
         d.maenen = QString::number(yearNumber(d.imanen) - 10);
-    if (startDecade == d.imanen)
-        d.maenen.clear();
+    if (startDecade == d.imanen) d.maenen.clear();
     if (!d.maenen.isEmpty()) {
         d.from = d.maenen;
         d.to = year;
@@ -106,7 +113,9 @@ QStringList decadesDown(const QString& year, const QString& startnen) {
     return out;
 }
 
-QStringList withCaption(const QString& caption, const QStringList& items) { return QStringList{caption} + items; }
+QStringList withCaption(const QString& caption, const QStringList& items) {
+    return QStringList{caption} + items;
+}
 
 QStringList monthItems() {
     QStringList m{QStringLiteral("月")};

@@ -19,8 +19,7 @@ void PagedList::reset() {
 
 int PagedList::floorDiv(int a, int b) {
     int q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
     return q;
 }
 
@@ -36,18 +35,14 @@ void PagedList::takeFirstBlock(int blockTotal, int allTotal) {
 }
 
 PagedList::Next PagedList::next() const {
-    if (kihon + kankaku >= total && mainbase + mainkankaku >= maintotal)
-        return Next::hidden;
-    if (kihon < total - 2 * kankaku || mainbase + mainkankaku < maintotal)
-        return Next::max;
+    if (kihon + kankaku >= total && mainbase + mainkankaku >= maintotal) return Next::hidden;
+    if (kihon < total - 2 * kankaku || mainbase + mainkankaku < maintotal) return Next::max;
     return Next::nextOnly;
 }
 
 PagedList::Previous PagedList::previous() const {
-    if (kihon < kankaku && mainbase == 0)
-        return Previous::hidden;
-    if (kihon > kankaku || mainbase > 0)
-        return Previous::min;
+    if (kihon < kankaku && mainbase == 0) return Previous::hidden;
+    if (kihon > kankaku || mainbase > 0) return Previous::min;
     return Previous::previousOnly;
 }
 
@@ -66,8 +61,7 @@ bool PagedList::offers(Button b) const {
 }
 
 PagedList::Move PagedList::press(Button b) {
-    if ((m_busy && m_busy()) || !offers(b))
-        return Move::ignored;
+    if ((m_busy && m_busy()) || !offers(b)) return Move::ignored;
     const Move m = apply(b);
     if (m == Move::blockRead)
         emit blockReadWanted();

@@ -15,12 +15,9 @@ QString WriteOutScreen::instanceNameOf(Kind kind) {
 }
 
 FormPairs WriteOutScreen::query(Kind kind, Host host, const WriteOutSource& s) {
-    FormPairs q = {{QStringLiteral("command"), s.commandb},
-                   {QStringLiteral("nenwa"), s.nendawa},
-                   {QStringLiteral("idwa"), s.loginId},
-                   {QStringLiteral("imanen"), decade(s.nendawa)},
-                   {QStringLiteral("ango"), s.ango},
-                   {QStringLiteral("namaewa"), s.namedawa}};
+    FormPairs q = {{QStringLiteral("command"), s.commandb}, {QStringLiteral("nenwa"), s.nendawa},
+                   {QStringLiteral("idwa"), s.loginId},     {QStringLiteral("imanen"), decade(s.nendawa)},
+                   {QStringLiteral("ango"), s.ango},        {QStringLiteral("namaewa"), s.namedawa}};
     if (kind == Kind::haraihtmlcm) {
         q.append({QStringLiteral("tukiwa"), host == Host::contractList ? s.tukiwa : QString()});
         // Neither parent holds a value for it.
@@ -48,8 +45,7 @@ bool WriteOutScreen::sourceOf(const Screen* parent, Host* host, WriteOutSource* 
 void WriteOutScreen::start() {
     Host host = Host::mainMenu;
     WriteOutSource source;
-    if (!sourceOf(parentScreen(), &host, &source))
-        return;
+    if (!sourceOf(parentScreen(), &host, &source)) return;
     const FormPairs fields = query(m_kind, host, source);
     const QString address = app()->mainurl + QLatin1String(script);
     app()->urldasub(address, fields);

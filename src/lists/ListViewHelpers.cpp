@@ -1,4 +1,6 @@
-#include "ListViewParts.h"
+#include "ListViewHelpers.h"
+
+#include "app/FormView.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -7,18 +9,15 @@
 
 namespace kaden::listview {
 
-QFrame* card(QWidget* parent, const QString& objectName) {
+QFrame* card(QWidget* parent) {
     auto* f = new QFrame(parent);
     f->setObjectName(QStringLiteral("card"));
-    if (!objectName.isEmpty())
-        f->setProperty("part", objectName);
     return f;
 }
 
 QLabel* roleLabel(const QString& text, const QString& role, QWidget* parent) {
     auto* l = new QLabel(text, parent);
-    if (!role.isEmpty())
-        l->setProperty("role", role);
+    if (!role.isEmpty()) l->setProperty("role", role);
     return l;
 }
 
@@ -36,8 +35,13 @@ QGridLayout* headedGrid(QFrame* c, const QString& heading) {
 }
 
 void setFlavor(QWidget* button, const QString& flavor) {
-    if (button)
-        button->setProperty("flavor", flavor);
+    if (button) button->setProperty("flavor", flavor);
+}
+
+void dropUnplacedLabels(FormBinder* form, QWidget* view) {
+    for (const FieldSpec& s : form->table())
+        if (QLabel* l = form->label(s.name); l && l->parentWidget() == view)
+            delete l; // the binder holds it by a guarded pointer
 }
 
 } // namespace kaden::listview

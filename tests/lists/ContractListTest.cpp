@@ -1,0 +1,429 @@
+// The contract list and search with real widgets against the stand-in head
+// office: the searches and their minimum lengths, paging through blocks
+// (counting the reads the server received), the rows' buttons and marks.
+#include "ListFixture.h"
+
+#include "lists/ListRowsView.h"
+
+using namespace kaden;
+using namespace kaden::test;
+using State = ContractListScreen::State;
+
+namespace {
+// 150 contracts named 百五十件k; every third carries the own-store mark,
+// every fourth the unconfirmed mark, every fifth has had no refund yet.
+void addHundredFifty(ListFixture& f) {
+    f.server.office().store().transaction([&] {
+        for (int k = 1; k <= 150; ++k) {
+            ContractSpec c{QStringLiteral("百五十件%1").arg(k), QStringLiteral("W150-%1").arg(k)};
+            c.more = {{"yobi1", k % 3 == 0 ? "1" : "0"},
+                      {"yobi5", k % 4 == 0 ? "1" : "0"},
+                      {"yobif", k % 5 == 0 ? "0" : "2"}};
+            f.add(c);
+        }
+    });
+}
+} // namespace
+
+class ContractListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void searchLengths_data();
+    void searchLengths();
+    void enterKeyStartsSearch();
+    void searchFindsNothing();
+    void productPickerFillsTheSearchField();
+    void paging_data();
+    void paging();
+    void hundredFiftyEndToEnd();
+    void rowButtonsAndMarks();
+    void yearListAndCounts();
+    void backAndTop();
+    void refundButtonsClosedWithoutSetting();
+    void failedReadsLeaveTheListUsable();
+    void directRegistrationFromARow();
+
+private:
+    bool toForm();
+    bool search(const QString& field, const QString& button, const QString& word);
+    ListRowsView* rows() { return f->view()->rows(); }
+    QPushButton* paging(const char* control, const char* button) {
+        return (QLatin1String(control) == QLatin1String("listsaki") ? rows()->listsaki() : rows()->listmae())
+            ->findChild<QPushButton*>(QLatin1String(button));
+    }
+    std::unique_ptr<ListFixture> f;
+};
+
+void ContractListTest::initTestCase() {
+    f = std::make_unique<ListFixture>();
+    f->addMany(QStringLiteral("四十件"), 40, QStringLiteral("W40-"));
+    f->addMany(QStringLiteral("十六件"), 16, QStringLiteral("W16-"));
+    addHundredFifty(*f);
+    QVERIFY(f->login());
+    QVERIFY(f->openList());
+}
+
+bool ContractListTest::toForm() {
+    if (f->list()->state() == State::list) f->press(QStringLiteral("modorubutton"));
+    return f->waitFor(State::form);
+}
+
+bool ContractListTest::search(const QString& field, const QString& button, const QString& word) {
+    if (!toForm()) return false;
+    f->type(field, word);
+    f->press(button);
+    return f->settle();
+}
+
+void ContractListTest::searchLengths_data() {
+    // clang-format off
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("tooShort");
+    QTest::addColumn<QString>("enough");
+    QTest::addColumn<QString>("dorewo");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("warranty number") << "keibango" << "keibanbutton" << "W15" << "W150" << "yobia"
+        << "4文字以上入力してください。";
+    QTest::newRow("name") << "namaex" << "namaebutton" << "" << "件" << "tname" << "1文字以上入力してください。";
+    QTest::newRow("reading") << "yomix" << "yomibutton" << "け" << "けん" << "fkana" << "2文字以上入力してください。";
+    QTest::newRow("phone") << "denwax" << "denwabutton" << "555" << "5555" << "denwa" << "4文字以上入力してください。";
+    QTest::newRow("postal code") << "yubinwax" << "yubinbutton" << "001" << "0011" << "yubin" << "4文字以上入力してください。";
+    QTest::newRow("product") << "syouhin" << "syouhinbutton" << "冷" << "冷蔵" << "hinme" << "2文字以上入力してください。";
+    // clang-format on
+}
+
+void ContractListTest::searchLengths() {
+    QFETCH(QString, field);
+    QFETCH(QString, button);
+    QFETCH(QString, tooShort);
+    QFETCH(QString, enough);
+    QFETCH(QString, dorewo);
+
+    const int before = f->count("rirekikensakuyomu");
+    QVERIFY(search(field, button, tooShort));
+    QCOMPARE(f->list()->state(), State::form);
+    QTEST(f->client->app().gaidmc().tyuitext(), "message");
+    QCOMPARE(f->client->app().gaidmc().color(), 0xCC0000u);
+    QCOMPARE(f->count("rirekikensakuyomu"), before);
+
+    QVERIFY(search(field, button, enough));
+    QCOMPARE(f->count("rirekikensakuyomu"), before + 1);
+    const auto sent = f->lastFields("rirekikensakuyomu");
+    QStringList names;
+    for (const auto& p : sent)
+        names << p.first;
+    QCOMPARE(names, (QStringList{"dameda", "command", "ango", "idnowa", "mainkankaku", "mainbase",
+                                 "kensakugowa", "dorewo", "imanen", "tannen", "maenen", "end"}));
+    QCOMPARE(ListFixture::valueOf(sent, "dorewo"), dorewo);
+    QCOMPARE(ListFixture::valueOf(sent, "kensakugowa"), enough);
+    QCOMPARE(ListFixture::valueOf(sent, "idnowa"), QStringLiteral("tenpo"));
+    QCOMPARE(ListFixture::valueOf(sent, "mainkankaku"), QStringLiteral("60"));
+    QCOMPARE(ListFixture::valueOf(sent, "mainbase"), QStringLiteral("0"));
+    // Year 2025: the range covers the decade before.
+    QCOMPARE(ListFixture::valueOf(sent, "imanen"), QStringLiteral("2020"));
+    QCOMPARE(ListFixture::valueOf(sent, "maenen"), QStringLiteral("2010"));
+    QCOMPARE(f->list()->state(), State::list);
+}
+
+void ContractListTest::enterKeyStartsSearch() {
+    QVERIFY(toForm());
+    const int before = f->count("rirekikensakuyomu");
+    f->type(QStringLiteral("namaex"), QStringLiteral("四十件"));
+    QTest::keyClick(f->find<QLineEdit>(f->view(), QStringLiteral("namaex")), Qt::Key_Return);
+    QVERIFY(f->settle());
+    QCOMPARE(f->count("rirekikensakuyomu"), before + 1);
+    QCOMPARE(f->list()->state(), State::list);
+    QCOMPARE(f->list()->fields.value("kenskuhyouzi"),
+             QStringLiteral("契約データの一覧表示【名前検索（四十件）】"));
+    QCOMPARE(f->list()->fields.value("hyouziy"), QStringLiteral("2010～2025年代"));
+    QVERIFY(f->view()->listPage()->isVisible());
+}
+
+void ContractListTest::searchFindsNothing() {
+    QVERIFY(search(QStringLiteral("namaex"), QStringLiteral("namaebutton"), QStringLiteral("該当なし")));
+    QCOMPARE(f->list()->state(), State::form);
+    QCOMPARE(f->client->app().gaidmc().tyuitext(), QStringLiteral("登録データが存在しません。"));
+    QCOMPARE(f->client->app().gaidmc().color(), 0x990000u);
+    QVERIFY(f->view()->formPage()->isVisible());
+    QCOMPARE(f->list()->list.mainbase, 0);
+}
+
+void ContractListTest::productPickerFillsTheSearchField() {
+    QVERIFY(toForm());
+    ContractListScreen* l = f->list();
+    const QStringList items = l->fields.items(QStringLiteral("syoumeicombo"));
+    QCOMPARE(items.value(0), QStringLiteral("検索用の商品名"));
+    QCOMPARE(items.size() - 1, f->menu()->mapyomu(QStringLiteral("syumeitotal")).toInt());
+    QVERIFY(items.size() > 1);
+    auto* field = f->find<QLineEdit>(f->view(), QStringLiteral("syouhin"));
+    l->fields.userChoose(QStringLiteral("syoumeicombo"), 1);
+    QCOMPARE(field->text(), items.at(1));
+    l->fields.userChoose(QStringLiteral("syoumeicombo"), 0); // the caption changes nothing
+    QCOMPARE(field->text(), items.at(1));
+}
+
+void ContractListTest::paging_data() {
+    // clang-format off
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("moves");
+    QTest::addColumn<int>("reads"); // list reads the server received for the moves
+    QTest::addColumn<int>("first"); // ordinal in row 1
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("saki"); // "", "next", "next+skip"
+    QTest::addColumn<QString>("mae");  // "", "prev", "prev+skip"
+
+    QTest::newRow("40: page 1") << "四十件" << "" << 0 << 1 << 16 << "next+skip" << "";
+    QTest::newRow("40: page 2") << "四十件" << "next" << 0 << 17 << 16 << "next" << "prev";
+    QTest::newRow("40: page 3") << "四十件" << "next,next" << 0 << 33 << 8 << "" << "prev+skip";
+    QTest::newRow("40: skip to end, skip to start") << "四十件" << "end,start" << 0 << 1 << 16 << "next+skip" << "";
+    QTest::newRow("150: next into block 2") << "百五十件" << "next,next,next,next" << 1 << 61 << 16 << "next+skip"
+        << "prev+skip";
+    QTest::newRow("150: previous back to 49-60") << "百五十件" << "next,next,next,next,prev" << 2 << 49 << 12
+        << "next+skip" << "prev+skip";
+    QTest::newRow("150: skip to end") << "百五十件" << "end" << 1 << 121 << 16 << "next" << "prev+skip";
+    QTest::newRow("150: then next, 137-150") << "百五十件" << "end,next" << 1 << 137 << 14 << "" << "prev+skip";
+    QTest::newRow("150: skip to start from block 3") << "百五十件" << "end,next,start" << 2 << 1 << 16 << "next+skip"
+        << "";
+    QTest::newRow("150: skip to start from block 2") << "百五十件" << "next,next,next,next,next,start" << 2 << 1 << 16
+        << "next+skip" << "";
+    QTest::newRow("exactly 16") << "十六件" << "" << 0 << 1 << 16 << "" << "";
+    // clang-format on
+}
+
+void ContractListTest::paging() {
+    QFETCH(QString, word);
+    QFETCH(QString, moves);
+
+    QVERIFY(search(QStringLiteral("namaex"), QStringLiteral("namaebutton"), word));
+    QCOMPARE(f->list()->state(), State::list);
+    const int before = f->count("rirekikensakuyomu");
+    for (const QString& m : moves.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        QPushButton* b = m == QLatin1String("next")   ? paging("listsaki", "tugibutton")
+                         : m == QLatin1String("end")  ? paging("listsaki", "skipbutton")
+                         : m == QLatin1String("prev") ? paging("listmae", "maebotton")
+                                                      : paging("listmae", "skipbutton");
+        QVERIFY2(b->isVisibleTo(f->view()), qPrintable(m));
+        f->press(b);
+        QVERIFY(f->settle());
+    }
+    QTEST(f->count("rirekikensakuyomu") - before, "reads");
+    QTEST(rows()->row(1)->fieldText("no").toInt(), "first");
+    int shown = 0;
+    for (int n = 1; n <= 16; ++n) {
+        const QString no = rows()->row(n)->fieldText("no");
+        if (no.isEmpty()) continue;
+        ++shown;
+        QCOMPARE(no.toInt(), rows()->row(1)->fieldText("no").toInt() + n - 1);
+    }
+    QTEST(shown, "shown");
+    auto state = [this](const char* control, const char* second, const QString& one) {
+        QWidget* c =
+            QLatin1String(control) == QLatin1String("listsaki") ? rows()->listsaki() : rows()->listmae();
+        if (!c->isVisibleTo(f->view())) return QString();
+        return paging(control, second)->isVisibleTo(c) ? one + QStringLiteral("+skip") : one;
+    };
+    QTEST(state("listsaki", "skipbutton", QStringLiteral("next")), "saki");
+    QTEST(state("listmae", "skipbutton", QStringLiteral("prev")), "mae");
+}
+
+void ContractListTest::hundredFiftyEndToEnd() {
+    QVERIFY(search(QStringLiteral("namaex"), QStringLiteral("namaebutton"), QStringLiteral("百五十件")));
+    const int before = f->count("rirekikensakuyomu");
+    int expected = 1;
+    for (;;) {
+        for (int n = 1; n <= 16; ++n) {
+            ListRowView* r = rows()->row(n);
+            if (r->fieldText("no").isEmpty()) continue;
+            QCOMPARE(r->fieldText("no").toInt(), expected);
+            // Newest first: ordinal k is the contract stored as 151 - k.
+            QCOMPARE(r->fieldText("yobia"), QStringLiteral("W150-%1").arg(151 - expected));
+            ++expected;
+        }
+        if (!rows()->listsaki()->isVisibleTo(f->view())) break;
+        f->press(paging("listsaki", "tugibutton"));
+        QVERIFY(f->settle());
+    }
+    QCOMPARE(expected, 151);
+    QCOMPARE(f->count("rirekikensakuyomu") - before, 2);
+}
+
+void ContractListTest::rowButtonsAndMarks() {
+    QVERIFY(search(QStringLiteral("namaex"), QStringLiteral("namaebutton"), QStringLiteral("百五十件")));
+    for (int n = 1; n <= 16; ++n) {
+        ListRowView* r = rows()->row(n);
+        const int k = r->fieldText("yobia").split(QLatin1Char('-')).value(1).toInt();
+        QVERIFY(k > 0);
+        QCOMPARE(r->button("harakakubutton")->isEnabled(), k % 5 != 0);
+        QVERIFY(r->button("kakuninbutton")->isEnabled());
+        QVERIFY(r->button("modoshibutton")->isEnabled());
+        QVERIFY(r->button("directbutton")->isEnabled());
+        QCOMPARE(r->mark("hanbaimark")->isVisibleTo(r), k % 3 == 0);
+        QCOMPARE(r->mark("mikakuninmark")->isVisibleTo(r), k % 4 == 0);
+        QCOMPARE(r->fieldText("yobihx"), QStringLiteral("80000"));
+        QCOMPARE(r->fieldText("hsyoukikan"), QStringLiteral("2029年5月9日"));
+    }
+    // One bar animates, following the pointer from one row's button to another's.
+    QEvent enter(QEvent::Enter);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(rows()->row(2)->button("kakuninbutton"), &enter);
+    QCoreApplication::sendEvent(rows()->row(2)->button("kakuninbutton"), &leave);
+    QCoreApplication::sendEvent(rows()->row(5)->button("directbutton"), &enter);
+    f->client->step(3);
+    QCOMPARE(f->list()->bars().animatingCount(), 1);
+    QVERIFY(f->list()->bars().bar(5).animating());
+    f->shot(QStringLiteral("contract-list-page"));
+    QCoreApplication::sendEvent(rows()->row(5)->button("directbutton"), &leave);
+    QCOMPARE(f->list()->bars().animatingCount(), 0);
+
+    // Empty rows past the block offer nothing.
+    QVERIFY(search(QStringLiteral("namaex"), QStringLiteral("namaebutton"), QStringLiteral("四十件")));
+    f->press(paging("listsaki", "skipbutton"));
+    QVERIFY(f->settle());
+    for (int n = 9; n <= 16; ++n) {
+        QVERIFY(rows()->row(n)->fieldText("tname").isEmpty());
+        QVERIFY(!rows()->row(n)->button("kakuninbutton")->isVisibleTo(rows()));
+    }
+}
+
+void ContractListTest::yearListAndCounts() {
+    QVERIFY(toForm());
+    ContractListScreen* l = f->list();
+    // 206 contracts of 2024 are stored; the counts follow the chosen year.
+    l->fields.userChoose(QStringLiteral("nencombob"), l->fields.items("nencombob").indexOf("2024"));
+    QVERIFY(f->waitFor(State::form));
+    QCOMPARE(l->fields.value("tankensu"), QStringLiteral("206"));
+    QCOMPARE(l->fields.value("kensu"), QStringLiteral("206"));
+    QCOMPARE(ListFixture::valueOf(f->lastFields("kazuyomu"), "tannen"), QStringLiteral("2024"));
+    const int reads = f->count("rirekiyomu");
+    f->press(QStringLiteral("mainrirekibutton"));
+    QVERIFY(f->settle());
+    QCOMPARE(f->count("rirekiyomu"), reads + 1);
+    QCOMPARE(l->state(), State::list);
+    QCOMPARE(l->list.maintotal, 206);
+    QCOMPARE(l->fields.value("kenskuhyouzi"), QStringLiteral("契約データの一覧表示【10年分全て】"));
+    // A decade drops the decade before from the range and reads the counts again.
+    f->press(QStringLiteral("modorubutton"));
+    QVERIFY(f->waitFor(State::form));
+    l->fields.userChoose(QStringLiteral("nencomboa"), l->fields.items("nencomboa").indexOf("2010"));
+    QVERIFY(f->waitFor(State::form));
+    QCOMPARE(l->fields.value("tnenw"), QStringLiteral("2010"));
+    QCOMPARE(l->fields.value("tnenwb"), QStringLiteral("2019"));
+    QCOMPARE(ListFixture::valueOf(f->lastFields("kazuyomu"), "maenen"), QString());
+    QCOMPARE(l->fields.value("kensu"), QStringLiteral("0"));
+    // Back to the decade of the stored contracts for the tests that follow.
+    l->fields.userChoose(QStringLiteral("nencomboa"), l->fields.items("nencomboa").indexOf("2020"));
+    QVERIFY(f->waitFor(State::form));
+    QCOMPARE(l->fields.value("kensu"), QStringLiteral("206"));
+    f->shot(QStringLiteral("contract-search-form"));
+}
+
+void ContractListTest::backAndTop() {
+    QVERIFY(search(QStringLiteral("namaex"), QStringLiteral("namaebutton"), QStringLiteral("四十件")));
+    const int counts = f->count("kazuyomu");
+    f->press(QStringLiteral("modorubutton"));
+    QVERIFY(f->waitFor(State::form));
+    QCOMPARE(f->count("kazuyomu"), counts + 1);
+    QVERIFY(f->list()->reply().isEmpty());
+    QVERIFY(search(QStringLiteral("namaex"), QStringLiteral("namaebutton"), QStringLiteral("四十件")));
+    f->press(QStringLiteral("topbutton"));
+    QVERIFY(f->client->stepUntil([this] { return f->menu()->state() == MainMenuScreen::State::stop; }));
+    QCOMPARE(f->list()->state(), State::closed);
+    QVERIFY(!f->view()->isVisible());
+    QCOMPARE(f->menu()->dame, 0);
+    QVERIFY(f->openList());
+}
+
+void ContractListTest::refundButtonsClosedWithoutSetting() {
+    ListFixture closed({{"setuyobiy", "0"}});
+    closed.addMany(QStringLiteral("払戻閉"), 3, QStringLiteral("R-"));
+    closed.add({QStringLiteral("払戻閉0"), QStringLiteral("R-0"), 2024, 5, 10, {{"yobif", "0"}}});
+    QVERIFY(closed.login());
+    QVERIFY(closed.openList());
+    closed.type(QStringLiteral("namaex"), QStringLiteral("払戻閉"));
+    closed.press(QStringLiteral("namaebutton"));
+    QVERIFY(closed.settle());
+    ListRowsView* r = closed.view()->rows();
+    for (int n = 1; n <= 4; ++n) {
+        QVERIFY(!r->row(n)->button("modoshibutton")->isEnabled());
+        QVERIFY(r->row(n)->button("kakuninbutton")->isEnabled());
+        QVERIFY(r->row(n)->button("directbutton")->isEnabled());
+    }
+    // A disabled button never acts, even when asked directly.
+    closed.list()->onRowButton(1, QStringLiteral("modoshibutton"));
+    QCOMPARE(closed.list()->state(), State::list);
+}
+
+void ContractListTest::failedReadsLeaveTheListUsable() {
+    // The head office stops answering: a search, a block read and the
+    // confirmation each end back on a form that is not busy.
+    QVERIFY(search(QStringLiteral("namaex"), QStringLiteral("namaebutton"), QStringLiteral("百五十件")));
+    App& app = f->client->app();
+    const QString live = app.mainurl;
+    app.mainurl = QStringLiteral("http://127.0.0.1:1/kaden/velmaron/");
+    f->press(paging("listsaki", "skipbutton")); // a block read
+    QVERIFY(f->settle());
+    QCOMPARE(f->list()->state(), State::form);
+    QCOMPARE(f->list()->dame, 0);
+    QCOMPARE(app.gaidmc().tyuitext(), Channel::unreachableText());
+    QCOMPARE(f->list()->list.mainbase, 0);
+
+    f->type(QStringLiteral("namaex"), QStringLiteral("四十件"));
+    f->press(QStringLiteral("namaebutton")); // a first read
+    QVERIFY(f->settle());
+    QCOMPARE(f->list()->state(), State::form);
+    QCOMPARE(f->list()->dame, 0);
+
+    app.mainurl = live;
+    QVERIFY(search(QStringLiteral("namaex"), QStringLiteral("namaebutton"), QStringLiteral("四十件")));
+    QCOMPARE(f->list()->state(), State::list);
+    app.mainurl = QStringLiteral("http://127.0.0.1:1/kaden/velmaron/");
+    f->press(rows()->row(1)->button("kakuninbutton"));
+    Screen* kakunin = f->list()->child(QStringLiteral("kakuninmc"));
+    const bool closed =
+        f->client->stepUntil([kakunin] { return kakunin->stateName() == QLatin1String("idle"); });
+    // Closing reads the list's block again, which fails as well.
+    const bool backOnForm = f->waitFor(State::form);
+    app.mainurl = live;
+    QVERIFY(closed);
+    QVERIFY(backOnForm);
+    QCOMPARE(f->list()->dame, 0);
+}
+
+void ContractListTest::directRegistrationFromARow() {
+    QVERIFY(search(QStringLiteral("namaex"), QStringLiteral("namaebutton"), QStringLiteral("十六件")));
+    ListRowView* r = rows()->row(3);
+    const QString name = r->fieldText("tname");
+    f->press(r->button("directbutton"));
+    Screen* touroku = f->menu()->child(QStringLiteral("tourokumc"));
+    QVERIFY(touroku);
+    QVERIFY(f->client->stepUntil([&] { return touroku->isShown() && touroku->stateName() == "stopmae"; }));
+    QCOMPARE(f->list()->state(), State::closed);
+    QCOMPARE(touroku->fields.value("tname"), name);
+    QCOMPARE(touroku->fields.value("sumai"), QStringLiteral("東京都港区芝公園4-2-8"));
+    QCOMPARE(touroku->fields.value("denwa"), QStringLiteral("03-5555-0101"));
+    QCOMPARE(touroku->fields.value("yubin"), QStringLiteral("105-0011"));
+    QCOMPARE(touroku->fields.value("fkana"), QStringLiteral("けんさく"));
+    QCOMPARE(f->client->app().dairectnyuryoku, 2);
+
+    // Register the contract; ending the done panel brings the list back.
+    const QMap<QString, QString> entry = {
+        {"yobia", "D-1"},    {"snenw", "2025"}, {"stuki", "6"},      {"sniti", "5"},    {"hnitn", "2025"},
+        {"hnitt", "6"},      {"hniti", "5"},    {"hinme", "冷蔵庫"}, {"maker", "東芝"}, {"keisi", "X1"},
+        {"kinga", "100000"}, {"honen", "5"},    {"hoyuu", "2030"},   {"hoyut", "6"},    {"hoyun", "4"}};
+    for (auto it = entry.cbegin(); it != entry.cend(); ++it)
+        touroku->fields.set(it.key(), it.value());
+    const int stored = f->count("keiyakutouroku");
+    touroku->fields.userPress(QStringLiteral("jikkoubutton"), 300);
+    QVERIFY(f->client->stepUntil([&] { return touroku->stateName() == "owarimae"; }));
+    QCOMPARE(f->count("keiyakutouroku"), stored + 1);
+    touroku->fields.userPress(QStringLiteral("syuryoubutton"), 300);
+    QVERIFY(f->waitFor(State::form));
+    QCOMPARE(f->menu()->state(), MainMenuScreen::State::go);
+    QVERIFY(f->view()->isVisible());
+}
+
+QTEST_MAIN(ContractListTest)
+#include "ContractListTest.moc"

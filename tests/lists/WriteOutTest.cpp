@@ -1,0 +1,191 @@
+// Write-outs from the contract list and the main menu: the page address
+// handed to the browser carries exactly the fields of its parent, and the
+// stand-in head office renders the page.
+#include "ListFixture.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
+
+using namespace kaden;
+using namespace kaden::test;
+using ListState = ContractListScreen::State;
+using Query = QList<QPair<QString, QString>>;
+
+Q_DECLARE_METATYPE(Query)
+
+class WriteOutTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void fromTheContractList_data();
+    void fromTheContractList();
+    void fromTheMainMenu_data();
+    void fromTheMainMenu();
+    void twoPressesOpenTwoPages();
+    void browserRefusalShowsNotice();
+
+private:
+    // The fields of the last page the browser was asked to open, in order.
+    Query lastQuery(QString* path = nullptr) {
+        const QUrl u = f->client->browser().opened.last();
+        if (path) *path = u.path();
+        Query q;
+        for (const auto& item : QUrlQuery(u).queryItems(QUrl::FullyDecoded))
+            q << item;
+        return q;
+    }
+    // Fetches the page as the browser would, stepping the client meanwhile.
+    QString fetch(const QUrl& url, int* status);
+
+    std::unique_ptr<ListFixture> f;
+    QString m_ango;
+};
+
+void WriteOutTest::initTestCase() {
+    f = std::make_unique<ListFixture>();
+    f->add({QStringLiteral("十二月 一郎"), QStringLiteral("DEC-1"), 2023, 12, 4}, QDate(2023, 12, 5));
+    f->add({QStringLiteral("十二月 二郎"), QStringLiteral("DEC-2"), 2023, 12, 20}, QDate(2023, 12, 21));
+    f->add({QStringLiteral("十一月 三郎"), QStringLiteral("NOV-1"), 2023, 11, 20}, QDate(2023, 11, 21));
+    QVERIFY(f->login());
+    m_ango = f->client->app().setuyomu(QStringLiteral("ango"));
+    QVERIFY(!m_ango.isEmpty());
+    QVERIFY(f->openList());
+    Fields& fl = f->list()->fields;
+    fl.userChoose(QStringLiteral("nencombob"), fl.items("nencombob").indexOf("2023"));
+    QVERIFY(f->waitFor(ListState::form));
+    fl.userChoose(QStringLiteral("tukicomboa"), 12);
+    QCOMPARE(fl.value("yobif"), QStringLiteral("2023"));
+    QCOMPARE(fl.value("tukix"), QStringLiteral("12"));
+}
+
+QString WriteOutTest::fetch(const QUrl& url, int* status) {
+    QNetworkAccessManager nam;
+    QNetworkReply* reply = nam.get(QNetworkRequest(url));
+    const bool done = f->client->stepUntil([reply] { return reply->isFinished(); });
+    *status = done ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+    const QString body = QString::fromUtf8(reply->readAll());
+    reply->deleteLater();
+    return body;
+}
+
+void WriteOutTest::fromTheContractList_data() {
+    // clang-format off
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<Query>("query");
+    QTest::addColumn<QString>("shows");
+
+    const QString name = QStringLiteral("てんぽ電機");
+    auto q = [&](const char* command, const char* month, bool refund) {
+        Query r = {{"command", QLatin1String(command)},
+                   {"nenwa", "2023"},
+                   {"idwa", "tenpo"},
+                   {"imanen", "2020"},
+                   {"ango", "ANGO"},
+                   {"namaewa", name},
+                   {"tukiwa", QLatin1String(month)}};
+        if (refund) r << QPair<QString, QString>{"donoden", ""};
+        return r;
+    };
+    // The yearly write-outs send whatever month the list holds: none yet, then 12.
+    QTest::newRow("contracts of the year") << "idbetukeibutton" << q("kaiinkeiyakuen", "", false) << "十一月 三郎";
+    QTest::newRow("refunds of the year") << "subrirekibutton" << q("kaiinharaimodo", "", true) << "払戻";
+    QTest::newRow("contracts of the month") << "tukiidbetukeibutton" << q("tukikaiinkeiyakuen", "12", false)
+        << "十二月 二郎";
+    QTest::newRow("refunds of the month") << "tukisubrirekibutton" << q("tukikaiinharaimodo", "12", true) << "払戻";
+    QTest::newRow("contracts of the year after a monthly one") << "idbetukeibutton"
+        << q("kaiinkeiyakuen", "12", false) << "十一月 三郎";
+    // clang-format on
+}
+
+void WriteOutTest::fromTheContractList() {
+    QFETCH(QString, button);
+    QFETCH(Query, query);
+    QFETCH(QString, shows);
+    for (auto& p : query)
+        if (p.first == QLatin1String("ango")) p.second = m_ango;
+
+    const int opened = int(f->client->browser().opened.size());
+    const int posted = int(f->server.office().received().size());
+    f->press(button);
+    QCOMPARE(int(f->client->browser().opened.size()), opened + 1);
+    QString path;
+    QCOMPARE(lastQuery(&path), query);
+    QVERIFY(path.endsWith(QLatin1String("/kaden/velmaron/kakidashi8.cgi")));
+    // Nothing is posted, and the list stays where it was, not busy.
+    QCOMPARE(int(f->server.office().received().size()), posted);
+    QCOMPARE(f->list()->state(), ListState::form);
+    QCOMPARE(f->list()->dame, 0);
+
+    int status = 0;
+    const QString page = fetch(f->client->browser().opened.last(), &status);
+    QCOMPARE(status, 200);
+    QVERIFY(page.contains(QLatin1String("<table")));
+    QVERIFY2(page.contains(shows), qPrintable(page.left(400)));
+    if (button == QLatin1String("tukiidbetukeibutton"))
+        QVERIFY(!page.contains(QStringLiteral("十一月 三郎"))); // one month only
+}
+
+void WriteOutTest::fromTheMainMenu_data() {
+    // clang-format off
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<Query>("query");
+    const QString name = QStringLiteral("てんぽ電機");
+    QTest::newRow("contracts of the year") << "idbetukeibutton" << Query{{"command", "kaiinkeiyakuen"},
+                                                    {"nenwa", "2025"},
+                                                    {"idwa", "tenpo"},
+                                                    {"imanen", "2020"},
+                                                    {"ango", "ANGO"},
+                                                    {"namaewa", name}};
+    QTest::newRow("refunds of the year") << "harimodoshibutton" << Query{{"command", "kaiinharaimodo"},
+                                                  {"nenwa", "2025"},
+                                                  {"idwa", "tenpo"},
+                                                  {"imanen", "2020"},
+                                                  {"ango", "ANGO"},
+                                                  {"namaewa", name},
+                                                  {"tukiwa", ""},
+                                                  {"donoden", ""}};
+    // clang-format on
+}
+
+void WriteOutTest::fromTheMainMenu() {
+    QFETCH(QString, button);
+    QFETCH(Query, query);
+    for (auto& p : query)
+        if (p.first == QLatin1String("ango")) p.second = m_ango;
+    if (f->list()->state() != ListState::closed) {
+        f->press(QStringLiteral("owaributton"));
+        QVERIFY(f->client->stepUntil([this] { return f->menu()->state() == MainMenuScreen::State::stop; }));
+    }
+    const int opened = int(f->client->browser().opened.size());
+    f->menu()->fields.userPress(button, 300);
+    QCOMPARE(int(f->client->browser().opened.size()), opened + 1);
+    QCOMPARE(lastQuery(), query);
+    QCOMPARE(f->menu()->dame, 0);
+    int status = 0;
+    const QString page = fetch(f->client->browser().opened.last(), &status);
+    QCOMPARE(status, 200);
+    QVERIFY(page.contains(QLatin1String("<table")));
+}
+
+void WriteOutTest::twoPressesOpenTwoPages() {
+    const int opened = int(f->client->browser().opened.size());
+    f->menu()->fields.userPress(QStringLiteral("idbetukeibutton"), 300);
+    f->menu()->fields.userPress(QStringLiteral("idbetukeibutton"), 300);
+    QCOMPARE(int(f->client->browser().opened.size()), opened + 2);
+}
+
+void WriteOutTest::browserRefusalShowsNotice() {
+    f->client->browser().failNext = true;
+    f->menu()->fields.userPress(QStringLiteral("harimodoshibutton"), 300);
+    f->client->browser().failNext = false;
+    QCOMPARE(f->client->app().gaidmc().tyuitext(), QStringLiteral("例外エラーが発生しました。"));
+    QCOMPARE(f->client->app().gaidmc().color(), 0xCC0000u);
+    // The panel is idle again: the next press opens a page.
+    const int opened = int(f->client->browser().opened.size());
+    f->menu()->fields.userPress(QStringLiteral("harimodoshibutton"), 300);
+    QCOMPARE(int(f->client->browser().opened.size()), opened + 1);
+}
+
+QTEST_MAIN(WriteOutTest)
+#include "WriteOutTest.moc"
