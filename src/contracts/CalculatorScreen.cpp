@@ -1,6 +1,6 @@
 #include "CalculatorScreen.h"
 
-#include "FormSpecs.h"
+#include "FormControls.h"
 #include "app/App.h"
 
 namespace kaden {
@@ -13,7 +13,7 @@ CalculatorScreen::CalculatorScreen(App* app, Screen* parent)
 }
 
 const FormTable& CalculatorScreen::formTable() {
-    using namespace spec;
+    using namespace controls;
     static const FormTable table = {
         list("zyumokucombo", "商品一覧", 16),
         text("hinme", "商品名", "", 0, kFilled),
@@ -42,8 +42,7 @@ QString CalculatorScreen::periodLabel() const {
 }
 
 void CalculatorScreen::start() {
-    if (state() != State::idle)
-        return;
+    if (state() != State::idle) return;
     Screen::start();
     enter(State::opening);
 }
@@ -89,8 +88,7 @@ void CalculatorScreen::enter(State s) {
 }
 
 void CalculatorScreen::tick() {
-    if (state() != State::loop)
-        return;
+    if (state() != State::loop) return;
     if (channel.poll()) {
         m_fee.setProducts([this](const QString& key) { return channel.mapyomu(key); });
         fields.setItems(QStringLiteral("zyumokucombo"), m_fee.productLabels());
@@ -101,13 +99,11 @@ void CalculatorScreen::tick() {
 }
 
 void CalculatorScreen::onPriceFocused() {
-    if (state() == State::form)
-        fields.set(QStringLiteral("hokin"), QString());
+    if (state() == State::form) fields.set(QStringLiteral("hokin"), QString());
 }
 
 void CalculatorScreen::onPressed(const QString& name, int pointerY) {
-    if (state() != State::form)
-        return;
+    if (state() != State::form) return;
     const int y = pointerY - 100;
     const auto sink = [this, y](const QString& t, quint32 c) { app()->gaid(t, c, y); };
     const FieldAccess f = FieldAccess::of(fields);
@@ -117,8 +113,7 @@ void CalculatorScreen::onPressed(const QString& name, int pointerY) {
         m_fee.pressPeriod(f, dame != 0, sink);
         Q_EMIT changed();
     } else if (name == QLatin1String("hinme")) {
-        if (fields.value(name).isEmpty())
-            sink(QStringLiteral("商品一覧から選んで下さい。"), kRefusedRgb);
+        if (fields.value(name).isEmpty()) sink(QStringLiteral("商品一覧から選んで下さい。"), kRefusedRgb);
     } else if (name == QLatin1String("tourokubutton")) {
         handOver(y);
     } else if (name == QLatin1String("owaributton")) {
@@ -128,16 +123,14 @@ void CalculatorScreen::onPressed(const QString& name, int pointerY) {
 }
 
 void CalculatorScreen::onChosen(const QString& name, int index) {
-    if (name != QLatin1String("zyumokucombo") || state() != State::form)
-        return;
+    if (name != QLatin1String("zyumokucombo") || state() != State::form) return;
     m_fee.Mukaedainyu(index, FieldAccess::of(fields), dame != 0,
                       [this](const QString& t, quint32 c) { app()->gaid(t, c, app()->noticeY()); });
     Q_EMIT changed();
 }
 
 void CalculatorScreen::handOver(int y) {
-    if (!fields.enabled(QStringLiteral("tourokubutton")))
-        return;
+    if (!fields.enabled(QStringLiteral("tourokubutton"))) return;
     const QString kinga = fields.value(QStringLiteral("kinga"));
     const QString hokin = fields.value(QStringLiteral("hokin"));
     if (kinga.isEmpty() || hokin.isEmpty()) {

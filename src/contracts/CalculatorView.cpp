@@ -11,12 +11,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace kaden {
 
-CalculatorView::CalculatorView(CalculatorScreen* model, QWidget* parent) : ScreenView(model, parent), m_model(model) {
+CalculatorView::CalculatorView(CalculatorScreen* model, QWidget* parent)
+    : ScreenView(model, parent), m_model(model) {
     FormBinder* f = makeForm(CalculatorScreen::formTable());
     auto w = [f](const char* name) { return f->widget(QLatin1String(name)); };
-    auto l = [f](const char* name) { return f->label(QLatin1String(name)); };
+    // Labels this layout places.
+    auto placed = std::make_shared<QSet<QString>>();
+    auto l = [f, placed](const char* name) {
+        placed->insert(QLatin1String(name));
+        return f->label(QLatin1String(name));
+    };
     auto unit = [this](const QString& text) {
         auto* u = new QLabel(text, this);
         u->setProperty("role", QStringLiteral("muted"));
@@ -35,7 +43,8 @@ CalculatorView::CalculatorView(CalculatorScreen* model, QWidget* parent) : Scree
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(32, 22, 32, 24);
     v->setSpacing(12);
-    auto* hint = new QLabel(QStringLiteral("商品を選び、購入価格と保証期間を入れて「保証料を計算」を押してください。"), card);
+    auto* hint = new QLabel(
+        QStringLiteral("商品を選び、購入価格と保証期間を入れて「保証料を計算」を押してください。"), card);
     hint->setProperty("role", QStringLiteral("hint"));
     hint->setWordWrap(true);
     v->addWidget(hint);
@@ -58,11 +67,11 @@ CalculatorView::CalculatorView(CalculatorScreen* model, QWidget* parent) : Scree
     period->addWidget(w("honen"));
     period->addWidget(unit(QStringLiteral("年")));
     period->addStretch(1);
+    period->addWidget(w("keisanbutton"));
     g->addLayout(period, 3, 1, 1, 3);
     g->addWidget(l("hokin"), 4, 0);
     g->addWidget(w("hokin"), 4, 1);
     g->addWidget(unit(QStringLiteral("円")), 4, 2);
-    g->addWidget(w("keisanbutton"), 4, 3);
     g->setColumnStretch(1, 1);
     v->addLayout(g);
     auto* buttons = new QHBoxLayout;
@@ -72,8 +81,7 @@ CalculatorView::CalculatorView(CalculatorScreen* model, QWidget* parent) : Scree
     buttons->addWidget(w("tourokubutton"));
     v->addSpacing(6);
     v->addLayout(buttons);
-    if (auto* e = qobject_cast<QLineEdit*>(w("seigenwa")))
-        e->setReadOnly(true);
+    if (auto* e = qobject_cast<QLineEdit*>(w("seigenwa"))) e->setReadOnly(true);
     w("seigenwa")->setMaximumWidth(170);
 
     auto* row = new QHBoxLayout;
@@ -82,6 +90,11 @@ CalculatorView::CalculatorView(CalculatorScreen* model, QWidget* parent) : Scree
     row->addStretch(1);
     outer->addLayout(row);
     outer->addStretch(2);
+
+    // The binder keeps a label visible with its field; one this layout does
+    // not show would sit in the corner.
+    for (const FieldSpec& spec : f->table())
+        if (QLabel* lab = f->label(spec.name); lab && !placed->contains(spec.name)) delete lab;
 
     w("kinga")->installEventFilter(this);
     w("hinme")->installEventFilter(this);
@@ -92,8 +105,7 @@ CalculatorView::CalculatorView(CalculatorScreen* model, QWidget* parent) : Scree
 
 bool CalculatorView::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
-    if (!w)
-        return false;
+    if (!w) return false;
     if (event->type() == QEvent::FocusIn && w->objectName() == QLatin1String("kinga")) {
         m_model->onPriceFocused();
     } else if (event->type() == QEvent::MouseButtonPress && w->objectName() == QLatin1String("hinme")) {

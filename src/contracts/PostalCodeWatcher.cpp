@@ -13,14 +13,15 @@ const QString kSumai = QStringLiteral("sumai");
 PostalCodeWatcher::PostalCodeWatcher(App* app, Screen* parent)
     : Screen(QStringLiteral("ubinmc"), app, parent, LoadFailure::StartupNotice) {}
 
-Fields& PostalCodeWatcher::form() { return parentScreen()->fields; }
+Fields& PostalCodeWatcher::form() {
+    return parentScreen()->fields;
+}
 
 QString PostalCodeWatcher::codeOf(const QString& yubin) {
     QString code = yubin;
     for (const QString& cut : {QStringLiteral("-"), QStringLiteral(" "), QStringLiteral("　")}) {
         const qsizetype at = code.indexOf(cut);
-        if (at >= 0)
-            code.remove(at, 1);
+        if (at >= 0) code.remove(at, 1);
     }
     return code;
 }
@@ -34,8 +35,7 @@ void PostalCodeWatcher::start() {
         return;
     }
     const QString yubin = form().value(kYubin);
-    if (!yubin.isEmpty())
-        form().set(kYubin, syori(yubin));
+    if (!yubin.isEmpty()) form().set(kYubin, syori(yubin));
     m_last = form().value(kYubin);
     m_idle = 0;
     enter(State::loop);
@@ -47,8 +47,7 @@ void PostalCodeWatcher::close() {
 }
 
 void PostalCodeWatcher::lookUpNow() {
-    if (state() == State::loop2)
-        return; // a lookup is on its way
+    if (state() == State::loop2) return; // a lookup is on its way
     setActive(true);
     examine();
 }
@@ -56,8 +55,7 @@ void PostalCodeWatcher::lookUpNow() {
 void PostalCodeWatcher::enter(State s) {
     setStateValue(int(s));
     m_passTick = 0;
-    if (s != State::go)
-        return;
+    if (s != State::go) return;
     FormPairs pairs{{QStringLiteral("topdata"), QStringLiteral("0")},
                     {QStringLiteral("command"), QStringLiteral("address")},
                     {QStringLiteral("ubangou"), codeOf(form().value(kYubin))}};
@@ -79,8 +77,7 @@ void PostalCodeWatcher::tick() {
         if (channel.poll()) {
             // Without an answer the address stays as typed.
             const QString kekka = channel.mapw.value(QStringLiteral("kekka"));
-            if (!kekka.isNull())
-                form().set(kSumai, kekka);
+            if (!kekka.isNull()) form().set(kSumai, kekka);
             form().set(kYubin, syori(form().value(kYubin)));
             enter(State::loop); // motoi
         } else if (channel.failed()) {
@@ -95,8 +92,7 @@ void PostalCodeWatcher::tick() {
 
 void PostalCodeWatcher::watchPass() {
     const QString yubin = form().value(kYubin);
-    if (yubin.isEmpty())
-        m_last = QString();
+    if (yubin.isEmpty()) m_last = QString();
     if (yubin.isEmpty() || yubin == m_last) {
         if (++m_idle > kIdleLimit) {
             m_idle = 0;

@@ -1,7 +1,7 @@
 #include "RegistrationScreen.h"
 
 #include "ContractRules.h"
-#include "FormSpecs.h"
+#include "FormControls.h"
 #include "PostalCodeWatcher.h"
 #include "YearWatcher.h"
 #include "app/App.h"
@@ -28,9 +28,8 @@ QStringList numbered(const QString& caption, int last) {
 } // namespace
 
 RegistrationScreen::RegistrationScreen(App* app, Screen* parent)
-    : Screen(QStringLiteral("tourokumc"), app, parent), m_fee(FeeReach::registration(), [app](const QString& key) {
-          return app->setuyomu(key);
-      }) {
+    : Screen(QStringLiteral("tourokumc"), app, parent),
+      m_fee(FeeReach::registration(), [app](const QString& key) { return app->setuyomu(key); }) {
     m_ubinmc = new PostalCodeWatcher(app, this);
     m_checkmc = new YearWatcher(app, this);
     createCatalogChildren(this);
@@ -41,7 +40,7 @@ RegistrationScreen::RegistrationScreen(App* app, Screen* parent)
 }
 
 const FormTable& RegistrationScreen::formTable() {
-    using namespace spec;
+    using namespace controls;
     static const FormTable table = {
         // The clerk's own entries, in tab order.
         text("yobia", "保証書番号", "0-9A-Za-z,\\-", 0, kTyped, true),
@@ -101,17 +100,17 @@ const FormTable& RegistrationScreen::formTable() {
 }
 
 const QStringList& RegistrationScreen::sameCustomerEmpties() {
-    static const QStringList names = {"sniti", "bikou", "maker", "hinme", "keisi", "seiba", "kinga", "honen",
-                                      "hokin", "hnitn", "hniti", "hoyuu", "hoyun", "yobia", "yobib", "yobic",
-                                      "yobid", "yobie", "seigenwa", "yobi6", "mszei", "sszei"};
+    static const QStringList names = {
+        "sniti", "bikou", "maker", "hinme", "keisi", "seiba", "kinga", "honen",    "hokin", "hnitn", "hniti",
+        "hoyuu", "hoyun", "yobia", "yobib", "yobic", "yobid", "yobie", "seigenwa", "yobi6", "mszei", "sszei"};
     return names;
 }
 
 const QStringList& RegistrationScreen::newCustomerEmpties() {
-    static const QStringList names = {"tname", "sumai", "yubin", "denwa", "snenw", "stuki", "sniti", "fkana",
-                                      "bikou", "maker", "hinme", "keisi", "seiba", "kinga", "honen", "hokin",
-                                      "hnitn", "hnitt", "hniti", "hoyuu", "hoyut", "hoyun", "yobia", "yobib",
-                                      "yobic", "yobid", "yobie", "seigenwa", "yobi6"};
+    static const QStringList names = {
+        "tname", "sumai", "yubin", "denwa", "snenw", "stuki", "sniti", "fkana",    "bikou", "maker",
+        "hinme", "keisi", "seiba", "kinga", "honen", "hokin", "hnitn", "hnitt",    "hniti", "hoyuu",
+        "hoyut", "hoyun", "yobia", "yobib", "yobic", "yobid", "yobie", "seigenwa", "yobi6"};
     return names;
 }
 
@@ -120,13 +119,15 @@ const QStringList& RegistrationScreen::freeTextFields() {
     return names;
 }
 
-FieldAccess RegistrationScreen::access() { return FieldAccess::of(fields); }
+FieldAccess RegistrationScreen::access() {
+    return FieldAccess::of(fields);
+}
 
 QString RegistrationScreen::menuValue(const QString& name) const {
     // The member values the main menu holds for its children.
     using Member = QString MainMenuScreen::*;
     static const QHash<QString, Member> members = {
-        {"namedawa", &MainMenuScreen::namedawa}, {"kaiinidwa", &MainMenuScreen::kaiinidwa},
+        {"namedawa", &MainMenuScreen::namedawa},   {"kaiinidwa", &MainMenuScreen::kaiinidwa},
         {"hatucheck", &MainMenuScreen::hatucheck}, {"kaiyubin", &MainMenuScreen::kaiyubin},
         {"kaidenwa", &MainMenuScreen::kaidenwa},   {"kaiyomi", &MainMenuScreen::kaiyomi},
         {"kaishibu", &MainMenuScreen::kaishibu},   {"email", &MainMenuScreen::email},
@@ -156,8 +157,7 @@ QString RegistrationScreen::periodLabel() const {
 // ---- states ----
 
 void RegistrationScreen::start() {
-    if (state() != State::idle && state() != State::owari)
-        return;
+    if (state() != State::idle && state() != State::owari) return;
     Screen::start();
     enter(State::opening);
 }
@@ -247,8 +247,9 @@ void RegistrationScreen::tick() {
             if (auto* menu = qobject_cast<MainMenuScreen*>(parentScreen()))
                 menu->hatucheck = QStringLiteral("1");
             hatucheck = QStringLiteral("1");
-            notice(QStringLiteral("契約申込み登録は無事に終了しました\r★同時に報奨金の払戻し処理も行いました。"),
-                   kGuidanceRgb, m_noticeY);
+            notice(
+                QStringLiteral("契約申込み登録は無事に終了しました\r★同時に報奨金の払戻し処理も行いました。"),
+                kGuidanceRgb, m_noticeY);
             enter(State::owarimae);
         } else if (channel.failed()) {
             rewardFailed(QString());
@@ -261,8 +262,7 @@ void RegistrationScreen::tick() {
 
 void RegistrationScreen::fillForm() {
     for (const FieldSpec& s : formTable())
-        if (s.kind == FieldKind::text)
-            fields.set(s.name, QString());
+        if (s.kind == FieldKind::text) fields.set(s.name, QString());
     fields.set(PostalCodeWatcher::messageField(), QString());
     fields.set(QStringLiteral("kanri"), menuValue(QStringLiteral("namedawa")));
     fields.set(QStringLiteral("sibid"), menuValue(QStringLiteral("kaiinidwa")));
@@ -276,7 +276,8 @@ void RegistrationScreen::fillForm() {
     for (const char* name : {"stuki", "hnitt", "hoyut"})
         fields.set(QLatin1String(name), d.month);
 
-    fields.setItems(QStringLiteral("nencombob"), QStringList{QStringLiteral("年")} + contract::yearsDown(kotoshi, startnen));
+    fields.setItems(QStringLiteral("nencombob"),
+                    QStringList{QStringLiteral("年")} + contract::yearsDown(kotoshi, startnen));
     fields.setItems(QStringLiteral("tukicomboa"), numbered(QStringLiteral("月"), 12));
     fields.setItems(QStringLiteral("niticomboa"), numbered(QStringLiteral("日"), 31));
 
@@ -333,29 +334,25 @@ void RegistrationScreen::onPressed(const QString& name, int pointerY) {
     } else if (name == QLatin1String("jikkoubutton")) {
         submit(y);
     } else if (name == QLatin1String("cancelbutton")) {
-        if (dame == 0 && state() == State::stopmae)
-            enter(State::owari);
+        if (dame == 0 && state() == State::stopmae) enter(State::owari);
     } else if (name == QLatin1String("kensakubutton")) {
-        if (dame != 0)
-            return;
+        if (dame != 0) return;
         const bool anyKey = !fields.value(QStringLiteral("tname")).isEmpty() ||
                             !fields.value(QStringLiteral("fkana")).isEmpty() ||
                             !fields.value(QStringLiteral("yubin")).isEmpty() ||
                             !fields.value(QStringLiteral("denwa")).isEmpty();
         if (!anyKey) {
-            notice(QStringLiteral("名前、読み、電話番号、郵便番号のいずれかを入力してください。"), kRefusedRgb, y);
+            notice(QStringLiteral("名前、読み、電話番号、郵便番号のいずれかを入力してください。"),
+                   kRefusedRgb, y);
             return;
         }
-        if (Screen* search = child(QStringLiteral("kensakumc")))
-            search->start();
+        if (Screen* search = child(QStringLiteral("kensakumc"))) search->start();
         Q_EMIT customerSearchRequested();
     } else if (name == QLatin1String("yubinkakuninbutton")) {
-        if (!fields.value(QStringLiteral("yubin")).isEmpty())
-            m_ubinmc->lookUpNow();
+        if (!fields.value(QStringLiteral("yubin")).isEmpty()) m_ubinmc->lookUpNow();
     } else if (name == QLatin1String("tizubutton")) {
         const QString sumai = fields.value(QStringLiteral("sumai"));
-        if (dame != 0 || sumai.isEmpty())
-            return;
+        if (dame != 0 || sumai.isEmpty()) return;
         fields.set(QStringLiteral("sumai"), syorib(sumai));
         app()->openMapSearch(fields.value(QStringLiteral("sumai")));
     } else if (name == QLatin1String("hinme")) {
@@ -379,13 +376,11 @@ void RegistrationScreen::onPressed(const QString& name, int pointerY) {
 
 void RegistrationScreen::onChosen(const QString& name, int index) {
     if (name == QLatin1String("zyumokucombo")) {
-        m_fee.Mukaedainyu(index, access(), dame != 0,
-                          [this](const QString& t, quint32 c) { notice(t, c); });
+        m_fee.Mukaedainyu(index, access(), dame != 0, [this](const QString& t, quint32 c) { notice(t, c); });
         Q_EMIT changed();
         return;
     }
-    if (dame != 0 || index < 1)
-        return;
+    if (dame != 0 || index < 1) return;
     const QString item = fields.items(name).value(index);
     if (name == QLatin1String("nencombob")) {
         fields.set(QStringLiteral("snenw"), item);
@@ -407,19 +402,16 @@ void RegistrationScreen::onEntered(const QString& name) {
     if (name == QLatin1String("hokin")) {
         m_fee.feeEnter(access(), dame != 0);
     } else if (name == QLatin1String("yubin")) {
-        if (dame == 0 && !fields.value(name).isEmpty())
-            m_ubinmc->lookUpNow();
+        if (dame == 0 && !fields.value(name).isEmpty()) m_ubinmc->lookUpNow();
     }
 }
 
 void RegistrationScreen::onLeft(const QString& name) {
-    if (name == QLatin1String("kinga"))
-        fields.set(name, withThousands(fields.value(name)));
+    if (name == QLatin1String("kinga")) fields.set(name, withThousands(fields.value(name)));
 }
 
 void RegistrationScreen::onPointerLeft(const QString& name) {
-    if (name == QLatin1String("snenw") && state() == State::stopmae)
-        m_checkmc->start();
+    if (name == QLatin1String("snenw") && state() == State::stopmae) m_checkmc->start();
 }
 
 // ---- registering ----
@@ -427,8 +419,7 @@ void RegistrationScreen::onPointerLeft(const QString& name) {
 void RegistrationScreen::submit(int y) {
     // Only from the form: a second press while a contract is on its way
     // would register it twice.
-    if (state() != State::stopmae || dame != 0)
-        return;
+    if (state() != State::stopmae || dame != 0) return;
     static const char* const required[] = {"snenw", "stuki", "sniti", "yobia", "tname", "sumai",
                                            "denwa", "hinme", "maker", "keisi", "kinga", "honen",
                                            "hnitn", "hnitt", "hniti", "hoyuu", "hoyut", "hoyun"};
@@ -455,11 +446,12 @@ void RegistrationScreen::submit(int y) {
 FormPairs RegistrationScreen::registrationFields() const {
     // What a new contract sends where the form has no field of that name.
     static const QHash<QString, QString> fixed = {
-        {"idnow", ""}, {"yobif", "0"}, {"yobig", ""}, {"yobih", "0"}, {"yobii", ""}, {"yobij", "0"},
-        {"yobi1", "1"}, {"yobi2", ""}, {"yobi3", ""}, {"yobi4", ""}, {"yobi5", "1"}, {"yobi7", "0"},
-        {"yobi8", ""}};
+        {"idnow", ""},  {"yobif", "0"}, {"yobig", ""}, {"yobih", "0"}, {"yobii", ""},
+        {"yobij", "0"}, {"yobi1", "1"}, {"yobi2", ""}, {"yobi3", ""},  {"yobi4", ""},
+        {"yobi5", "1"}, {"yobi7", "0"}, {"yobi8", ""}};
     // The processing date is the server's; the application date stands in its place.
-    static const QHash<QString, QString> inPlaceOf = {{"tnenw", "snenw"}, {"ttuki", "stuki"}, {"tniti", "sniti"}};
+    static const QHash<QString, QString> inPlaceOf = {
+        {"tnenw", "snenw"}, {"ttuki", "stuki"}, {"tniti", "sniti"}};
 
     FormPairs pairs;
     for (const QString& name : contract::recordFields()) {
@@ -470,16 +462,19 @@ FormPairs RegistrationScreen::registrationFields() const {
         else if (sent == QLatin1String("kinga"))
             value = withoutThousands(fields.value(sent));
         else if (sent == QLatin1String("yobi9"))
-            value = FeeComputation::yobi9(fields.value(QStringLiteral("mszei")), fields.value(QStringLiteral("sszei")));
+            value = FeeComputation::yobi9(fields.value(QStringLiteral("mszei")),
+                                          fields.value(QStringLiteral("sszei")));
         else
             value = fields.value(sent);
         pairs.append({sent, value});
     }
-    for (const char* name : {"kaiyubin", "kaidenwa", "kaiyomi", "kaishibu", "email", "faxno", "ginwa", "pcfax"})
+    for (const char* name :
+         {"kaiyubin", "kaidenwa", "kaiyomi", "kaishibu", "email", "faxno", "ginwa", "pcfax"})
         pairs.append({QLatin1String(name), menuValue(QLatin1String(name))});
     pairs.append({QStringLiteral("imanen"), decade(fields.value(QStringLiteral("snenw")))});
     pairs.append({QStringLiteral("hatucheck"), hatucheck});
-    pairs.append({QStringLiteral("logdata"), fields.value(QStringLiteral("kanri")) + QStringLiteral("の顧客(") +
+    pairs.append({QStringLiteral("logdata"), fields.value(QStringLiteral("kanri")) +
+                                                 QStringLiteral("の顧客(") +
                                                  fields.value(QStringLiteral("tname")) +
                                                  QStringLiteral(")さんの契約申込み【会員登録】")});
     return pairs;
@@ -501,14 +496,15 @@ void RegistrationScreen::send() {
 
 void RegistrationScreen::sendReward() {
     App* a = app();
-    henkinsuru = contract::henkinsuru(a->setuyomu(QStringLiteral("setuyobiz")), a->setuyomu(QStringLiteral("zikoku")),
-                                      menuValue(QStringLiteral("uyobi6")));
+    henkinsuru =
+        contract::henkinsuru(a->setuyomu(QStringLiteral("setuyobiz")), a->setuyomu(QStringLiteral("zikoku")),
+                             menuValue(QStringLiteral("uyobi6")));
     const QString kanri = fields.value(QStringLiteral("kanri"));
     channel.begin(QStringLiteral("hatukeiyaku"));
     channel.add(QStringLiteral("ango"), ango);
     channel.add(QStringLiteral("sibid"), fields.value(QStringLiteral("sibid")));
-    channel.add(QStringLiteral("logdata"), kanri + QStringLiteral("さんの初回登録の報酬処理【") + a->kanriname +
-                                               QStringLiteral("】"));
+    channel.add(QStringLiteral("logdata"),
+                kanri + QStringLiteral("さんの初回登録の報酬処理【") + a->kanriname + QStringLiteral("】"));
     channel.add(QStringLiteral("henkingaku"), a->setuyomu(QStringLiteral("denpyouc")));
     for (const char* name : {"snenw", "stuki", "sniti"})
         channel.add(QLatin1String(name), fields.value(QLatin1String(name)));
@@ -536,9 +532,9 @@ void RegistrationScreen::storingFailed(const QString& refusal, bool outcomeUnkno
 void RegistrationScreen::rewardFailed(const QString& refusal) {
     // The contract is stored; only the reward is not. The flag stays, so the
     // next registration asks for the reward again.
-    QString text = QStringLiteral("契約申込み登録は無事に終了しました\r報奨金の払戻し処理はできませんでした。");
-    if (!refusal.isEmpty())
-        text += QLatin1Char('\r') + refusal;
+    QString text =
+        QStringLiteral("契約申込み登録は無事に終了しました\r報奨金の払戻し処理はできませんでした。");
+    if (!refusal.isEmpty()) text += QLatin1Char('\r') + refusal;
     notice(text, kWarningRgb, m_noticeY);
     enter(State::owarimae);
 }
@@ -549,6 +545,8 @@ void RegistrationScreen::emptyFields(const QStringList& names) {
     // The lists show their captions again; their items stay.
     for (const char* list : {"zyumokucombo", "zyumokucombob", "nencombob", "tukicomboa", "niticomboa"})
         fields.setIndex(QLatin1String(list), 0);
+    // The period is gone with the product: the switch starts again too.
+    m_fee.resetPeriod(access());
 }
 
 void RegistrationScreen::closing() {
@@ -558,8 +556,7 @@ void RegistrationScreen::closing() {
     setParentBusy(false);
     App* a = app();
     const bool backToList = a->dairectnyuryoku == 2;
-    if (backToList)
-        a->dairectnyuryoku = 0;
+    if (backToList) a->dairectnyuryoku = 0;
     close();
     setStateValue(int(State::idle));
     if (backToList)

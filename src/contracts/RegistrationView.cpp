@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace kaden {
 
 namespace {
@@ -46,7 +48,12 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
     : ScreenView(model, parent), m_model(model) {
     FormBinder* f = makeForm(RegistrationScreen::formTable());
     auto w = [f](const char* name) { return f->widget(QLatin1String(name)); };
-    auto l = [f](const char* name) { return f->label(QLatin1String(name)); };
+    // Labels this layout places.
+    auto placed = std::make_shared<QSet<QString>>();
+    auto l = [f, placed](const char* name) {
+        placed->insert(QLatin1String(name));
+        return f->label(QLatin1String(name));
+    };
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -117,41 +124,41 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
     // Dates and period: each date is year, month, day; the application date
     // has its three lists beside the fields.
     cards->addWidget(card(QStringLiteral("申込日と保証期間"), body, &g), 1, 0);
-    auto dateRow = [&](int row, const char* label, const char* y, const char* m, const char* d,
-                       const char* yl = nullptr, const char* ml = nullptr, const char* dl = nullptr) {
-        if (QLabel* lab = l(label))
-            g->addWidget(lab, row, 0);
+    auto dateRow = [&](int row, QLabel* caption, const char* const(&parts)[3], const char* const(&lists)[3]) {
+        g->addWidget(caption, row, 0);
         auto* h = new QHBoxLayout;
         h->setSpacing(4);
-        const char* parts[3][3] = {{y, yl, "年"}, {m, ml, "月"}, {d, dl, "日"}};
-        for (auto& p : parts) {
-            if (p[1])
-                h->addWidget(w(p[1]));
-            QWidget* e = w(p[0]);
-            e->setMaximumWidth(p[0] == y ? 92 : 60);
+        static const char* const units[3] = {"年", "月", "日"};
+        for (int i = 0; i < 3; ++i) {
+            QWidget* e = w(parts[i]);
+            e->setFixedWidth(i == 0 ? 90 : 56);
             h->addWidget(e);
-            h->addWidget(unit(QString::fromUtf8(p[2]), body));
-            h->addSpacing(6);
+            h->addWidget(unit(QString::fromUtf8(units[i]), body));
+            h->addSpacing(4);
+        }
+        // The lists after the fields, so that the dates line up row under row.
+        if (lists[0]) h->addSpacing(14);
+        for (int i = 0; i < 3; ++i) {
+            if (!lists[i]) continue;
+            w(lists[i])->setFixedWidth(i == 0 ? 108 : 78);
+            h->addWidget(w(lists[i]));
         }
         h->addStretch(1);
         g->addLayout(h, row, 1);
     };
-    // The caption of the application date sits on the year list.
-    dateRow(0, "nencombob", "snenw", "stuki", "sniti", "nencombob", "tukicomboa", "niticomboa");
-    dateRow(1, "hnitn", "hnitn", "hnitt", "hniti");
+    // The caption of the application date sits on its year list.
+    dateRow(0, l("nencombob"), {"snenw", "stuki", "sniti"}, {"nencombob", "tukicomboa", "niticomboa"});
+    dateRow(1, l("hnitn"), {"hnitn", "hnitt", "hniti"}, {nullptr, nullptr, nullptr});
     g->addWidget(l("honen"), 2, 0);
     auto* periodRow = new QHBoxLayout;
     m_period = static_cast<QPushButton*>(w("playbutton"));
-    m_period->setObjectName(QStringLiteral("playbutton"));
     periodRow->addWidget(m_period);
-    w("honen")->setMaximumWidth(60);
+    w("honen")->setMaximumWidth(64);
     periodRow->addWidget(w("honen"));
     periodRow->addWidget(unit(QStringLiteral("年"), body));
     periodRow->addStretch(1);
     g->addLayout(periodRow, 2, 1);
-    dateRow(3, "hoyuu", "hoyuu", "hoyut", "hoyun");
-    for (const char* lst : {"nencombob", "tukicomboa", "niticomboa"})
-        w(lst)->setMinimumWidth(lst[0] == 'n' && lst[1] == 'e' ? 100 : 76);
+    dateRow(3, l("hoyuu"), {"hoyuu", "hoyut", "hoyun"}, {nullptr, nullptr, nullptr});
     g->setColumnStretch(1, 1);
 
     // Fee and its split.
@@ -168,10 +175,9 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     for (const char* ro : {"yobi6", "mszei", "sszei", "seigenwa", "kanri", "sibid", "daresore"})
-        if (auto* e = qobject_cast<QLineEdit*>(w(ro)))
-            e->setReadOnly(true);
-    cards->setColumnStretch(0, 1);
-    cards->setColumnStretch(1, 1);
+        if (auto* e = qobject_cast<QLineEdit*>(w(ro))) e->setReadOnly(true);
+    cards->setColumnStretch(0, 11);
+    cards->setColumnStretch(1, 9);
 
     // Member and the actions.
     auto* actions = new QHBoxLayout;
@@ -226,6 +232,11 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
     dv->addStretch(2);
     m_done->hide();
 
+    // The binder keeps a label visible with its field; one this layout does
+    // not show would sit in the corner.
+    for (const FieldSpec& spec : f->table())
+        if (QLabel* lab = f->label(spec.name); lab && !placed->contains(spec.name)) delete lab;
+
     for (const char* name : {"snenw", "hinme", "maker"})
         w(name)->installEventFilter(this);
 
@@ -235,8 +246,7 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
         static_cast<QLabel*>(subtitle)->setText(model->fields.value(QStringLiteral("kanri")));
     };
     connect(&model->fields, &Fields::changed, this, [showMember](const QString& name) {
-        if (name == QLatin1String("kanri"))
-            showMember();
+        if (name == QLatin1String("kanri")) showMember();
     });
     refresh();
     hostCatalogChildren(this);
@@ -247,8 +257,7 @@ void RegistrationView::refresh() {
     const bool done = m_model->state() == RegistrationScreen::State::owarimae;
     m_done->setGeometry(rect());
     m_done->setVisible(done);
-    if (done)
-        m_done->raise();
+    if (done) m_done->raise();
 }
 
 void RegistrationView::resizeEvent(QResizeEvent* e) {
@@ -258,8 +267,7 @@ void RegistrationView::resizeEvent(QResizeEvent* e) {
 
 bool RegistrationView::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
-    if (!w)
-        return false;
+    if (!w) return false;
     if (event->type() == QEvent::Leave) {
         m_model->onPointerLeft(w->objectName());
     } else if (event->type() == QEvent::MouseButtonPress) {

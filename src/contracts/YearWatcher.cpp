@@ -22,12 +22,10 @@ void YearWatcher::close() {
 }
 
 void YearWatcher::tick() {
-    if (state() != State::cycle)
-        return;
+    if (state() != State::cycle) return;
     Fields& f = parentScreen()->fields;
     const int at = m_tick++;
-    if (at == 0)
-        ++m_count;
+    if (at == 0) ++m_count;
     if (at == kCycleTicks - 2) {
         const QString snenw = f.value(QStringLiteral("snenw"));
         if (snenw != m_last && snenw.size() > 3) {

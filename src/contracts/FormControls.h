@@ -1,8 +1,8 @@
 #pragma once
 #include "app/FormTable.h"
 
-// Short builders for the form tables of the contract screens.
-namespace kaden::spec {
+// Short builders of the controls in the form tables of the contract screens.
+namespace kaden::controls {
 
 inline constexpr quint32 kTyped = 0xDFFFFF;  // fields the clerk types
 inline constexpr quint32 kFilled = 0xE7FFE6; // fields that lists, the switch or computations fill
@@ -43,4 +43,4 @@ inline FieldSpec label(const char* name) {
     return s;
 }
 
-} // namespace kaden::spec
+} // namespace kaden::controls
