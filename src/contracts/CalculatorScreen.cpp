@@ -29,17 +29,7 @@ const FormTable& CalculatorScreen::formTable() {
     return table;
 }
 
-QString CalculatorScreen::periodLabel() const {
-    switch (m_fee.period()) {
-    case FeeComputation::Period::five:
-        return QStringLiteral("5年保証 ▶");
-    case FeeComputation::Period::eight:
-        return QStringLiteral("8年保証 ▶");
-    case FeeComputation::Period::none:
-        break;
-    }
-    return QStringLiteral("保証期間を選ぶ ▶");
-}
+QString CalculatorScreen::periodLabel() const { return m_fee.periodLabel(); }
 
 void CalculatorScreen::start() {
     if (state() != State::idle) return;

@@ -284,4 +284,16 @@ QString FeeComputation::limitText(const QString& limit) {
     return limit == kOn ? QStringLiteral("★5年保証") : QStringLiteral("- -");
 }
 
+QString FeeComputation::periodLabel() const {
+    switch (period()) {
+    case Period::five:
+        return QStringLiteral("5年保証 ▶");
+    case Period::eight:
+        return QStringLiteral("8年保証 ▶");
+    case Period::none:
+        break;
+    }
+    return QStringLiteral("保証期間を選ぶ ▶");
+}
+
 } // namespace kaden

@@ -100,6 +100,8 @@ public:
     const QString& seigencheck() const { return m_seigencheck; }
 
     // Period switch.
+    // Caption of the period switch for the current period.
+    QString periodLabel() const;
     Period period() const { return m_period; }
     // Back to "no period" (form first shown, product chosen).
     void resetPeriod(const FieldAccess& f);

@@ -142,17 +142,7 @@ void RegistrationScreen::notice(const QString& text, quint32 rgb, int y) {
     app()->gaid(text, rgb, y >= 0 ? y : app()->noticeY());
 }
 
-QString RegistrationScreen::periodLabel() const {
-    switch (m_fee.period()) {
-    case FeeComputation::Period::five:
-        return QStringLiteral("5年保証 ▶");
-    case FeeComputation::Period::eight:
-        return QStringLiteral("8年保証 ▶");
-    case FeeComputation::Period::none:
-        break;
-    }
-    return QStringLiteral("保証期間を選ぶ ▶");
-}
+QString RegistrationScreen::periodLabel() const { return m_fee.periodLabel(); }
 
 // ---- states ----
 
