@@ -4,6 +4,7 @@
 #include "app/StartPanels.h"
 #include "util/Digest.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -139,6 +140,10 @@ private Q_SLOTS:
             typeLogin(c, "lumo", "lumo");
             QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::go; }));
             QVERIFY(c.stepUntil([&] { return server.countCommand("ckaku") == 1; }));
+            // The client's cookie is its key to the stored login: the user's eyes only.
+            const QFileInfo jar(home.file("kaden/cookies.txt"));
+            QVERIFY(jar.exists());
+            QVERIFY(!(jar.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup)));
         }
         {
             // A new run: the cookie jar is read back from disk.
