@@ -114,8 +114,9 @@ void CalculatorScreen::onPressed(const QString& name, int pointerY) {
 
 void CalculatorScreen::onChosen(const QString& name, int index) {
     if (name != QLatin1String("zyumokucombo") || state() != State::form) return;
-    m_fee.Mukaedainyu(index, FieldAccess::of(fields), dame != 0,
-                      [this](const QString& t, quint32 c) { app()->gaid(t, c, app()->noticeY()); });
+    if (!m_fee.Mukaedainyu(index, FieldAccess::of(fields), dame != 0,
+                           [this](const QString& t, quint32 c) { app()->gaid(t, c, app()->noticeY()); }))
+        fields.setIndex(name, m_fee.productIndex(fields.value(QStringLiteral("hinme"))));
     Q_EMIT changed();
 }
 

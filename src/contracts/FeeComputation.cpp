@@ -182,12 +182,12 @@ QStringList FeeComputation::productLabels() const {
     return labels;
 }
 
-void FeeComputation::Mukaedainyu(int index, const FieldAccess& f, bool busy, const NoticeSink& notice) {
-    if (m_reach.guarded && busy) return;
-    if (index < 1 || index > m_products.size()) return;
+bool FeeComputation::Mukaedainyu(int index, const FieldAccess& f, bool busy, const NoticeSink& notice) {
+    if (m_reach.guarded && busy) return false;
+    if (index < 1 || index > m_products.size()) return false;
     if (m_reach.guarded && m_locked) {
         notice(QStringLiteral("計算機からの代入によりセレクトがロックされています。"), kRefusedRgb);
-        return;
+        return false;
     }
     const ProductEntry& p = m_products.at(index - 1);
     f.set(QStringLiteral("hinme"), p.name);
@@ -195,6 +195,24 @@ void FeeComputation::Mukaedainyu(int index, const FieldAccess& f, bool busy, con
     f.set(QStringLiteral("seigenwa"), limitText(p.limit));
     f.set(QStringLiteral("honen"), QString());
     resetPeriod(f);
+    return true;
+}
+
+int FeeComputation::productIndex(const QString& hinme) const {
+    for (int i = 0; i < m_products.size(); ++i)
+        if (m_products.at(i).name == hinme) return i + 1;
+    return 0;
+}
+
+void FeeComputation::takeHandOver(const FieldAccess& f) {
+    const int index = productIndex(f.get(QStringLiteral("hinme")));
+    if (index > 0) {
+        m_seigencheck = m_products.at(index - 1).limit;
+        f.set(QStringLiteral("seigenwa"), limitText(m_seigencheck));
+    }
+    const QString honen = f.get(QStringLiteral("honen"));
+    m_period = honen == QLatin1String("5") ? Period::five : honen == QLatin1String("8") ? Period::eight : Period::none;
+    m_locked = true;
 }
 
 void FeeComputation::resetPeriod(const FieldAccess& f) {

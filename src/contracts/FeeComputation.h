@@ -94,8 +94,15 @@ public:
     const QList<ProductEntry>& products() const { return m_products; }
     // Combo items: "商品名", then each product, limited ones with the mark.
     QStringList productLabels() const;
-    // Product choice from combo index (0 is the header).
-    void Mukaedainyu(int index, const FieldAccess& f, bool busy, const NoticeSink& notice);
+    // Product choice from combo index (0 is the header). False when the
+    // choice was not taken (caption, busy, locked): the list must then show
+    // the product in force again (productIndex()).
+    bool Mukaedainyu(int index, const FieldAccess& f, bool busy, const NoticeSink& notice);
+    // Combo index of the product named in the form, 0 when none is.
+    int productIndex(const QString& hinme) const;
+    // Values handed over from the calculator: product, period and the
+    // product's limit taken as chosen, without notices; then locked.
+    void takeHandOver(const FieldAccess& f);
     // 5-year limit of the current product: "1", or "0" while none is chosen.
     const QString& seigencheck() const { return m_seigencheck; }
 

@@ -304,7 +304,8 @@ void RegistrationScreen::takeHandOvers() {
         fields.set(QStringLiteral("hokin"), a->konomamahokin);
         fields.set(QStringLiteral("honen"), a->konomamahonen);
         fields.set(QStringLiteral("hinme"), a->konomamahinme);
-        m_fee.setLocked(true);
+        m_fee.takeHandOver(access());
+        fields.setIndex(QStringLiteral("zyumokucombo"), m_fee.productIndex(a->konomamahinme));
         a->konomamakinga = a->konomamahokin = QStringLiteral("0");
         a->konomamahonen = QString();
         m_fee.wariaikeisan(access());
@@ -366,7 +367,8 @@ void RegistrationScreen::onPressed(const QString& name, int pointerY) {
 
 void RegistrationScreen::onChosen(const QString& name, int index) {
     if (name == QLatin1String("zyumokucombo")) {
-        m_fee.Mukaedainyu(index, access(), dame != 0, [this](const QString& t, quint32 c) { notice(t, c); });
+        if (!m_fee.Mukaedainyu(index, access(), dame != 0, [this](const QString& t, quint32 c) { notice(t, c); }))
+            fields.setIndex(name, m_fee.productIndex(fields.value(QStringLiteral("hinme"))));
         Q_EMIT changed();
         return;
     }
