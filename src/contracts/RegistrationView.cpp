@@ -85,10 +85,12 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
     zipRow->addWidget(w("yubinmes"), 1);
     g->addLayout(zipRow, 2, 2, 1, 2);
     g->addWidget(l("sumai"), 3, 0);
-    g->addWidget(w("sumai"), 3, 1, 1, 2);
-    g->addWidget(w("tizubutton"), 3, 3);
+    // Addresses are long: the field takes the whole row, the map button sits
+    // below it beside the phone number.
+    g->addWidget(w("sumai"), 3, 1, 1, 3);
     g->addWidget(l("denwa"), 4, 0);
     g->addWidget(w("denwa"), 4, 1);
+    g->addWidget(w("tizubutton"), 4, 2, 1, 2, Qt::AlignRight);
     g->addWidget(l("bikou"), 5, 0);
     g->addWidget(w("bikou"), 5, 1);
     g->addWidget(l("yobib"), 5, 2);

@@ -352,7 +352,7 @@ void MainMenuView::refresh() {
     }
     const QString count = m_menu->fields[QStringLiteral("hmisuu")];
     if (m_badge)
-        m_badge->setVisible(!count.isEmpty());
+        m_badge->setVisible(!count.isEmpty() && count != QLatin1String("0")); // nothing waiting: no red badge
     auto status = [this](int row, const QString& text, const QString& kind) {
         QLabel* l = m_status.value(row);
         if (!l)
