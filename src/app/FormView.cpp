@@ -28,7 +28,7 @@ FormBinder::FormBinder(Fields* fields, FormTable table, QObject* parent)
     });
 }
 
-const FieldSpec* FormBinder::spec(const QString& name) const {
+const FieldSpec* FormBinder::entry(const QString& name) const {
     for (const FieldSpec& s : m_table)
         if (s.name == name)
             return &s;
@@ -36,7 +36,7 @@ const FieldSpec* FormBinder::spec(const QString& name) const {
 }
 
 QWidget* FormBinder::create(const QString& name, QWidget* parent) {
-    const FieldSpec* s = spec(name);
+    const FieldSpec* s = entry(name);
     if (!s)
         return nullptr;
     QWidget* w = nullptr;
@@ -120,6 +120,31 @@ QGridLayout* FormBinder::grid(const QStringList& names) {
             ++row;
     }
     return g;
+}
+
+namespace {
+bool inLayout(const QLayout* layout, const QWidget* w) {
+    if (!layout)
+        return false;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w || (item->layout() && inLayout(item->layout(), w)))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void FormBinder::dropUnplacedLabels() {
+    for (auto it = m_labels.begin(); it != m_labels.end();) {
+        QLabel* l = it->data();
+        if (l && !(l->parentWidget() && inLayout(l->parentWidget()->layout(), l))) {
+            delete l;
+            it = m_labels.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void FormBinder::applyTabOrder() {

@@ -29,17 +29,21 @@ public:
     // Label+control rows in a grid, in table order, using row/column/span.
     QGridLayout* grid(const QStringList& names = {});
     void applyTabOrder();
+    // Deletes the created labels that the view's layouts did not take: the
+    // binder shows a label with its field, and an unplaced one would sit in
+    // the corner. Called once the view is laid out.
+    void dropUnplacedLabels();
 
     QWidget* widget(const QString& name) const { return m_widgets.value(name); }
     QLabel* label(const QString& name) const { return m_labels.value(name); }
-    const FieldSpec* spec(const QString& name) const;
+    const FieldSpec* entry(const QString& name) const;
     const FormTable& table() const { return m_table; }
     Fields* fields() const { return m_fields; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void bind(QWidget* w, const FieldSpec& spec);
+    void bind(QWidget* w, const FieldSpec& entry);
     void refresh(const QString& name);
     int windowY(QWidget* w) const;
 

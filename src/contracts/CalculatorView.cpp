@@ -19,12 +19,7 @@ CalculatorView::CalculatorView(CalculatorScreen* model, QWidget* parent)
     : ScreenView(model, parent), m_model(model) {
     FormBinder* f = makeForm(CalculatorScreen::formTable());
     auto w = [f](const char* name) { return f->widget(QLatin1String(name)); };
-    // Labels this layout places.
-    auto placed = std::make_shared<QSet<QString>>();
-    auto l = [f, placed](const char* name) {
-        placed->insert(QLatin1String(name));
-        return f->label(QLatin1String(name));
-    };
+    auto l = [f](const char* name) { return f->label(QLatin1String(name)); };
     auto unit = [this](const QString& text) {
         auto* u = new QLabel(text, this);
         u->setProperty("role", QStringLiteral("muted"));
@@ -91,10 +86,7 @@ CalculatorView::CalculatorView(CalculatorScreen* model, QWidget* parent)
     outer->addLayout(row);
     outer->addStretch(2);
 
-    // The binder keeps a label visible with its field; one this layout does
-    // not show would sit in the corner.
-    for (const FieldSpec& spec : f->table())
-        if (QLabel* lab = f->label(spec.name); lab && !placed->contains(spec.name)) delete lab;
+    f->dropUnplacedLabels();
 
     w("kinga")->installEventFilter(this);
     w("hinme")->installEventFilter(this);

@@ -48,12 +48,7 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
     : ScreenView(model, parent), m_model(model) {
     FormBinder* f = makeForm(RegistrationScreen::formTable());
     auto w = [f](const char* name) { return f->widget(QLatin1String(name)); };
-    // Labels this layout places.
-    auto placed = std::make_shared<QSet<QString>>();
-    auto l = [f, placed](const char* name) {
-        placed->insert(QLatin1String(name));
-        return f->label(QLatin1String(name));
-    };
+    auto l = [f](const char* name) { return f->label(QLatin1String(name)); };
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -234,10 +229,7 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
     dv->addStretch(2);
     m_done->hide();
 
-    // The binder keeps a label visible with its field; one this layout does
-    // not show would sit in the corner.
-    for (const FieldSpec& spec : f->table())
-        if (QLabel* lab = f->label(spec.name); lab && !placed->contains(spec.name)) delete lab;
+    f->dropUnplacedLabels();
 
     for (const char* name : {"snenw", "hinme", "maker"})
         w(name)->installEventFilter(this);
