@@ -38,7 +38,7 @@ const FormTable& ContractConfirmationScreen::formTable() {
         auto from = [&reg](const char* name) {
             for (const FieldSpec& s : reg)
                 if (s.name == QLatin1String(name)) return s;
-            return spec::text(QLatin1String(name), QString());
+            return ctl::text(QLatin1String(name), QString());
         };
         FormTable f;
         // Tab order: the typed fields first, up to the fee.
@@ -59,10 +59,10 @@ const FormTable& ContractConfirmationScreen::formTable() {
             else if (s.name == QLatin1String("keisanbutton"))
                 s.label = QStringLiteral("再計算");
         }
-        f << spec::button(QStringLiteral("jikkoubutton"), QStringLiteral("変更"))
-          << spec::button(QStringLiteral("delbutton"), QStringLiteral("解約"))
-          << spec::button(QStringLiteral("modoshibutton"), QStringLiteral("払戻"))
-          << spec::button(QStringLiteral("cancelbutton"), QStringLiteral("閉じる"));
+        f << ctl::button(QStringLiteral("jikkoubutton"), QStringLiteral("変更"))
+          << ctl::button(QStringLiteral("delbutton"), QStringLiteral("解約"))
+          << ctl::button(QStringLiteral("modoshibutton"), QStringLiteral("払戻"))
+          << ctl::button(QStringLiteral("cancelbutton"), QStringLiteral("閉じる"));
         return f;
     }();
     return t;

@@ -105,7 +105,7 @@ ContractConfirmationView::ContractConfirmationView(ContractConfirmationScreen* m
     outer->addLayout(foot);
 
     // The date parts take their captions from their row.
-    listview::dropUnplacedLabels(form, this);
+    form->dropUnplacedLabels();
 }
 
 } // namespace kaden

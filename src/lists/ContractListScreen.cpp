@@ -8,8 +8,6 @@
 
 namespace kaden {
 
-using lists::SearchKind;
-
 namespace {
 const QString kDecadeCombo = QStringLiteral("nencomboa");
 const QString kYearCombo = QStringLiteral("nencombob");
@@ -23,15 +21,13 @@ const FormTable& ContractListScreen::formTable() {
     static const FormTable t = [] {
         FormTable f;
         // The six searches take the focus in this order.
-        for (const SearchKind& k : lists::searchKinds()) {
-            f << spec::searchField(k) << spec::button(k.button, QStringLiteral("検索"));
-        }
-        f << spec::list(kProductCombo, QString(), 16) << spec::list(kDecadeCombo, QStringLiteral("年代"), 8)
-          << spec::list(kYearCombo, QStringLiteral("年"), 8)
-          << spec::list(kMonthCombo, QStringLiteral("月"), 13);
+        ctl::addSearches(f, lists::searchKinds());
+        f << ctl::list(kProductCombo, QString(), 16) << ctl::list(kDecadeCombo, QStringLiteral("年代"), 8)
+          << ctl::list(kYearCombo, QStringLiteral("年"), 8)
+          << ctl::list(kMonthCombo, QStringLiteral("月"), 13);
         for (const char* name : {"hyouzi", "kensu", "tankensu", "tnenw", "tnenwb", "yobif", "tukix",
                                  "kenskuhyouzi", "hyouzix", "hyouziy"})
-            f << spec::label(QLatin1String(name));
+            f << ctl::label(QLatin1String(name));
         const QList<QPair<const char*, const char*>> buttons = {
             {"mainrirekibutton", "選択年の契約を一覧表示"},
             {"idbetukeibutton", "年間の契約"},
@@ -42,32 +38,21 @@ const FormTable& ContractListScreen::formTable() {
             {"modorubutton", "検索に戻る"},
             {"topbutton", "トップへ"}};
         for (const auto& [name, label] : buttons)
-            f << spec::button(QLatin1String(name), QString::fromUtf8(label));
+            f << ctl::button(QLatin1String(name), QString::fromUtf8(label));
         return f;
     }();
     return t;
 }
 
 ContractListScreen::ContractListScreen(App* app, Screen* mainMenu)
-    : PagedListScreen(instance(), app, mainMenu, contractRow(), lists::searchKinds(), true) {
+    : PagedListScreen(instance(), app, mainMenu, contractRow(), lists::searchKinds(), true,
+                      statesOf(State::stopmae)) {
     connect(&fields, &Fields::pressed, this, &ContractListScreen::onPressed);
     connect(&fields, &Fields::chosen, this, &ContractListScreen::onChosen);
     connect(&fields, &Fields::entered, this, &ContractListScreen::onEnterKey);
 }
 
 ContractListScreen::~ContractListScreen() = default;
-
-bool ContractListScreen::listViewShown() const {
-    switch (state()) {
-    case State::list:
-    case State::myomi:
-    case State::loop2:
-    case State::myomiato:
-        return true;
-    default:
-        return false;
-    }
-}
 
 QString ContractListScreen::value(const QString& name) const {
     const QString* slot = const_cast<ContractListScreen*>(this)->valueSlot(name);
@@ -109,20 +94,12 @@ void ContractListScreen::start() {
     enter(State::opening);
 }
 
-void ContractListScreen::close() {
-    if (state() != State::closed) enter(State::closed);
-}
-
 void ContractListScreen::enter(State s) {
+    if (enterListState(int(s))) return;
     setStateValue(int(s));
     switch (s) {
-    case State::closed:
-        clearReply();
-        Screen::close();
-        break;
     case State::opening: {
-        Screen::start();
-        ango = setting(QStringLiteral("ango"));
+        openList();
         if (auto* m = qobject_cast<MainMenuScreen*>(parentScreen())) {
             kaiinidwa = m->kaiinidwa;
             namedawa = m->namedawa;
@@ -133,20 +110,13 @@ void ContractListScreen::enter(State s) {
         nendawa = year;
         tukiwa.clear();
         commandb.clear();
-        command.clear();
-        kensakugowa.clear();
-        dorewo.clear();
-        hyouzibun.clear();
         kensutotal = nentotal = QStringLiteral("0");
-        list.reset();
         idnowa.clear();
         nenwa.clear();
         makermei.clear();
         syouhinmei.clear();
         hatnamewa.clear();
         nendo1 = nendo2 = ruikeimodoshi = QStringLiteral("0");
-        dame = 0;
-        setParentBusy(true);
         m_counts.clear();
         clearReply();
         m_month = setting(QStringLiteral("mon"));
@@ -188,58 +158,21 @@ void ContractListScreen::enter(State s) {
         fields.set(QStringLiteral("tankensu"), nentotal);
         Q_EMIT changed();
         break;
-    case State::go:
-        headerFrom = rangeFrom;
-        headerTo = rangeTo;
-        dame = 1;
-        sendListRead();
-        setStateValue(int(State::loop));
-        break;
-    case State::loop:
-    case State::loop2:
-        break;
-    case State::list:
-        dame = 0;
-        showListHeader();
-        Q_EMIT pageChanged();
-        Q_EMIT changed();
-        break;
-    case State::myomi:
-        dame = 1;
-        sendListRead();
-        setStateValue(int(State::loop2));
-        break;
-    case State::myomiato:
-        dame = 0;
-        enter(State::list);
+    default: // the list states, above
         break;
     }
 }
 
 void ContractListScreen::tick() {
-    tickBars();
-    switch (state()) {
-    case State::kazuloop:
-        if (channel.poll()) {
-            m_counts = channel.mapw;
-            kensutotal = countyomu(QStringLiteral("kensutotal"));
-            nentotal = countyomu(QStringLiteral("nentotal"));
-            enter(State::stopmae);
-        } else if (channel.failed()) {
-            enter(State::stopmae); // the channel has said so; the old counts stay
-        }
-        break;
-    case State::loop:
-    case State::loop2: {
-        const bool first = state() == State::loop;
-        if (channel.poll())
-            enter(!takeListReply(first) ? State::stopmae : first ? State::list : State::myomiato);
-        else if (channel.failed())
-            enter(State::stopmae); // no block to show: back to the form, not busy
-        break;
-    }
-    default:
-        break;
+    PagedListScreen::tick();
+    if (state() != State::kazuloop) return;
+    if (channel.poll()) {
+        m_counts = channel.mapw;
+        kensutotal = countyomu(QStringLiteral("kensutotal"));
+        nentotal = countyomu(QStringLiteral("nentotal"));
+        enter(State::stopmae);
+    } else if (channel.failed()) {
+        enter(State::stopmae); // the channel has said so; the old counts stay
     }
 }
 
@@ -265,16 +198,19 @@ void ContractListScreen::setUpForm() {
     list.selectFirstBlock();
 }
 
+void ContractListScreen::searchStarting() {
+    headerFrom = rangeFrom;
+    headerTo = rangeTo;
+}
+
 void ContractListScreen::showListHeader() {
-    fields.set(QStringLiteral("kenskuhyouzi"), lists::listTitle(hyouzibun));
     fields.set(QStringLiteral("hyouzix"), namedawa + QStringLiteral("さん"));
     fields.set(QStringLiteral("hyouziy"),
                headerFrom + QStringLiteral("～") + headerTo + QStringLiteral("年代"));
 }
 
 void ContractListScreen::onEnterKey(const QString& fieldOrButton) {
-    if (dame != 0 || state() != State::form) return;
-    if (prepareSearch(fieldOrButton)) enter(State::go);
+    if (dame == 0) searchPressed(fieldOrButton);
 }
 
 void ContractListScreen::onPressed(const QString& name, int pointerY) {
@@ -292,12 +228,10 @@ void ContractListScreen::onPressed(const QString& name, int pointerY) {
         startWriteOut(kRefundWriteOut, QStringLiteral("tukikaiinharaimodo"), true);
         return;
     }
-    if (dame != 0) return;
+    if (dame != 0 || searchPressed(name)) return;
 
     if (state() == State::form) {
-        if (lists::searchKindOfField(searches(), name)) {
-            if (prepareSearch(name)) enter(State::go);
-        } else if (name == QLatin1String("mainrirekibutton")) {
+        if (name == QLatin1String("mainrirekibutton")) {
             tannen = fields.value(QStringLiteral("yobif"));
             command = QStringLiteral("rirekiyomu");
             list.selectFirstBlock();

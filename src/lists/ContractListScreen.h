@@ -33,10 +33,8 @@ public:
 
     // The main menu opens the screen (its state `go`); close() discards it.
     void start() override;
-    void close() override;
     void enter(State s);
     State state() const { return State(stateValue()); }
-    bool listViewShown() const override;
 
     // Handlers the view calls. Buttons and selectors arrive as
     // fields.userPress()/userChoose(); these are for the rows.
@@ -65,10 +63,12 @@ public:
 
 protected:
     void tick() override;
-    void blockReadWanted() override { enter(State::myomi); }
-    void redisplayWanted() override { enter(State::myomiato); }
 
 private:
+    void enterState(int s) override { enter(State(s)); }
+    void showListHeader() override;
+    // The range shown over the list is the one of the search sent.
+    void searchStarting() override;
     QString* valueSlot(const QString& name);
     // The member read of the main menu that holds the list.
     QString menuMapyomu(const QString& key) const;
@@ -79,7 +79,6 @@ private:
     void onChosen(const QString& name, int index);
     void sendCountRead();
     void setUpForm();
-    void showListHeader();
     // Sets commandb, nendawa (and tukiwa) and starts the write-out panel.
     void startWriteOut(const QString& panel, const QString& cmd, bool withMonth);
     void closeToMenu();

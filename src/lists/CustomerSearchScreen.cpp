@@ -22,67 +22,40 @@ const QList<QPair<QString, QString>>& refills() {
 const FormTable& CustomerSearchScreen::formTable() {
     static const FormTable t = [] {
         FormTable f;
-        for (const lists::SearchKind& k : lists::customerSearchKinds())
-            f << spec::searchField(k) << spec::button(k.button, QStringLiteral("検索"));
-        f << spec::list(kDecadeCombo, QStringLiteral("年代"), 8);
+        ctl::addSearches(f, lists::customerSearchKinds());
+        f << ctl::list(kDecadeCombo, QStringLiteral("年代"), 8);
         for (const char* name : {"tnenw", "tnenwb", "kenskuhyouzi", "hyouzix", "hyouziy"})
-            f << spec::label(QLatin1String(name));
-        f << spec::button(QStringLiteral("modorubutton"), QStringLiteral("検索に戻る"))
-          << spec::button(QStringLiteral("owaributton"), QStringLiteral("閉じる"));
+            f << ctl::label(QLatin1String(name));
+        f << ctl::button(QStringLiteral("modorubutton"), QStringLiteral("検索に戻る"))
+          << ctl::button(QStringLiteral("owaributton"), QStringLiteral("閉じる"));
         return f;
     }();
     return t;
 }
 
 CustomerSearchScreen::CustomerSearchScreen(App* app, Screen* registration)
-    : PagedListScreen(instance(), app, registration, customerRow(), lists::customerSearchKinds(), false) {
+    : PagedListScreen(instance(), app, registration, customerRow(), lists::customerSearchKinds(), false,
+                      statesOf(State::kazuskip)) {
     connect(&fields, &Fields::pressed, this, &CustomerSearchScreen::onPressed);
     connect(&fields, &Fields::chosen, this, &CustomerSearchScreen::onChosen);
-}
-
-bool CustomerSearchScreen::listViewShown() const {
-    switch (state()) {
-    case State::list:
-    case State::myomi:
-    case State::loop2:
-    case State::myomiato:
-        return true;
-    default:
-        return false;
-    }
 }
 
 void CustomerSearchScreen::start() {
     if (state() == State::closed) enter(State::opening);
 }
 
-void CustomerSearchScreen::close() {
-    if (state() != State::closed) enter(State::closed);
-}
-
 void CustomerSearchScreen::enter(State s) {
+    if (enterListState(int(s))) return;
     setStateValue(int(s));
     switch (s) {
-    case State::closed:
-        clearReply();
-        Screen::close();
-        break;
     case State::opening: {
-        Screen::start();
-        ango = setting(QStringLiteral("ango"));
+        openList();
         kaiinidwa = app()->idwa;
         const QString year = setting(QStringLiteral("year"));
         const QString startnen = setting(QStringLiteral("startnen"));
         tannen = year;
         imanen = lists::customerSearchDecade(year, startnen);
         maenen.clear();
-        command.clear();
-        dorewo.clear();
-        kensakugowa.clear();
-        hyouzibun.clear();
-        list.reset();
-        dame = 0;
-        setParentBusy(true);
         fields.setItems(kDecadeCombo,
                         lists::withCaption(QStringLiteral("年"), lists::decadesDown(year, startnen)));
         enter(State::kazuskip);
@@ -104,49 +77,14 @@ void CustomerSearchScreen::enter(State s) {
                 fields.set(own, parentScreen()->fields.value(theirs));
         Q_EMIT changed();
         break;
-    case State::go:
-        dame = 1;
-        sendListRead();
-        setStateValue(int(State::loop));
-        break;
-    case State::loop:
-    case State::loop2:
-        break;
-    case State::list:
-        dame = 0;
-        fields.set(QStringLiteral("kenskuhyouzi"), lists::listTitle(hyouzibun));
-        fields.set(QStringLiteral("hyouzix"), QStringLiteral("契約"));
-        fields.set(QStringLiteral("hyouziy"), imanen + QStringLiteral("年代"));
-        Q_EMIT pageChanged();
-        Q_EMIT changed();
-        break;
-    case State::myomi:
-        dame = 1;
-        sendListRead();
-        setStateValue(int(State::loop2));
-        break;
-    case State::myomiato:
-        dame = 0;
-        enter(State::list);
+    default: // the list states, above
         break;
     }
 }
 
-void CustomerSearchScreen::tick() {
-    tickBars();
-    switch (state()) {
-    case State::loop:
-    case State::loop2: {
-        const bool first = state() == State::loop;
-        if (channel.poll())
-            enter(!takeListReply(first) ? State::kazuskip : first ? State::list : State::myomiato);
-        else if (channel.failed())
-            enter(State::kazuskip); // no block to show: back to the form, not busy
-        break;
-    }
-    default:
-        break;
-    }
+void CustomerSearchScreen::showListHeader() {
+    fields.set(QStringLiteral("hyouzix"), QStringLiteral("契約"));
+    fields.set(QStringLiteral("hyouziy"), imanen + QStringLiteral("年代"));
 }
 
 void CustomerSearchScreen::onPressed(const QString& name, int pointerY) {
@@ -155,10 +93,8 @@ void CustomerSearchScreen::onPressed(const QString& name, int pointerY) {
         closeToRegistration();
         return;
     }
-    if (dame != 0) return;
-    if (state() == State::form && lists::searchKindOfField(searches(), name)) {
-        if (prepareSearch(name)) enter(State::go);
-    } else if (state() == State::list && name == QLatin1String("modorubutton")) {
+    if (dame != 0 || searchPressed(name)) return;
+    if (state() == State::list && name == QLatin1String("modorubutton")) {
         clearReply();
         enter(State::kazuskip);
     }

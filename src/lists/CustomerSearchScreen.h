@@ -30,22 +30,17 @@ public:
 
     // The registration screen's search button opens it.
     void start() override;
-    void close() override;
     void enter(State s);
     State state() const { return State(stateValue()); }
-    bool listViewShown() const override;
 
     void onRowButton(int n, const QString& button) override;
 
     static QString instance() { return QStringLiteral("kensakumc"); }
     static const FormTable& formTable();
 
-protected:
-    void tick() override;
-    void blockReadWanted() override { enter(State::myomi); }
-    void redisplayWanted() override { enter(State::myomiato); }
-
 private:
+    void enterState(int s) override { enter(State(s)); }
+    void showListHeader() override;
     void onPressed(const QString& name, int pointerY);
     void onChosen(const QString& name, int index);
     void closeToRegistration();

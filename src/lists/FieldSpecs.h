@@ -3,7 +3,7 @@
 #include "app/FormTable.h"
 
 // Short builders for the rows of a form table.
-namespace kaden::spec {
+namespace kaden::ctl {
 
 inline FieldSpec text(const QString& name, const QString& label, const QString& allowed = {},
                       int maxLength = 0, quint32 background = 0xFFFFFF, bool imeOff = false) {
@@ -48,4 +48,10 @@ inline FieldSpec searchField(const lists::SearchKind& k) {
     return s;
 }
 
-} // namespace kaden::spec
+// Each search's field and its button, in the searches' order.
+inline void addSearches(FormTable& f, const QList<lists::SearchKind>& kinds) {
+    for (const lists::SearchKind& k : kinds)
+        f << searchField(k) << button(k.button, QStringLiteral("検索"));
+}
+
+} // namespace kaden::ctl

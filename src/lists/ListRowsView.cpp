@@ -44,6 +44,13 @@ QLabel* cell(const QString& objectName, QWidget* parent, const char* role) {
     return l;
 }
 
+// Hidden, the widget still takes its room, so the others stay in place.
+void keepSpaceWhenHidden(QWidget* w) {
+    QSizePolicy keep = w->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(keep);
+}
+
 } // namespace
 
 ListRowView::ListRowView(RowListScreen* model, const RowLook& look, int n, QWidget* parent)
@@ -65,9 +72,7 @@ ListRowView::ListRowView(RowListScreen* model, const RowLook& look, int n, QWidg
             l->setAlignment(Qt::AlignCenter);
             l->setFixedHeight(18);
             l->setVisible(false);
-            QSizePolicy keep = l->sizePolicy();
-            keep.setRetainSizeWhenHidden(true);
-            l->setSizePolicy(keep);
+            keepSpaceWhenHidden(l);
             ml->addWidget(l);
             m_marks.insert(m.name, l);
         }
@@ -90,9 +95,7 @@ ListRowView::ListRowView(RowListScreen* model, const RowLook& look, int n, QWidg
         btn->installEventFilter(this);
         const QString name = b.name;
         connect(btn, &QPushButton::clicked, this, [this, name] { m_model->onRowButton(m_n, name); });
-        QSizePolicy keep = btn->sizePolicy();
-        keep.setRetainSizeWhenHidden(true);
-        btn->setSizePolicy(keep);
+        keepSpaceWhenHidden(btn);
         lay->addWidget(btn);
         m_buttons.insert(b.name, btn);
     }
@@ -182,9 +185,7 @@ ListRowsView::ListRowsView(RowListScreen* model, const RowLook& look, QWidget* p
     for (const RowButton& b : model->rowKind().buttons) {
         auto* ghost = new QPushButton(look.buttonLabels.value(b.name, b.name), head);
         ghost->setProperty("rowButton", true);
-        QSizePolicy keep = ghost->sizePolicy();
-        keep.setRetainSizeWhenHidden(true);
-        ghost->setSizePolicy(keep);
+        keepSpaceWhenHidden(ghost);
         ghost->hide();
         hl->addWidget(ghost);
     }
@@ -199,35 +200,28 @@ ListRowsView::ListRowsView(RowListScreen* model, const RowLook& look, QWidget* p
     auto* paging = new QWidget(this);
     auto* pl = new QHBoxLayout(paging);
     pl->setContentsMargins(0, 4, 0, 0);
-    m_listmae = new QWidget(paging);
-    m_listmae->setObjectName(QStringLiteral("listmae"));
-    auto* ml = new QHBoxLayout(m_listmae);
-    ml->setContentsMargins(0, 0, 0, 0);
+    // A paging control: its buttons side by side.
+    auto control = [paging](const QString& name) {
+        auto* c = new QWidget(paging);
+        c->setObjectName(name);
+        (new QHBoxLayout(c))->setContentsMargins(0, 0, 0, 0);
+        keepSpaceWhenHidden(c);
+        return c;
+    };
+    m_listmae = control(QStringLiteral("listmae"));
     m_maeSkip = pagingButton(m_listmae, QStringLiteral("skipbutton"), QStringLiteral("≪ 最初"),
                              PagedList::Button::skipToStart);
     m_maebotton = pagingButton(m_listmae, QStringLiteral("maebotton"), QStringLiteral("‹ 前へ"),
                                PagedList::Button::maebotton);
-    ml->addWidget(m_maeSkip);
-    ml->addWidget(m_maebotton);
     m_position = new QLabel(paging);
     m_position->setObjectName(QStringLiteral("position"));
     m_position->setProperty("role", QStringLiteral("muted"));
     m_position->setAlignment(Qt::AlignCenter);
-    m_listsaki = new QWidget(paging);
-    m_listsaki->setObjectName(QStringLiteral("listsaki"));
-    auto* sl = new QHBoxLayout(m_listsaki);
-    sl->setContentsMargins(0, 0, 0, 0);
+    m_listsaki = control(QStringLiteral("listsaki"));
     m_tugibutton = pagingButton(m_listsaki, QStringLiteral("tugibutton"), QStringLiteral("次へ ›"),
                                 PagedList::Button::tugibutton);
     m_sakiSkip = pagingButton(m_listsaki, QStringLiteral("skipbutton"), QStringLiteral("最後 ≫"),
                               PagedList::Button::skipToEnd);
-    sl->addWidget(m_tugibutton);
-    sl->addWidget(m_sakiSkip);
-    for (QWidget* control : {m_listmae, m_listsaki}) {
-        QSizePolicy keep = control->sizePolicy();
-        keep.setRetainSizeWhenHidden(true);
-        control->setSizePolicy(keep);
-    }
     pl->addWidget(m_listmae, 0, Qt::AlignLeft);
     pl->addWidget(m_position, 1);
     pl->addWidget(m_listsaki, 0, Qt::AlignRight);
@@ -248,9 +242,8 @@ QPushButton* ListRowsView::pagingButton(QWidget* control, const QString& name, c
     btn->setAutoDefault(false);
     // Paging acts on the press, as the controls always have.
     connect(btn, &QPushButton::pressed, this, [this, b] { m_model->onPaging(b); });
-    QSizePolicy keep = btn->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    btn->setSizePolicy(keep);
+    keepSpaceWhenHidden(btn);
+    control->layout()->addWidget(btn);
     return btn;
 }
 

@@ -73,6 +73,7 @@ public:
 
 private:
     void refreshBars();
+    // A paging button, placed in its control.
     QPushButton* pagingButton(QWidget* control, const QString& name, const QString& text,
                               PagedList::Button b);
 

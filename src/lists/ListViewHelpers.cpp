@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -38,10 +39,12 @@ void setFlavor(QWidget* button, const QString& flavor) {
     if (button) button->setProperty("flavor", flavor);
 }
 
-void dropUnplacedLabels(FormBinder* form, QWidget* view) {
-    for (const FieldSpec& s : form->table())
-        if (QLabel* l = form->label(s.name); l && l->parentWidget() == view)
-            delete l; // the binder holds it by a guarded pointer
+QHBoxLayout* line(std::initializer_list<QWidget*> widgets) {
+    auto* l = new QHBoxLayout;
+    for (QWidget* w : widgets)
+        l->addWidget(w);
+    l->addStretch(1);
+    return l;
 }
 
 } // namespace kaden::listview

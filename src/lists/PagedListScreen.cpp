@@ -6,9 +6,75 @@
 namespace kaden {
 
 PagedListScreen::PagedListScreen(const QString& instanceName, App* app, Screen* parentScreen,
-                                 const RowKind& rows, QList<lists::SearchKind> searches, bool sendsMaenen)
+                                 const RowKind& rows, QList<lists::SearchKind> searches, bool sendsMaenen,
+                                 const ListStates& states)
     : RowListScreen(instanceName, app, parentScreen, rows, pageSize), m_searches(std::move(searches)),
-      m_sendsMaenen(sendsMaenen) {}
+      m_sendsMaenen(sendsMaenen), m_states(states) {}
+
+bool PagedListScreen::listViewShown() const {
+    const int s = stateValue();
+    return s == m_states.list || s == m_states.myomi || s == m_states.loop2 || s == m_states.myomiato;
+}
+
+void PagedListScreen::close() {
+    if (stateValue() != m_states.closed) enterState(m_states.closed);
+}
+
+bool PagedListScreen::enterListState(int s) {
+    const ListStates& st = m_states;
+    if (s != st.closed && s != st.go && s != st.loop && s != st.list && s != st.myomi && s != st.loop2 &&
+        s != st.myomiato)
+        return false;
+    setStateValue(s);
+    if (s == st.closed) {
+        clearReply();
+        Screen::close();
+    } else if (s == st.go || s == st.myomi) {
+        if (s == st.go) searchStarting();
+        dame = 1;
+        sendListRead();
+        setStateValue(s == st.go ? st.loop : st.loop2);
+    } else if (s == st.list) {
+        dame = 0;
+        fields.set(QStringLiteral("kenskuhyouzi"), lists::listTitle(hyouzibun));
+        showListHeader();
+        Q_EMIT pageChanged();
+        Q_EMIT changed();
+    } else if (s == st.myomiato) {
+        dame = 0;
+        enterState(st.list);
+    }
+    return true;
+}
+
+void PagedListScreen::tick() {
+    tickBars();
+    const int s = stateValue();
+    if (s != m_states.loop && s != m_states.loop2) return;
+    const bool first = s == m_states.loop;
+    if (channel.poll())
+        enterState(!takeListReply(first) ? m_states.back : first ? m_states.list : m_states.myomiato);
+    else if (channel.failed())
+        enterState(m_states.back); // no block to show: back to the form, not busy
+}
+
+void PagedListScreen::openList() {
+    Screen::start();
+    ango = setting(QStringLiteral("ango"));
+    command.clear();
+    kensakugowa.clear();
+    dorewo.clear();
+    hyouzibun.clear();
+    list.reset();
+    dame = 0;
+    setParentBusy(true);
+}
+
+bool PagedListScreen::searchPressed(const QString& fieldOrButton) {
+    if (stateValue() != m_states.form || !lists::searchKindOfField(m_searches, fieldOrButton)) return false;
+    if (prepareSearch(fieldOrButton)) enterState(m_states.go);
+    return true;
+}
 
 bool PagedListScreen::sendListRead() {
     channel.begin(command);
