@@ -12,6 +12,7 @@
 // Usage: bench-search [runs] [--bound B] [--contracts N] [--baseline N]
 // Exits 0 whatever the timings are; 1 only when setup fails.
 #include "Contracts.h"
+#include "DemoSeed.h"
 #include "HeadOffice.h"
 #include "Members.h"
 #include "Store.h"
@@ -53,25 +54,6 @@ struct SetupFailure {
 // Contract data: the demo shop's customers, products and towns, spread evenly
 // over the years from kFirstYear to today, registered in date order.
 
-struct Name {
-    const char* kanji;
-    const char* kana;
-};
-const Name kFamily[] = {{"山田", "やまだ"},   {"佐藤", "さとう"},   {"鈴木", "すずき"},   {"高橋", "たかはし"},
-                        {"田中", "たなか"},   {"伊藤", "いとう"},   {"渡辺", "わたなべ"}, {"中村", "なかむら"},
-                        {"小林", "こばやし"}, {"加藤", "かとう"},   {"吉田", "よしだ"},   {"山本", "やまもと"}};
-const Name kGiven[] = {{"太郎", "たろう"}, {"花子", "はなこ"}, {"一郎", "いちろう"}, {"美咲", "みさき"},
-                       {"健太", "けんた"}, {"由美", "ゆみ"},   {"大輔", "だいすけ"}, {"さくら", "さくら"},
-                       {"翔", "しょう"},   {"陽子", "ようこ"}};
-struct Town {
-    const char* zip;
-    const char* address;
-    const char* phonePrefix;
-};
-const Town kTowns[] = {{"100-0001", "東京都千代田区千代田", "03"},    {"150-0002", "東京都渋谷区渋谷", "03"},
-                       {"220-0011", "神奈川県横浜市西区高島", "045"}, {"330-0063", "埼玉県さいたま市浦和区高砂", "048"},
-                       {"260-0013", "千葉県千葉市中央区中央", "043"}, {"460-0008", "愛知県名古屋市中区栄", "052"},
-                       {"530-0001", "大阪府大阪市北区梅田", "06"},    {"812-0011", "福岡県福岡市博多区博多駅前", "092"}};
 const char* const kProducts[] = {"冷蔵庫", "洗濯機",         "エアコン",   "テレビ",
                                  "電子レンジ", "掃除機",     "炊飯器",     "パソコン",
                                  "食器洗い乾燥機", "衣類乾燥機", "ブルーレイレコーダー", "温水洗浄便座"};
@@ -82,28 +64,8 @@ template <class T, std::size_t N> const T& pick(QRandomGenerator& g, const T (&i
     return items[g.bounded(int(N))];
 }
 
-struct Customer {
-    QString tname, fkana, yubin, sumai, denwa;
-};
 
-Customer makeCustomer(QRandomGenerator& g) {
-    const Name& f = pick(g, kFamily);
-    const Name& n = pick(g, kGiven);
-    const Town& t = pick(g, kTowns);
-    Customer c;
-    c.tname = QString::fromUtf8(f.kanji) + QStringLiteral("　") + QString::fromUtf8(n.kanji);
-    c.fkana = QString::fromUtf8(f.kana) + QStringLiteral(" ") + QString::fromUtf8(n.kana);
-    c.yubin = QString::fromLatin1(t.zip);
-    c.sumai = QString::fromUtf8(t.address) +
-              QStringLiteral("%1-%2-%3").arg(g.bounded(1, 6)).arg(g.bounded(1, 20)).arg(g.bounded(1, 30));
-    c.denwa = QStringLiteral("%1-%2-%3")
-                  .arg(QString::fromLatin1(t.phonePrefix))
-                  .arg(g.bounded(1000, 10000))
-                  .arg(g.bounded(0, 10000), 4, 10, QLatin1Char('0'));
-    return c;
-}
-
-QMap<QString, QString> makeContract(QRandomGenerator& g, const Customer& c, const QDate& on, int serial,
+QMap<QString, QString> makeContract(QRandomGenerator& g, const demo::Customer& c, const QDate& on, int serial,
                                     const QString& memberName) {
     const int years = g.bounded(2) == 0 ? 5 : 8;
     const qint64 price = qint64(g.bounded(20, 400)) * 1000;
@@ -161,7 +123,7 @@ void fillContracts(Store& store, qint64 count) {
         QRandomGenerator g(20050401);
         const QDate first(kFirstYear, 1, 1);
         const qint64 span = first.daysTo(QDate::currentDate()) + 1;
-        QList<Customer> regulars;
+        QList<demo::Customer> regulars;
         int serialYear = 0;
         int serial = 0;
         for (qint64 i = 0; i < count; ++i) {
@@ -171,11 +133,11 @@ void fillContracts(Store& store, qint64 count) {
                 serial = 0;
             }
             // One customer in five comes back.
-            Customer c;
+            demo::Customer c;
             if (!regulars.isEmpty() && g.bounded(5) == 0) {
                 c = regulars.at(g.bounded(int(regulars.size())));
             } else {
-                c = makeCustomer(g);
+                c = demo::randomCustomer(g);
                 if (regulars.size() < 5000) regulars.append(c);
             }
             contracts::insert(store, kSite, member, makeContract(g, c, on, ++serial, memberName), on);

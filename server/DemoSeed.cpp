@@ -90,26 +90,6 @@ const QList<Town> kTowns{
     {"260-0013", "千葉県千葉市中央区中央", "043"}, {"460-0008", "愛知県名古屋市中区栄", "052"},
     {"530-0001", "大阪府大阪市北区梅田", "06"},    {"812-0011", "福岡県福岡市博多区博多駅前", "092"}};
 
-struct Customer {
-    QString tname, fkana, yubin, sumai, denwa;
-};
-
-Customer makeCustomer(QRandomGenerator& g) {
-    const Name f = kFamily.at(g.bounded(kFamily.size()));
-    const Name n = kGiven.at(g.bounded(kGiven.size()));
-    const Town t = kTowns.at(g.bounded(kTowns.size()));
-    Customer c;
-    c.tname = QString::fromUtf8(f.kanji) + QStringLiteral("　") + QString::fromUtf8(n.kanji);
-    c.fkana = QString::fromUtf8(f.kana) + QStringLiteral(" ") + QString::fromUtf8(n.kana);
-    c.yubin = QString::fromLatin1(t.zip);
-    c.sumai = QString::fromUtf8(t.address) +
-              QStringLiteral("%1-%2-%3").arg(g.bounded(1, 6)).arg(g.bounded(1, 20)).arg(g.bounded(1, 30));
-    c.denwa = QStringLiteral("%1-%2-%3")
-                  .arg(QString::fromLatin1(t.phonePrefix))
-                  .arg(g.bounded(1000, 9999))
-                  .arg(g.bounded(1000, 9999), 4, 10, QLatin1Char('0'));
-    return c;
-}
 
 qint64 percentOf(qint64 amount, double percent) {
     return qint64(amount * percent / 100.0 + 0.5);
@@ -251,6 +231,23 @@ void addRefund(const Store& store, qint64 memberId, qint64 contractId, QRandomGe
 
 } // namespace
 
+Customer randomCustomer(QRandomGenerator& g) {
+    const Name f = kFamily.at(g.bounded(kFamily.size()));
+    const Name n = kGiven.at(g.bounded(kGiven.size()));
+    const Town t = kTowns.at(g.bounded(kTowns.size()));
+    Customer c;
+    c.tname = QString::fromUtf8(f.kanji) + QStringLiteral("　") + QString::fromUtf8(n.kanji);
+    c.fkana = QString::fromUtf8(f.kana) + QStringLiteral(" ") + QString::fromUtf8(n.kana);
+    c.yubin = QString::fromLatin1(t.zip);
+    c.sumai = QString::fromUtf8(t.address) +
+              QStringLiteral("%1-%2-%3").arg(g.bounded(1, 6)).arg(g.bounded(1, 20)).arg(g.bounded(1, 30));
+    c.denwa = QStringLiteral("%1-%2-%3")
+                  .arg(QString::fromLatin1(t.phonePrefix))
+                  .arg(g.bounded(1000, 9999))
+                  .arg(g.bounded(1000, 9999), 4, 10, QLatin1Char('0'));
+    return c;
+}
+
 void seed(const Store& store) {
     const QString s = QString::fromLatin1(site);
     store.transaction([&] {
@@ -318,7 +315,7 @@ void seed(const Store& store) {
                 if (!regulars.isEmpty() && g.bounded(5) == 0) {
                     c = regulars.at(g.bounded(regulars.size()));
                 } else {
-                    c = makeCustomer(g);
+                    c = randomCustomer(g);
                     regulars.append(c);
                 }
                 const bool recent = QDate(y, m, d).daysTo(today) < 60;
