@@ -111,7 +111,7 @@ void ContractConfirmationTest::yearBeforeLastShowsNoticeAndAllFields() {
                                              {"yobib", "延長保証"},
                                              {"bikou", "店頭で説明済み"},
                                              {"hinme", "冷蔵庫"},
-                                             {"maker", "東芝"},
+                                             {"maker", "東栄電機"},
                                              {"keisi", "GR-123"},
                                              {"seiba", "SN-77"},
                                              {"kinga", "100000"},

@@ -411,7 +411,7 @@ void ContractListTest::directRegistrationFromARow() {
     // Register the contract; ending the done panel brings the list back.
     const QMap<QString, QString> entry = {
         {"yobia", "D-1"},    {"snenw", "2025"}, {"stuki", "6"},      {"sniti", "5"},    {"hnitn", "2025"},
-        {"hnitt", "6"},      {"hniti", "5"},    {"hinme", "冷蔵庫"}, {"maker", "東芝"}, {"keisi", "X1"},
+        {"hnitt", "6"},      {"hniti", "5"},    {"hinme", "冷蔵庫"}, {"maker", "東栄電機"}, {"keisi", "X1"},
         {"kinga", "100000"}, {"honen", "5"},    {"hoyuu", "2030"},   {"hoyut", "6"},    {"hoyun", "4"}};
     for (auto it = entry.cbegin(); it != entry.cend(); ++it)
         touroku->fields.set(it.key(), it.value());

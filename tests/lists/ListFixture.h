@@ -73,7 +73,7 @@ public:
                                     {"stuki", QString::number(c.month)},
                                     {"sniti", QString::number(c.day)},
                                     {"fkana", QStringLiteral("けんさく")},
-                                    {"maker", QStringLiteral("東芝")},
+                                    {"maker", QStringLiteral("東栄電機")},
                                     {"hinme", QStringLiteral("冷蔵庫")},
                                     {"keisi", QStringLiteral("GR-123")},
                                     {"seiba", QStringLiteral("SN001")},

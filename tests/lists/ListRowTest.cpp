@@ -249,7 +249,7 @@ void ListRowTest::handoverOfTheButtons() {
     Block b;
     const QHash<QString, QString> rec = {
         {"idnow", "778"},      {"kanri", "家電のタナカ"}, {"snenw", "2024"}, {"stuki", "11"},
-        {"yobi3", "2024"},     {"yobi4", "2025"},         {"maker", "東芝"}, {"hinme", "冷蔵庫"},
+        {"yobi3", "2024"},     {"yobi4", "2025"},         {"maker", "東栄電機"}, {"hinme", "冷蔵庫"},
         {"tname", "山田"},     {"yobih", "5000"},         {"sumai", "港区"}, {"denwa", "03-1111"},
         {"yubin", "105-0001"}, {"fkana", "やまだ"}};
     for (auto it = rec.cbegin(); it != rec.cend(); ++it)
@@ -274,7 +274,7 @@ void ListRowTest::handoverOfTheButtons() {
                                                                                {"namedawa", "家電のタナカ"},
                                                                                {"nendo1", "2024"},
                                                                                {"nendo2", "2025"},
-                                                                               {"makermei", "東芝"},
+                                                                               {"makermei", "東栄電機"},
                                                                                {"syouhinmei", "冷蔵庫"},
                                                                                {"hatnamewa", "山田"},
                                                                                {"ruikeimodoshi", "5000"}}));
