@@ -24,6 +24,20 @@ struct Host : ChannelHost {
 
 bool waitFor(const std::function<bool()>& cond) { return QTest::qWaitFor(cond, 10000); }
 
+// A host aimed at the demo site of a running stand-in.
+struct SiteHost : Host {
+    SiteHost(const test::TestHome& home, test::TestServer& server) : Host(home.file("cookies.txt")) {
+        base = server.address() + "kaden/velmaron/";
+    }
+};
+
+// The settings request as start-up sends it.
+void beginSettingsRead(Channel& ch) {
+    ch.begin("setuyomu");
+    ch.add("pdata", "1234");
+    ch.add("ango", "1234");
+}
+
 } // namespace
 
 class ChannelTest : public QObject {
@@ -32,12 +46,9 @@ private Q_SLOTS:
     void valuesArriveWholeOverHttp() {
         test::TestHome home;
         test::TestServer server;
-        Host host(home.file("cookies.txt"));
-        host.base = server.address() + "kaden/velmaron/";
+        SiteHost host(home, server);
         Channel ch(&host, LoadFailure::Standard);
-        ch.begin("setuyomu");
-        ch.add("pdata", "1234");
-        ch.add("ango", "1234");
+        beginSettingsRead(ch);
         const QString tricky = QStringLiteral("a&b=c 50%+1 山田\r\n次");
         ch.add("memo", tricky);
         ch.add("memo", "second");
@@ -60,8 +71,7 @@ private Q_SLOTS:
     void relativeScriptResolvesAboveSite() {
         test::TestHome home;
         test::TestServer server;
-        Host host(home.file("cookies.txt"));
-        host.base = server.address() + "kaden/velmaron/";
+        SiteHost host(home, server);
         Channel ch(&host, LoadFailure::SecondBoxNotice);
         ch.begin(QString());
         ch.add("mailto", "a@example.jp");
@@ -145,12 +155,9 @@ private Q_SLOTS:
     void abandonedReplyIsDropped() {
         test::TestHome home;
         test::TestServer server;
-        Host host(home.file("cookies.txt"));
-        host.base = server.address() + "kaden/velmaron/";
+        SiteHost host(home, server);
         Channel ch(&host, LoadFailure::Standard);
-        ch.begin("setuyomu");
-        ch.add("pdata", "1234");
-        ch.add("ango", "1234");
+        beginSettingsRead(ch);
         QVERIFY(ch.postData("kadenkanri8.cgi"));
         ch.begin("cyomu");
         QVERIFY(ch.postData("cooke8.cgi"));
