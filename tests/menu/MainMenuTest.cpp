@@ -207,13 +207,30 @@ private Q_SLOTS:
         c.step(10);
         QVERIFY(!c.app().gaidxmc().isVisible());
 
+        // The warning is a pass-over notice: it may close by itself (or under
+        // the pointer) before the member read is in, so what was shown is
+        // recorded as it is shown.
+        int shownCount = 0;
+        QString shownText;
+        quint32 shownColour = 0;
+        bool viewShown = false;
+        NoticeBox& box = c.app().gaidxmc();
+        const auto watch = connect(&box, &NoticeBox::changed, this, [&] {
+            if (box.phase() != NoticeBox::Phase::shown)
+                return;
+            ++shownCount;
+            shownText = box.tyuitext();
+            shownColour = box.color();
+            viewShown = c.window()->gaidxView()->isVisible();
+        });
         QTest::mouseClick(messageView(c, first)->okButton(), Qt::LeftButton);
         QVERIFY(menuIn(c, S::stop));
-        QCOMPARE(c.app().gaidxmc().isVisible(), warned);
+        disconnect(watch);
+        QCOMPARE(shownCount, warned ? 1 : 0);
         if (warned) {
-            QCOMPARE(c.app().gaidxmc().tyuitext(), MainMenuScreen::sameIdWarningText());
-            QCOMPARE(c.app().gaidxmc().color(), quint32(0xCC0000));
-            QVERIFY(c.window()->gaidxView()->isVisible());
+            QCOMPARE(shownText, MainMenuScreen::sameIdWarningText());
+            QCOMPARE(shownColour, quint32(0xCC0000));
+            QVERIFY(viewShown);
         }
 
         // Read again within the same menu entry: no second warning.
