@@ -134,7 +134,11 @@ ReplyText shibhenkou(CommandContext& ctx) {
     binds << ctx.member.id;
     if (sets.size() > 0)
         ctx.store.exec(QStringLiteral("UPDATE members SET %1 WHERE id = ?").arg(sets.join(", ")), binds);
-    if (!digest.isEmpty()) members::setDigest(ctx.store, ctx.member.id, digest);
+    if (!digest.isEmpty()) {
+        members::setDigest(ctx.store, ctx.member.id, digest);
+        // A remembered pair still holds the old password: forget it on every client.
+        members::forgetRememberedLogins(ctx.store, ctx.member.userid);
+    }
     ctx.store.log(ctx.site, ctx.member.id, QStringLiteral("shibhenkou"),
                   ctx.field(QStringLiteral("logdata")));
     ReplyText r;

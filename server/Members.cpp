@@ -36,6 +36,10 @@ void setDigest(const Store& store, qint64 memberId, const QString& digest) {
                {pass.salt, pass.key, pass.rounds, memberId});
 }
 
+void forgetRememberedLogins(const Store& store, const QString& userid) {
+    store.exec(QStringLiteral("DELETE FROM stored_logins WHERE tomarub = ?"), {userid});
+}
+
 qint64 idByLogin(const Store& store, const QString& site, const QString& userid) {
     return store
         .scalar(QStringLiteral("SELECT id FROM members WHERE site = ? AND userid = ?"), {site, userid})

@@ -47,6 +47,8 @@ private slots:
     void memberUpdate();
     void memberUpdateRefusalsStoreNothing_data();
     void memberUpdateRefusalsStoreNothing();
+    void passwordChangeForgetsRememberedLogins();
+    void memberUpdateKeepsALogLine();
     void messages_data();
     void messages();
     void unmatchedCount();
@@ -214,6 +216,56 @@ void TestServerMembers::memberUpdateRefusalsStoreNothing() {
     QCOMPARE(client.command(kKanri, "shibhenkou", f).text(), "error=" + error);
     QCOMPARE(memberValue(*office.office, "lumo", "usumai"), read["usumai"]);
     QVERIFY(client.login("lumo", "lumo"));
+}
+
+// A pair remembered with the old password would fill the login form with a
+// password that no longer holds; it is forgotten on every client, and a
+// remembered pair of another member stays.
+void TestServerMembers::passwordChangeForgetsRememberedLogins() {
+    TestOffice office;
+    ServerClient shop(*office.office);
+    ServerClient backOffice(*office.office);
+    ServerClient neighbour(*office.office);
+    shop.command("cooke8.cgi", "ckaku", {{"tomaru", "lumo"}, {"pass", "lumo"}});
+    backOffice.command("cooke8.cgi", "ckaku", {{"tomaru", "lumo"}, {"pass", "lumo"}});
+    neighbour.command("cooke8.cgi", "ckaku", {{"tomaru", "sora"}, {"pass", "sora"}});
+    QVERIFY(shop.login());
+    const auto read = shop.command(kKanri, "shibukobetu", {{"ango", "5678"}, {"sdata", "1001"}});
+
+    // Without a new password the remembered pairs still hold.
+    auto a = shop.command(kKanri, "shibhenkou", updateFields(read, {{"usumai", "新しい住所"}}));
+    QVERIFY2(!a.map.contains("error"), qPrintable(a.text()));
+    QCOMPARE(backOffice.command("cooke8.cgi", "cyomu")["tomarub"], QString("lumo"));
+
+    a = shop.command(kKanri, "shibhenkou", updateFields(read, {{"uspass", ServerClient::md5("hikari7")}}));
+    QVERIFY2(!a.map.contains("error"), qPrintable(a.text()));
+    for (ServerClient* c : {&shop, &backOffice}) {
+        const auto pair = c->command("cooke8.cgi", "cyomu");
+        QCOMPARE(pair["tomarub"], QString());
+        QCOMPARE(pair["passb"], QString());
+    }
+    QCOMPARE(neighbour.command("cooke8.cgi", "cyomu")["tomarub"], QString("sora"));
+    QVERIFY(backOffice.login("lumo", "hikari7"));
+}
+
+void TestServerMembers::memberUpdateKeepsALogLine() {
+    TestOffice office;
+    ServerClient client(*office.office);
+    QVERIFY(client.login());
+    const auto read = client.command(kKanri, "shibukobetu", {{"ango", "5678"}, {"sdata", "1001"}});
+    auto logLines = [&] {
+        QSqlQuery q(office->database());
+        q.exec("SELECT text FROM activity WHERE command = 'shibhenkou' ORDER BY id");
+        QStringList lines;
+        while (q.next())
+            lines << q.value(0).toString();
+        return lines;
+    };
+    Fields refused = updateFields(read, {{"userid", "sora"}});
+    QVERIFY(client.command(kKanri, "shibhenkou", refused).map.contains("error"));
+    QCOMPARE(logLines(), QStringList());
+    QVERIFY(!client.command(kKanri, "shibhenkou", updateFields(read, {})).map.contains("error"));
+    QCOMPARE(logLines(), QStringList{"ルモ電器 本店さん本人が会員データを変更"});
 }
 
 void TestServerMembers::messages_data() {
