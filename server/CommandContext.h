@@ -52,6 +52,7 @@ void addMemberCommands(QList<CommandEntry>& table);   // kadenkanri8.cgi
 void addCookieCommands(QList<CommandEntry>& table);   // cooke8.cgi
 void addContractCommands(QList<CommandEntry>& table); // keisansyori8.cgi
 void addListCommands(QList<CommandEntry>& table);     // kakidashix8.cgi
+void addBalanceCommands(QList<CommandEntry>& table);  // nyukinkanri8.cgi
 
 namespace reasons {
 inline const QString wrongAccessCode = QStringLiteral("アクセスコードが違います");

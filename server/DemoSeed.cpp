@@ -1,5 +1,6 @@
 #include "DemoSeed.h"
 
+#include "Billing.h"
 #include "Contracts.h"
 #include "Members.h"
 #include "Store.h"
@@ -89,7 +90,6 @@ const QList<Town> kTowns{
     {"220-0011", "神奈川県横浜市西区高島", "045"}, {"330-0063", "埼玉県さいたま市浦和区高砂", "048"},
     {"260-0013", "千葉県千葉市中央区中央", "043"}, {"460-0008", "愛知県名古屋市中区栄", "052"},
     {"530-0001", "大阪府大阪市北区梅田", "06"},    {"812-0011", "福岡県福岡市博多区博多駅前", "092"}};
-
 
 qint64 percentOf(qint64 amount, double percent) {
     return qint64(amount * percent / 100.0 + 0.5);
@@ -229,6 +229,19 @@ void addRefund(const Store& store, qint64 memberId, qint64 contractId, QRandomGe
                {QString::number(refund), QString::number(on.year()), contractId});
 }
 
+// lumo pays each month's bill on the 25th of the next month; the last two months
+// are still open, and five months back only part was paid.
+void settleBills(const Store& store, const QString& site, qint64 memberId, const QDate& today) {
+    const QDate open = QDate(today.year(), today.month(), 1).addMonths(-2);
+    const QDate partly = QDate(today.year(), today.month(), 1).addMonths(-5);
+    for (QDate m(2005, 1, 1); m <= open; m = m.addMonths(1)) {
+        const qint64 billed = billing::month(store, memberId, m.year(), m.month()).billed();
+        if (billed == 0) continue;
+        const qint64 paid = m == partly && billed > 10000 ? billed - 10000 : billed;
+        billing::recordPayment(store, site, memberId, m.year(), m.month(), m.addMonths(1).addDays(24), paid);
+    }
+}
+
 } // namespace
 
 Customer randomCustomer(QRandomGenerator& g) {
@@ -327,6 +340,7 @@ void seed(const Store& store) {
         }
         for (int i = 0; i < 8; ++i)
             addRefund(store, lumoId, oldIds.takeAt(g.bounded(oldIds.size())), g, today);
+        settleBills(store, s, lumoId, today);
 
         store.exec(
             QStringLiteral("INSERT INTO messages (site, slot, html, until) VALUES (?, 1, ?, ?)"),

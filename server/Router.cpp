@@ -76,6 +76,7 @@ Router::Router(Store& store, QString mailLogPath) : m_store(store), m_mailLogPat
     addCookieCommands(m_table);
     addContractCommands(m_table);
     addListCommands(m_table);
+    addBalanceCommands(m_table);
 }
 
 HttpAnswer Router::handle(const HttpCall& call, ReceivedRequest* record) {

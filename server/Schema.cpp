@@ -147,10 +147,22 @@ QStringList v5() {
     return steps;
 }
 
+QStringList v6() {
+    // What the head office received from a member (or paid out to it) against a
+    // month's bill; y/m name the month settled.
+    return {
+        "CREATE TABLE payments (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " site TEXT NOT NULL REFERENCES sites(site) ON DELETE CASCADE,"
+        " member_id INTEGER NOT NULL REFERENCES members(id) ON DELETE CASCADE,"
+        " y INTEGER NOT NULL, m INTEGER NOT NULL, paid_on TEXT NOT NULL, amount INTEGER NOT NULL)",
+        "CREATE INDEX payments_member_month ON payments (member_id, y, m)",
+    };
+}
+
 } // namespace
 
 namespace schema {
 QList<QStringList> migrations() {
-    return {v1(), v2(), v3(), v4(), v5()};
+    return {v1(), v2(), v3(), v4(), v5(), v6()};
 }
 } // namespace schema

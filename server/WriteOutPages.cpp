@@ -1,5 +1,7 @@
 // kakidashi8.cgi (GET, opened in the browser): printable tables of a member's
-// contracts or refunds of a year or of one month, and the help page.
+// contracts or refunds of a year or of one month, the statement of a month's
+// account, and the help page.
+#include "Billing.h"
 #include "CommandContext.h"
 #include "Router.h"
 
@@ -24,6 +26,7 @@ QString page(const QString& title, const QString& body) {
                "<style>body{font-family:sans-serif;margin:24px;color:#222}h1{font-size:20px}"
                "p.sub{color:#555}table{border-collapse:collapse;width:100%;font-size:12px}"
                "th,td{border:1px solid #999;padding:3px 6px}th{background:#e8eef6}"
+               "h2{font-size:16px;margin-top:20px}table.pay,table.sum{width:auto;min-width:320px}"
                "td.n{text-align:right;white-space:nowrap}tr.total td{font-weight:bold;background:#f4f4f4}"
                "@media print{body{margin:8mm}}</style></head>\n<body>\n%2</body></html>\n")
         .arg(title.toHtmlEscaped(), body);
@@ -135,6 +138,64 @@ HttpAnswer listingPage(const Store& store, const QString& site, qint64 memberId,
     return htmlAnswer(page(l.heading + QStringLiteral(" ") + period, body));
 }
 
+QString dateText(const QDate& d) {
+    return d.isValid() ? d.toString(QStringLiteral("yyyy/M/d")) : QString();
+}
+
+// The month's bills and credits, what settled them and what is still open: the
+// same figures as the month's row of the balance (kobetuzan).
+HttpAnswer statementPage(const Store& store, qint64 memberId, const QString& memberName, int year,
+                         int month) {
+    const billing::Month m = billing::month(store, memberId, year, month);
+    const QString period = QStringLiteral("%1年%2月").arg(year).arg(month);
+    auto money = [](qint64 v) { return QStringLiteral("<td class=\"n\">%1</td>").arg(yen(v)); };
+    QString body;
+    body += QStringLiteral("<h1>ご請求明細（%1）</h1>\n<p class=\"sub\">%2 様</p>\n")
+                .arg(period.toHtmlEscaped(), memberName.toHtmlEscaped());
+    body += QStringLiteral("<table>\n<tr><th>No</th><th>日付</th><th>区分</th><th>保証書番号・契約番号</th>"
+                           "<th>お客様名</th><th>商品名</th><th>保証料・払戻額</th><th>手数料</th>"
+                           "<th>消費税</th><th>ご請求額</th></tr>\n");
+    qint64 base = 0, commission = 0, tax = 0;
+    int n = 0;
+    for (const billing::Item& i : m.items) {
+        ++n;
+        const bool refund = i.kind == billing::Kind::Refund;
+        body += QStringLiteral("<tr><td class=\"n\">%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td>"
+                               "<td>%6</td>%7%8%9%10</tr>\n")
+                    .arg(n)
+                    .arg(dateText(i.date), refund ? QStringLiteral("払戻し") : QStringLiteral("契約"),
+                         (refund ? QStringLiteral("契約 ") + i.reference : i.reference).toHtmlEscaped(),
+                         i.customer.toHtmlEscaped(), i.product.toHtmlEscaped(), money(i.base),
+                         money(i.commission), money(i.tax), money(i.amount()));
+        base += i.base;
+        commission += i.commission;
+        tax += i.tax;
+    }
+    body +=
+        QStringLiteral("<tr class=\"total\"><td>計</td><td colspan=\"5\">%1件</td>%2%3%4%5</tr>\n</table>\n")
+            .arg(n)
+            .arg(money(base), money(commission), money(tax), money(m.billed()));
+    if (m.items.isEmpty()) body += QStringLiteral("<p>この月のご請求はありません。</p>\n");
+
+    body += QStringLiteral("<h2>ご入金</h2>\n<table class=\"pay\">\n<tr><th>日付</th><th>金額</th></tr>\n");
+    for (const billing::Payment& p : m.payments)
+        body += QStringLiteral("<tr><td>%1</td>%2</tr>\n").arg(dateText(p.date), money(p.amount));
+    if (m.payments.isEmpty())
+        body += QStringLiteral("<tr><td colspan=\"2\">ご入金はまだありません。</td></tr>\n");
+    body += QStringLiteral("</table>\n");
+
+    body += QStringLiteral("<h2>%1のまとめ</h2>\n<table class=\"sum\">\n").arg(period.toHtmlEscaped());
+    body +=
+        QStringLiteral("<tr><th>請求件数</th><td class=\"n\" id=\"kaisu\">%1件</td></tr>\n").arg(m.bills());
+    body += QStringLiteral("<tr><th>ご請求額</th><td class=\"n\" id=\"seikyu\">%1円</td></tr>\n")
+                .arg(yen(m.billed()));
+    body += QStringLiteral("<tr><th>ご入金額</th><td class=\"n\" id=\"nyukin\">%1円</td></tr>\n")
+                .arg(yen(m.paid()));
+    body += QStringLiteral("<tr><th>未清算残高</th><td class=\"n\" id=\"zankin\">%1円</td></tr>\n</table>\n")
+                .arg(yen(m.open()));
+    return htmlAnswer(page(QStringLiteral("ご請求明細 ") + period, body));
+}
+
 } // namespace
 
 HttpAnswer writeOutPage(const Store& store, const QString& site, const FormFields& fields) {
@@ -150,8 +211,15 @@ HttpAnswer writeOutPage(const Store& store, const QString& site, const FormField
     const QString name = m.value(1).toString();
 
     const QString command = fields.value(QStringLiteral("command"));
-    const bool monthly = command.startsWith(QLatin1String("tuki"));
     bool ok = false;
+    if (command == QLatin1String("meisaihyouzi")) {
+        const int year = fields.value(QStringLiteral("nendowa")).toInt(&ok);
+        if (!ok || year < 1900 || year > 2999) return errorPage(QStringLiteral("年が正しくありません"), 400);
+        const int month = fields.value(QStringLiteral("tukiwa")).toInt(&ok);
+        if (!ok || month < 1 || month > 12) return errorPage(QStringLiteral("月が正しくありません"), 400);
+        return statementPage(store, memberId, name, year, month);
+    }
+    const bool monthly = command.startsWith(QLatin1String("tuki"));
     const int year = fields.value(QStringLiteral("nenwa")).toInt(&ok);
     if (!ok || year < 1900 || year > 2999) return errorPage(QStringLiteral("年が正しくありません"), 400);
     int month = 0;
