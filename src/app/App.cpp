@@ -1,8 +1,9 @@
 #include "App.h"
 
 #include "StartPanels.h"
+#include "net/CookieJar.h"
 #include "menu/MainMenuScreen.h"
-#include "util/ShiftJis.h"
+#include "util/AddressFile.h"
 #include "util/Digest.h"
 #include "util/Text.h"
 
@@ -23,6 +24,8 @@ App::App(AppEnvironment env, QObject* parent)
         m_transport = m_env.transport;
     } else {
         m_ownTransport = std::make_unique<HttpTransport>(cookieFile(), m_env.settings.requestTimeoutMs());
+        m_ownTransport->setMaxReplyBytes(m_env.settings.maxReplyBytes());
+        m_ownTransport->cookieJar()->setSaveFailed([this] { localFileNotWritten(); });
         m_transport = m_ownTransport.get();
     }
     if (m_env.browser) {
@@ -200,7 +203,7 @@ void App::enter(State s) {
             channel.begin(QStringLiteral("ckaku"));
             channel.add(QStringLiteral("pass"), passb);
             channel.add(QStringLiteral("tomaru"), tomarub);
-            channel.postData(QStringLiteral("cooke8.cgi")); // not waited for
+            channel.postAndForget(QStringLiteral("cooke8.cgi")); // a failure goes unnoticed
         }
         enter(State::go);
         break;
@@ -231,22 +234,34 @@ bool App::upgradeDue() const {
 }
 
 void App::readAddressFile() {
-    const auto text = readShiftJisFile(addressFile());
-    if (!text)
+    const auto saved = kaden::readAddressFile(addressFile());
+    if (!saved)
         return;
-    QString t = *text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (t.isEmpty())
-        return;
-    const QStringList lines = t.split(QLatin1Char('\n'));
-    mainurlxx = lines.value(0);
-    mainidxx = lines.value(1);
+    mainurlxx = saved->address;
+    mainidxx = saved->site;
     fields.set(QStringLiteral("mainurlx"), mainurlxx);
     fields.set(QStringLiteral("mainidx"), mainidxx);
 }
 
 bool App::kakuurl() {
-    return writeShiftJisFile(addressFile(), mainurlxx + QStringLiteral("\n") + mainidxx + QStringLiteral("\n"));
+    if (writeAddressFile(addressFile(), mainurlxx, mainidxx))
+        return true;
+    localFileNotWritten();
+    return false;
+}
+
+void App::localFileNotWritten() {
+    // Said once per run: the connection still works, only the next start
+    // will not remember it.
+    if (m_toldNotWritten)
+        return;
+    m_toldNotWritten = true;
+    gaid(localFileNotWrittenText(), 0xCC0000, noticeY());
+}
+
+QString App::localFileNotWrittenText() {
+    return QStringLiteral("この端末の kaden フォルダーに書き込めないため、接続先とログインの記憶を保存できませんでした。\r"
+                          "次回の起動時は接続先をもう一度入力してください。");
 }
 
 void App::onConnectPressed(int y) {

@@ -92,6 +92,9 @@ public:
     void openHelp();
     void openMapSearch(const QString& address);
     bool kakuurl();
+    // A local file (address, cookies) could not be written: one notice per run.
+    void localFileNotWritten();
+    static QString localFileNotWrittenText();
     void applicationExit();
     bool exited() const { return m_exited; }
 
@@ -159,6 +162,7 @@ private:
     AccessMailPanel* m_mail = nullptr;
     MainMenuScreen* m_mainmc = nullptr;
     bool m_exited = false;
+    bool m_toldNotWritten = false;
 };
 
 } // namespace kaden

@@ -10,8 +10,12 @@ namespace kaden {
 class ClientSettings {
 public:
     ClientSettings(); // the defaults
-    // Reads an ini file over the current values; a missing file changes nothing.
+    // Reads an ini file over the current values; a missing file changes
+    // nothing. Only the first 64 KB are read; lines that are not
+    // "key=value" are skipped.
     void load(const QString& iniFile);
+    // The same for the text of such a file.
+    void parse(const QByteArray& text, bool cut = false);
     void set(const QString& key, const QString& value) { m_values.insert(key, value); }
     QString value(const QString& key) const { return m_values.value(key); }
     int intValue(const QString& key) const { return m_values.value(key).toInt(); }
@@ -25,6 +29,13 @@ public:
     QString noticeMailFrom() const { return value(QStringLiteral("noticeMailFrom")); }
     QString platformTag() const { return value(QStringLiteral("platformTag")); }
     int requestTimeoutMs() const { return intValue(QStringLiteral("requestTimeoutMs")); }
+    // A reply larger than this is a failed request.
+    static constexpr qint64 kDefaultMaxReplyBytes = 4 * 1024 * 1024;
+    qint64 maxReplyBytes() const {
+        bool ok = false;
+        const qint64 v = value(QStringLiteral("maxReplyBytes")).toLongLong(&ok);
+        return ok && v > 0 ? v : kDefaultMaxReplyBytes;
+    }
     QStringList keys() const { return m_values.keys(); }
 
 private:

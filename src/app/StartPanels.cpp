@@ -188,7 +188,8 @@ void AccessMailPanel::enter(State s) {
 }
 
 void AccessMailPanel::tick() {
-    if (State(stateValue()) == State::loop && channel.poll())
+    // A failed mail has had its notice in the second box; nothing waits on it.
+    if (State(stateValue()) == State::loop && (channel.poll() || channel.failed()))
         enter(State::owari);
 }
 

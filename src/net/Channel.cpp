@@ -34,13 +34,18 @@ bool Channel::postRaw(const QString& script, const FormPairs& pairs) {
     return send(script, pairs);
 }
 
+bool Channel::postAndForget(const QString& script) {
+    m_pairs.append({QStringLiteral("end"), QStringLiteral("end")});
+    return send(script, m_pairs, true);
+}
+
 bool Channel::resend() {
     if (m_script.isEmpty() || m_status == Status::waiting)
         return false;
     return send(m_script, m_pairs);
 }
 
-bool Channel::send(const QString& script, const FormPairs& pairs) {
+bool Channel::send(const QString& script, const FormPairs& pairs, bool forget) {
     end = QString();
     m_script = script;
     if (!m_host) {
@@ -54,10 +59,13 @@ bool Channel::send(const QString& script, const FormPairs& pairs) {
     Transport* t = m_host->transport();
     QPointer<Channel> self(this);
     const bool started = t && base.isValid() && !base.isRelative() &&
-                         t->post(url, pairs, [self, serial](const PostResult& r) {
+                         t->post(url, pairs, [self, serial, forget](const PostResult& r) {
                              if (!self || serial != self->m_serial)
                                  return;
-                             if (r.ok) {
+                             if (forget) {
+                                 self->m_status = Status::idle;
+                                 Q_EMIT self->statusChanged();
+                             } else if (r.ok) {
                                  self->end = r.body;
                                  self->m_status = Status::idle;
                                  Q_EMIT self->statusChanged();
@@ -67,14 +75,17 @@ bool Channel::send(const QString& script, const FormPairs& pairs) {
                                  // is told, and nothing stale or partial reaches it.
                                  self->m_status = Status::failed;
                                  Q_EMIT self->statusChanged();
-                                 self->m_host->channelNotice(unreachableText(), 0xCC0000, false);
+                                 // in the box where the family's other notices go
+                                 self->m_host->channelNotice(
+                                     unreachableText(), 0xCC0000,
+                                     self->m_onLoadFailure == LoadFailure::SecondBoxNotice);
                              }
                          });
     if (!started) {
         loadFailed();
         return false;
     }
-    m_status = Status::waiting;
+    m_status = forget ? Status::idle : Status::waiting;
     Q_EMIT statusChanged();
     return true;
 }

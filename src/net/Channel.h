@@ -52,6 +52,10 @@ public:
     // Sends pairs built by the caller as they are (the postal-code service
     // has a request form of its own).
     bool postRaw(const QString& script, const FormPairs& pairs);
+    // A request nobody waits for (the remember request): one that cannot be
+    // started gets the family's load-failure action; one that fails later
+    // goes unnoticed, and its reply is dropped.
+    bool postAndForget(const QString& script);
 
     // Wait loop: true once a reply is in; mapw then holds it and end is "".
     bool poll();
@@ -81,7 +85,7 @@ Q_SIGNALS:
     void statusChanged();
 
 private:
-    bool send(const QString& script, const FormPairs& pairs);
+    bool send(const QString& script, const FormPairs& pairs, bool forget = false);
     void loadFailed();
 
     ChannelHost* m_host;

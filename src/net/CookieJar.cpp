@@ -1,50 +1,49 @@
 #include "CookieJar.h"
 
+#include "util/LocalFile.h"
+
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QNetworkCookie>
-#include <QSaveFile>
 
 namespace kaden {
+
+QList<QNetworkCookie> parseCookieFile(const QByteArray& text, bool cut, const QDateTime& now) {
+    QList<QNetworkCookie> all;
+    for (const QByteArray& raw : localLines(LocalRead{true, cut, text})) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        for (const QNetworkCookie& c : QNetworkCookie::parseCookies(line))
+            if (!c.name().isEmpty() && (c.isSessionCookie() || c.expirationDate() > now))
+                all.append(c);
+    }
+    return all;
+}
 
 PersistentCookieJar::PersistentCookieJar(const QString& file, QObject* parent) : QNetworkCookieJar(parent), m_file(file) {
     load();
 }
 
 void PersistentCookieJar::load() {
-    QFile f(m_file);
-    if (m_file.isEmpty() || !f.open(QIODevice::ReadOnly))
-        return;
-    QList<QNetworkCookie> all;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    while (!f.atEnd()) {
-        const QByteArray line = f.readLine().trimmed();
-        if (line.isEmpty())
-            continue;
-        for (const QNetworkCookie& c : QNetworkCookie::parseCookies(line))
-            if (c.isSessionCookie() || c.expirationDate() > now)
-                all.append(c);
-    }
-    setAllCookies(all);
+    const LocalRead r = readLocalFile(m_file, kCookieFileCap);
+    if (r.found)
+        setAllCookies(parseCookieFile(r.bytes, r.cut, QDateTime::currentDateTimeUtc()));
 }
 
 bool PersistentCookieJar::save() const {
     if (m_file.isEmpty())
         return false;
-    QDir().mkpath(QFileInfo(m_file).absolutePath());
-    QSaveFile f(m_file);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray text;
     for (const QNetworkCookie& c : allCookies()) {
         if (c.isSessionCookie())
             continue; // a session cookie ends with the run
-        f.write(c.toRawForm(QNetworkCookie::Full));
-        f.write("\n");
+        text += c.toRawForm(QNetworkCookie::Full);
+        text += '\n';
     }
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return f.commit();
+    const bool saved = writeLocalFile(m_file, text, true);
+    if (!saved && m_saveFailed)
+        m_saveFailed();
+    return saved;
 }
 
 bool PersistentCookieJar::setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QUrl& url) {

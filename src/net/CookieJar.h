@@ -1,12 +1,20 @@
 #pragma once
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
+#include <functional>
 
 namespace kaden {
 
+// The cookies of a cookie file's text that are still in force at `now`:
+// one cookie line per text line; lines that do not parse, and lines longer
+// than a cookie can be, are skipped; a cut file (cut = true) loses only its
+// unfinished last line.
+QList<QNetworkCookie> parseCookieFile(const QByteArray& text, bool cut, const QDateTime& now);
+
 // Cookie jar whose cookies outlive the run: the server knows this client by a
 // long-lived cookie, and the remembered login depends on it. Saved after every
-// change with QSaveFile, so a crash never leaves half a file.
+// change, so a crash never leaves half a file; at most the first 256 KB of the
+// file are read.
 class PersistentCookieJar : public QNetworkCookieJar {
     Q_OBJECT
 public:
@@ -15,9 +23,12 @@ public:
     QList<QNetworkCookie> cookies() const { return allCookies(); }
     void load();
     bool save() const;
+    // Called when a save fails (the folder cannot be written).
+    void setSaveFailed(std::function<void()> f) { m_saveFailed = std::move(f); }
 
 private:
     QString m_file;
+    std::function<void()> m_saveFailed;
 };
 
 } // namespace kaden

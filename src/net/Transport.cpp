@@ -6,6 +6,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <memory>
+
 namespace kaden {
 
 HttpTransport::HttpTransport(const QString& cookieFile, int timeoutMs, QObject* parent)
@@ -26,11 +28,43 @@ bool HttpTransport::post(const QUrl& url, const FormPairs& pairs, std::function<
     if (m_timeoutMs > 0)
         req.setTransferTimeout(m_timeoutMs);
     QNetworkReply* reply = m_nam->post(req, encodeForm(pairs));
-    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
+    // The body is taken as it arrives, so that a reply over the bound is
+    // dropped at the bound instead of after it has all been buffered.
+    struct Received {
+        QByteArray body;
+        bool tooLarge = false;
+    };
+    auto got = std::make_shared<Received>();
+    const qint64 cap = m_maxReplyBytes;
+    auto refuse = [reply, got] {
+        got->tooLarge = true;
+        got->body.clear();
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, got, cap, refuse] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (cap > 0 && !got->tooLarge && length.isValid() && length.toLongLong() > cap)
+            refuse();
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [reply, got, cap, refuse] {
+        if (got->tooLarge)
+            return;
+        got->body += reply->read(cap > 0 ? cap + 1 - got->body.size() : reply->bytesAvailable());
+        if (cap > 0 && got->body.size() > cap)
+            refuse();
+    });
+    connect(reply, &QNetworkReply::finished, this, [reply, got, cap, done = std::move(done)] {
         reply->deleteLater();
         PostResult r;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        r.body = QString::fromUtf8(reply->readAll());
+        if (!got->tooLarge)
+            got->body += reply->readAll();
+        if (got->tooLarge || (cap > 0 && got->body.size() > cap)) {
+            r.problem = QStringLiteral("reply larger than %1 bytes").arg(cap);
+            done(r);
+            return;
+        }
+        r.body = QString::fromUtf8(got->body);
         if (reply->error() != QNetworkReply::NoError) {
             r.problem = reply->errorString();
         } else if (status < 200 || status >= 300) {

@@ -26,8 +26,10 @@ public:
     virtual bool post(const QUrl& url, const FormPairs& pairs, std::function<void(const PostResult&)> done) = 0;
 };
 
-// The real transport: one network manager, a cookie jar kept on disk, and a
-// transfer time-out after which a silent server counts as failed.
+// The real transport: one network manager, a cookie jar kept on disk, a
+// transfer time-out after which a silent server counts as failed, and a bound
+// on the size of a reply: a larger one is cut off as it arrives and counts as
+// failed, so a runaway server cannot fill the client's memory.
 class HttpTransport : public QObject, public Transport {
     Q_OBJECT
 public:
@@ -35,11 +37,15 @@ public:
     ~HttpTransport() override;
     bool post(const QUrl& url, const FormPairs& pairs, std::function<void(const PostResult&)> done) override;
     PersistentCookieJar* cookieJar() const { return m_jar; }
+    // 0: no bound.
+    void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
+    qint64 maxReplyBytes() const { return m_maxReplyBytes; }
 
 private:
     QNetworkAccessManager* m_nam;
     PersistentCookieJar* m_jar;
     int m_timeoutMs;
+    qint64 m_maxReplyBytes = 4 * 1024 * 1024;
 };
 
 } // namespace kaden

@@ -1,3 +1,4 @@
+#include "FaultServer.h"
 #include "HeadOffice.h"
 #include "TestSupport.h"
 #include "app/MainWindowView.h"
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -125,6 +127,40 @@ private Q_SLOTS:
         QCOMPARE(field(m, "message"), "hostname :" + server.office().setting("velmaron", "host") +
                                           QStringLiteral("\n\n長期保証会員用\nvelmaron\nlumo"));
         QCOMPARE(field(m, "errormail"), QString());
+    }
+
+    // The remember request and the access mail are sent and not waited for:
+    // when they fail, the first notice box (which after login stays until
+    // OK) says nothing; the mail's failure goes to the second box.
+    void backgroundRequestsFailQuietly() {
+        TestHome home;
+        TestServer server;
+        test::FaultServer faults(server.address());
+        faults.setFault("ckaku", test::FaultServer::Fault::status500);
+        faults.setFault("tomail8.cgi", test::FaultServer::Fault::status500);
+        Client c(home, faults.address());
+        QStringList firstBox, secondBox;
+        QObject::connect(&c.app().gaidmc(), &NoticeBox::changed, [&] {
+            if (c.app().gaidmc().isVisible() && !firstBox.contains(c.app().gaidmc().tyuitext()))
+                firstBox << c.app().gaidmc().tyuitext();
+        });
+        QObject::connect(&c.app().gaidxmc(), &NoticeBox::changed, [&] {
+            if (c.app().gaidxmc().isVisible() && !secondBox.contains(c.app().gaidxmc().tyuitext()))
+                secondBox << c.app().gaidxmc().tyuitext();
+        });
+        QVERIFY(c.toLoginForm());
+        QCOMPARE(c.app().nokosumc()->stateName(), QStringLiteral("an0")); // sends a remember request
+        typeLogin(c, "lumo", "lumo");
+        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::go; }));
+        QSignalSpy rememberDone(&c.app().channel, &Channel::statusChanged);
+        QVERIFY(c.stepUntil([&] { return rememberDone.count() > 0 && c.app().mail()->stateName() == "owari"; }));
+        c.step(5);
+        QCOMPARE(faults.count("ckaku"), 1);
+        QCOMPARE(faults.count("tomail8.cgi"), 1);
+        QVERIFY2(!firstBox.contains(Channel::unreachableText()), qPrintable(firstBox.join(" | ")));
+        QVERIFY2(secondBox.contains(Channel::unreachableText()), qPrintable(secondBox.join(" | ")));
+        // The session goes on: the menu has asked for the head office's message.
+        QVERIFY(faults.count("submesyomu") >= 1);
     }
 
     void rememberThenForget() {

@@ -1,6 +1,7 @@
 #include "HeadOffice.h"
 #include "TestSupport.h"
 #include "app/MainWindowView.h"
+#include "app/NoticeBox.h"
 #include "util/ShiftJis.h"
 #include "util/Text.h"
 
@@ -83,7 +84,7 @@ private Q_SLOTS:
         if (accepted) {
             QCOMPARE(c.app().mainurl, mainurl);
             QVERIFY(c.app().state() != App::State::setuzoku);
-            const auto file = readShiftJisFile(home.file("kaden/mainurl.dat"));
+            const auto file = readShiftJisFile(home.file("kaden/mainurl.dat"), 8192);
             QVERIFY(file);
             QCOMPARE(*file, removeAsciiSpaces(address) + "\n" + removeAsciiSpaces(site) + "\n");
         } else {
@@ -137,6 +138,33 @@ private Q_SLOTS:
         QCOMPARE(c.app().fields["setumei"], QStringLiteral("ただいま システムが停止してます。管理者に問い合わせてください。"));
         QVERIFY(!c.window()->loginPage()->isVisible());
         test::grabPng(c.window(), "system-locked");
+    }
+
+    // Where kaden/ cannot be written, the user hears it once, and the run
+    // goes on: the address file and the cookie file both fail to save.
+    void unwritableFolderIsSaidOnce() {
+        TestHome home;
+        TestServer server;
+        writeRaw(home.file("kaden"), "a file where the folder should be");
+        Client c(home, server.address(), false);
+        int shown = 0;
+        auto phase = NoticeBox::Phase::hidden;
+        QObject::connect(&c.app().gaidmc(), &NoticeBox::changed, [&] {
+            if (c.app().gaidmc().phase() == NoticeBox::Phase::shown && phase != NoticeBox::Phase::shown &&
+                c.app().gaidmc().tyuitext() == App::localFileNotWrittenText())
+                ++shown;
+            phase = c.app().gaidmc().phase();
+        });
+        c.app().begin();
+        c.app().onConnectPressed(300);
+        QVERIFY(c.app().gaidmc().isVisible());
+        QCOMPARE(c.app().gaidmc().tyuitext(), App::localFileNotWrittenText());
+        QCOMPARE(c.app().gaidmc().color(), 0xCC0000u);
+        c.app().gaidmc().pressOk();
+        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::stop; }));
+        QCOMPARE(server.countCommand("cyomu"), 1); // the server has set its cookie by now
+        QVERIFY(!QFile::exists(home.file("kaden/cookies.txt")));
+        QCOMPARE(shown, 1);
     }
 
     void unreachableServerIsShownAndNothingActs() {

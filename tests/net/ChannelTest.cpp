@@ -1,8 +1,10 @@
+#include "FaultServer.h"
 #include "HeadOffice.h"
 #include "TestSupport.h"
 #include "net/Channel.h"
 #include "net/Transport.h"
 
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 
@@ -150,6 +152,102 @@ private Q_SLOTS:
         // Nothing stale or partial reaches the screen.
         QVERIFY(ch.end.isEmpty());
         QVERIFY(!ch.poll());
+    }
+
+    // The misbehaving server in front of the stand-in: every way a started
+    // request can go wrong ends in a failed request with a notice, and no
+    // partial body reaches the screen.
+    void faultsEndInAFailedRequest_data() {
+        QTest::addColumn<int>("fault");
+        using F = test::FaultServer::Fault;
+        QTest::newRow("closed without an answer") << int(F::close);
+        QTest::newRow("HTTP 500") << int(F::status500);
+        QTest::newRow("body cut short") << int(F::cutBody);
+        QTest::newRow("empty body") << int(F::empty);
+        QTest::newRow("endless body") << int(F::oversized);
+        QTest::newRow("2 GB announced") << int(F::oversizedLength);
+        QTest::newRow("no answer") << int(F::stall);
+    }
+    void faultsEndInAFailedRequest() {
+        QFETCH(int, fault);
+        test::TestHome home;
+        test::TestServer server;
+        test::FaultServer faults(server.address());
+        faults.setFault("setuyomu", test::FaultServer::Fault(fault));
+        Host host(home.file("cookies.txt"), 500);
+        host.base = faults.address() + "kaden/velmaron/";
+        Channel ch(&host, LoadFailure::Standard);
+        beginSettingsRead(ch);
+        QVERIFY(ch.postData("kadenkanri8.cgi"));
+        QVERIFY(waitFor([&] { return ch.failed(); }));
+        QCOMPARE(host.notices.size(), 1);
+        QCOMPARE(host.notices[0].text, Channel::unreachableText());
+        QVERIFY(!host.notices[0].second);
+        QVERIFY(ch.end.isEmpty());
+        QVERIFY(!ch.poll());
+        // An oversized reply is dropped as it arrives, not read to its end.
+        QVERIFY(faults.oversizedBytesSent() < 64 * 1024 * 1024);
+        // A read may be sent again and then succeeds.
+        faults.clearFaults();
+        QVERIFY(ch.resend());
+        QVERIFY(waitFor([&] { return ch.poll(); }));
+        QVERIFY(!ch.mapyomu("maintitle").isEmpty());
+    }
+
+    // A reply of exactly the bound is taken; one byte more is a failed request.
+    void replyBoundIsExact() {
+        test::TestHome home;
+        test::TestServer server;
+        SiteHost host(home, server);
+        Channel ch(&host, LoadFailure::Standard);
+        beginSettingsRead(ch);
+        FormPairs pairs = ch.pairs();
+        pairs.append({QStringLiteral("end"), QStringLiteral("end")});
+        qint64 size = 0;
+        QVERIFY(host.http.post(QUrl(host.base + "kadenkanri8.cgi"), pairs,
+                               [&](const PostResult& r) { size = r.body.toUtf8().size(); }));
+        QVERIFY(waitFor([&] { return size > 0; }));
+        QVERIFY(ch.postData("kadenkanri8.cgi"));
+        QVERIFY(waitFor([&] { return ch.poll(); }));
+
+        host.http.setMaxReplyBytes(size);
+        QVERIFY(ch.resend());
+        QVERIFY(waitFor([&] { return ch.poll(); }));
+        host.http.setMaxReplyBytes(size - 1);
+        QVERIFY(ch.resend());
+        QVERIFY(waitFor([&] { return ch.failed(); }));
+        QCOMPARE(host.notices.size(), 1);
+    }
+
+    // Requests nobody waits for keep their family's quiet: the remember
+    // request fails unnoticed, the mail's failure goes to the second box.
+    void backgroundFailuresStayQuiet() {
+        test::TestHome home;
+        test::TestServer server;
+        test::FaultServer faults(server.address());
+        faults.setDefaultFault(test::FaultServer::Fault::status500);
+        Host host(home.file("cookies.txt"), 500);
+        host.base = faults.address() + "kaden/velmaron/";
+
+        Channel remember(&host, LoadFailure::StartupNotice);
+        remember.begin("ckaku");
+        remember.add("pass", "x");
+        remember.add("tomaru", "y");
+        QSignalSpy rememberDone(&remember, &Channel::statusChanged);
+        QVERIFY(remember.postAndForget("cooke8.cgi"));
+        QVERIFY(!remember.waiting());
+        QVERIFY(waitFor([&] { return rememberDone.count() == 2; })); // sent, then its failure
+        QVERIFY(waitFor([&] { return faults.count("ckaku") == 1; }));
+        QCOMPARE(remember.hensuxx(), QStringLiteral("dameda=0&command=ckaku&pass=x&tomaru=y&end=end"));
+
+        Channel mail(&host, LoadFailure::SecondBoxNotice);
+        mail.begin(QString());
+        QVERIFY(mail.postData("../tomail8.cgi"));
+        QVERIFY(waitFor([&] { return mail.failed(); }));
+        QCOMPARE(faults.count("tomail8.cgi"), 1);
+        QCOMPARE(host.notices.size(), 1);
+        QVERIFY(host.notices[0].second);
+        QVERIFY(remember.end.isEmpty());
     }
 
     void abandonedReplyIsDropped() {

@@ -1,0 +1,30 @@
+#include "AddressFile.h"
+
+#include "LocalFile.h"
+#include "ShiftJis.h"
+
+#include <QStringList>
+
+namespace kaden {
+
+std::optional<SavedAddress> parseAddressText(const QString& text) {
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (t.isEmpty())
+        return std::nullopt;
+    const QStringList lines = t.split(QLatin1Char('\n'));
+    return SavedAddress{lines.value(0), lines.value(1)};
+}
+
+std::optional<SavedAddress> readAddressFile(const QString& path) {
+    const auto text = readShiftJisFile(path, kAddressFileCap);
+    if (!text)
+        return std::nullopt;
+    return parseAddressText(*text);
+}
+
+bool writeAddressFile(const QString& path, const QString& address, const QString& site) {
+    return writeShiftJisFile(path, address + QStringLiteral("\n") + site + QStringLiteral("\n"));
+}
+
+} // namespace kaden

@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+namespace kaden {
+
+// kaden/mainurl.dat: the server address and the site identifier, one line
+// each, in Shift_JIS.
+struct SavedAddress {
+    QString address;
+    QString site; // "" when the file has one line
+};
+
+// Reads the text of the file: CR LF reads as LF, line 1 is the address,
+// line 2 the site, further lines are ignored; nullopt for an empty text.
+std::optional<SavedAddress> parseAddressText(const QString& text);
+// The file as stored; nullopt when it is missing, empty, larger than an
+// address file can be, or not Shift_JIS.
+std::optional<SavedAddress> readAddressFile(const QString& path);
+bool writeAddressFile(const QString& path, const QString& address, const QString& site);
+
+} // namespace kaden

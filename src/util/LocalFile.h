@@ -1,0 +1,38 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace kaden {
+
+// The client's own files (address file, cookie file, client.ini) are a few
+// lines each. Reading is bounded, so that a damaged or enormous file cannot
+// stall the start; writing goes through a temporary file that replaces the
+// old one only when complete, so a crash or a full disk leaves the old file.
+
+// Bounds of what is read, in bytes.
+constexpr qint64 kAddressFileCap = 8 * 1024;
+constexpr qint64 kCookieFileCap = 256 * 1024;
+constexpr qint64 kSettingsFileCap = 64 * 1024;
+// A line longer than this is not one of ours and is skipped.
+constexpr qsizetype kLocalLineCap = 8 * 1024;
+
+struct LocalRead {
+    bool found = false; // a regular file that could be opened
+    bool cut = false;   // the file holds more than the bound
+    QByteArray bytes;   // at most the bound
+};
+
+// Reads at most cap bytes of a regular file (a folder, device or pipe is
+// treated as missing).
+LocalRead readLocalFile(const QString& path, qint64 cap);
+
+// The complete lines of what was read, without their LF or CR LF. A last
+// line cut off by the bound and any line longer than maxLine are dropped.
+QList<QByteArray> localLines(const LocalRead& read, qsizetype maxLine = kLocalLineCap);
+
+// Writes the whole file, creating its folder; the old file stays until the
+// new one is complete. ownerOnly: readable and writable by the user only.
+bool writeLocalFile(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
+
+} // namespace kaden

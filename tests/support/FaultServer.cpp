@@ -1,0 +1,178 @@
+#include "FaultServer.h"
+
+#include "FormCodec.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QUrl>
+
+namespace kaden::test {
+
+namespace {
+// Per-connection read state, kept on the socket.
+const char* kBuffer = "faultBuffer";
+} // namespace
+
+FaultServer::FaultServer(const QString& upstream, QObject* parent)
+    : QObject(parent), m_upstream(upstream), m_nam(new QNetworkAccessManager(this)) {
+    m_nam->setCookieJar(nullptr);
+    connect(&m_server, &QTcpServer::newConnection, this, &FaultServer::onConnection);
+    if (!m_server.listen(QHostAddress::LocalHost, 0))
+        qFatal("fault server did not listen");
+}
+
+FaultServer::~FaultServer() = default;
+
+QString FaultServer::address() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort()); }
+
+void FaultServer::setFault(const QString& key, Fault fault, int times) { m_rules.insert(key, {fault, times}); }
+
+void FaultServer::clearFaults() {
+    m_rules.clear();
+    m_default = Fault::pass;
+}
+
+FaultServer::Fault FaultServer::faultFor(const QString& key) {
+    auto it = m_rules.find(key);
+    if (it == m_rules.end() || it->times == 0)
+        return m_default;
+    if (it->times > 0)
+        --it->times;
+    return it->fault;
+}
+
+void FaultServer::onConnection() {
+    while (QTcpSocket* s = m_server.nextPendingConnection()) {
+        connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadable(s); });
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    }
+}
+
+void FaultServer::onReadable(QTcpSocket* s) {
+    QByteArray buf = s->property(kBuffer).toByteArray() + s->readAll();
+    s->setProperty(kBuffer, buf);
+    const qsizetype headEnd = buf.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return;
+    const QList<QByteArray> lines = buf.left(headEnd).split('\n');
+    qint64 length = 0;
+    QByteArray cookie;
+    for (const QByteArray& raw : lines.mid(1)) {
+        const QByteArray line = raw.trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        if (name == "content-length")
+            length = line.mid(colon + 1).trimmed().toLongLong();
+        else if (name == "cookie")
+            cookie = line.mid(colon + 1).trimmed();
+    }
+    if (buf.size() < headEnd + 4 + length)
+        return;
+    s->setProperty(kBuffer, QByteArray("-")); // one request per connection
+    disconnect(s, &QTcpSocket::readyRead, this, nullptr);
+    const QByteArray path = lines.value(0).split(' ').value(1);
+    const QByteArray body = buf.mid(headEnd + 4, length);
+
+    QString key = QString::fromUtf8(path.mid(path.lastIndexOf('/') + 1));
+    if (key != QLatin1String("tomail8.cgi") && key != QLatin1String("zip8.php")) {
+        FormFields fields;
+        decodeForm(body, &fields);
+        key = fields.value(QStringLiteral("command"));
+    }
+    m_counts[key] += 1;
+
+    switch (faultFor(key)) {
+    case Fault::pass:
+        forward(s, path, cookie, body);
+        break;
+    case Fault::close:
+        s->disconnectFromHost();
+        break;
+    case Fault::stall:
+        break;
+    case Fault::status500:
+        answer(s, "HTTP/1.1 500 Internal Server Error", "error");
+        break;
+    case Fault::cutBody:
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n"
+                 "passok=1&total=3&na");
+        s->flush();
+        s->disconnectFromHost();
+        break;
+    case Fault::garbage: {
+        QByteArray junk(3000, '\0');
+        auto* rng = QRandomGenerator::global();
+        for (char& c : junk)
+            c = char(rng->bounded(256));
+        answer(s, "HTTP/1.1 200 OK", junk);
+        break;
+    }
+    case Fault::empty:
+        answer(s, "HTTP/1.1 200 OK", QByteArray());
+        break;
+    case Fault::oversized:
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
+        streamOversized(s);
+        break;
+    case Fault::oversizedLength:
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2147483648\r\nConnection: close\r\n\r\n");
+        streamOversized(s);
+        break;
+    }
+}
+
+void FaultServer::answer(QTcpSocket* s, const QByteArray& head, const QByteArray& body) {
+    s->write(head + "\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Length: " + QByteArray::number(body.size()) +
+             "\r\nConnection: close\r\n\r\n" + body);
+    s->disconnectFromHost();
+}
+
+void FaultServer::streamOversized(QTcpSocket* s) {
+    // Writes as the client reads, so neither side buffers the whole reply;
+    // stops when the client closes the connection.
+    static const QByteArray chunk = QByteArray("total=60&") + QByteArray(64 * 1024 - 9, 'x');
+    auto more = [this, s] {
+        if (s->state() != QAbstractSocket::ConnectedState)
+            return;
+        while (s->bytesToWrite() < 4 * chunk.size()) {
+            s->write(chunk);
+            m_oversizedSent += chunk.size();
+        }
+    };
+    connect(s, &QTcpSocket::bytesWritten, this, more);
+    more();
+}
+
+void FaultServer::forward(QTcpSocket* s, const QByteArray& path, const QByteArray& cookie, const QByteArray& body) {
+    if (m_upstream.isEmpty()) {
+        answer(s, "HTTP/1.1 404 Not Found", "");
+        return;
+    }
+    QNetworkRequest req(QUrl(m_upstream).resolved(QUrl::fromEncoded(path.mid(1))));
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded; charset=UTF-8"));
+    if (!cookie.isEmpty())
+        req.setRawHeader("Cookie", cookie);
+    QNetworkReply* reply = m_nam->post(req, body);
+    QPointer<QTcpSocket> sock(s);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, sock] {
+        reply->deleteLater();
+        if (!sock)
+            return;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray data = reply->readAll();
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(status ? status : 502) + " Relayed";
+        for (const auto& [name, value] : reply->rawHeaderPairs())
+            if (name.compare("Set-Cookie", Qt::CaseInsensitive) == 0)
+                for (const QByteArray& one : value.split('\n'))
+                    head += "\r\nSet-Cookie: " + one;
+        answer(sock, head, data);
+    });
+}
+
+} // namespace kaden::test

@@ -1,0 +1,71 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+class QNetworkAccessManager;
+class QTcpSocket;
+
+namespace kaden::test {
+
+// A small misbehaving head office for fault tests. It speaks just enough
+// HTTP/1.1 to read one POST per connection and, per command, either passes
+// the request on to a real server (the stand-in) or misbehaves. Commands are
+// read from the form's `command` field; the mail and the postal-code service
+// are matched by script ("tomail8.cgi", "zip8.php").
+class FaultServer : public QObject {
+    Q_OBJECT
+public:
+    enum class Fault {
+        pass,      // forwarded to the upstream server, its answer relayed
+        close,     // the connection is closed without an answer
+        stall,     // never answers, keeps the connection open
+        status500, // HTTP 500 with a small body
+        cutBody,   // announces more than it sends, then closes
+        garbage,   // HTTP 200 with bytes that are no reply
+        empty,     // HTTP 200 with an empty body
+        oversized, // HTTP 200 with an endless body and no length
+        oversizedLength, // HTTP 200 announcing 2 GB, sending until the client leaves
+    };
+    Q_ENUM(Fault)
+
+    // upstream: "http://127.0.0.1:PORT/" of a real server, or "" for none
+    // (then `pass` answers 404).
+    explicit FaultServer(const QString& upstream = QString(), QObject* parent = nullptr);
+    ~FaultServer() override;
+
+    QString address() const; // "http://127.0.0.1:PORT/"
+    // The fault for one command (or script), `times` requests long (-1: always).
+    void setFault(const QString& commandOrScript, Fault fault, int times = -1);
+    // The fault for everything without its own.
+    void setDefaultFault(Fault fault) { m_default = fault; }
+    void clearFaults();
+    // Requests received for a command or script, faulted or not.
+    int count(const QString& commandOrScript) const { return m_counts.value(commandOrScript); }
+    // Bytes written by the oversized faults so far.
+    qint64 oversizedBytesSent() const { return m_oversizedSent; }
+
+private:
+    struct Rule {
+        Fault fault;
+        int times;
+    };
+    void onConnection();
+    void onReadable(QTcpSocket* s);
+    void answer(QTcpSocket* s, const QByteArray& head, const QByteArray& body);
+    void forward(QTcpSocket* s, const QByteArray& path, const QByteArray& cookie, const QByteArray& body);
+    void streamOversized(QTcpSocket* s);
+    Fault faultFor(const QString& key);
+
+    QTcpServer m_server;
+    QString m_upstream;
+    QNetworkAccessManager* m_nam;
+    QHash<QString, Rule> m_rules;
+    QHash<QString, int> m_counts;
+    Fault m_default = Fault::pass;
+    qint64 m_oversizedSent = 0;
+};
+
+} // namespace kaden::test

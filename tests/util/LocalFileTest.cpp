@@ -1,0 +1,114 @@
+#include "util/AddressFile.h"
+#include "util/LocalFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kaden;
+
+namespace {
+void writeRaw(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+QByteArray readRaw(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+} // namespace
+
+class LocalFileTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void readStopsAtTheBound() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("big.txt");
+        writeRaw(path, QByteArray(10000, 'a'));
+        const LocalRead cut = readLocalFile(path, 4096);
+        QVERIFY(cut.found);
+        QVERIFY(cut.cut);
+        QCOMPARE(cut.bytes.size(), 4096);
+        const LocalRead whole = readLocalFile(path, 10000);
+        QVERIFY(whole.found);
+        QVERIFY(!whole.cut);
+        QCOMPARE(whole.bytes.size(), 10000);
+        // A folder where the file should be reads as missing.
+        QDir().mkpath(dir.filePath("folder"));
+        QVERIFY(!readLocalFile(dir.filePath("folder"), 4096).found);
+        QVERIFY(!readLocalFile(dir.filePath("absent"), 4096).found);
+    }
+
+    void lines_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::newRow("LF and CR LF") << QByteArray("a\r\nb\nc") << false << QList<QByteArray>{"a", "b", "c"};
+        QTest::newRow("cut last line dropped") << QByteArray("a\nb\nhalf") << true << QList<QByteArray>{"a", "b"};
+        QTest::newRow("cut after a line end") << QByteArray("a\nb\n") << true << QList<QByteArray>{"a", "b"};
+        QTest::newRow("empty lines kept") << QByteArray("\n\nx\n") << false << QList<QByteArray>{"", "", "x"};
+        QTest::newRow("overlong line skipped") << (QByteArray("a\n") + QByteArray(kLocalLineCap + 1, 'x') + "\nb\n")
+                                               << false << QList<QByteArray>{"a", "b"};
+        QTest::newRow("line at the limit kept") << (QByteArray(kLocalLineCap, 'x') + "\n") << false
+                                                << QList<QByteArray>{QByteArray(kLocalLineCap, 'x')};
+    }
+    void lines() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, cut);
+        QFETCH(QList<QByteArray>, lines);
+        QCOMPARE(localLines(LocalRead{true, cut, bytes}), lines);
+    }
+
+    void writeReplacesWholeOrNotAtAll() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("kaden/mainurl.dat");
+        QVERIFY(writeLocalFile(path, "first\n"));
+        QCOMPARE(readRaw(path), QByteArray("first\n"));
+        QVERIFY(writeLocalFile(path, "second\n", true));
+        QCOMPARE(readRaw(path), QByteArray("second\n"));
+        QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFileDevice::Permissions());
+        // No temporary file is left beside it.
+        QCOMPARE(QDir(dir.filePath("kaden")).entryList(QDir::Files), QStringList{"mainurl.dat"});
+
+        // Where the folder cannot be made (a file stands in its place), the write fails.
+        writeRaw(dir.filePath("blocked"), "not a folder");
+        QVERIFY(!writeLocalFile(dir.filePath("blocked/mainurl.dat"), "x"));
+        QCOMPARE(readRaw(dir.filePath("blocked")), QByteArray("not a folder"));
+    }
+
+    void addressFileThatIsNotOne_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("ordinary") << QByteArray("https://ho.example.jp/\nabcsite\n") << true;
+        QTest::newRow("at the bound") << (QByteArray("https://ho.example.jp/\nabc") + QByteArray(kAddressFileCap - 26, 'x')) << true;
+        QTest::newRow("over the bound") << (QByteArray("https://ho.example.jp/\nabc") + QByteArray(kAddressFileCap, 'x')) << false;
+        QTest::newRow("not Shift_JIS") << QByteArray("https://ho.example.jp/\n\x82\n") << false;
+        QTest::newRow("lead byte cut at the end") << QByteArray("https://ho.example.jp/\nab\x93") << false;
+    }
+    void addressFileThatIsNotOne() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        writeRaw(dir.filePath("mainurl.dat"), content);
+        const auto saved = readAddressFile(dir.filePath("mainurl.dat"));
+        QCOMPARE(bool(saved), read);
+        if (read)
+            QCOMPARE(saved->address, QStringLiteral("https://ho.example.jp/"));
+    }
+
+    void addressRoundTrip() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("kaden/mainurl.dat");
+        QVERIFY(writeAddressFile(path, "https://ho.example.jp/", QStringLiteral("店舗")));
+        QCOMPARE(readRaw(path), QByteArray("https://ho.example.jp/\n\x93\x58\x95\xdc\n"));
+        const auto saved = readAddressFile(path);
+        QVERIFY(saved);
+        QCOMPARE(saved->site, QStringLiteral("店舗"));
+    }
+};
+
+QTEST_GUILESS_MAIN(LocalFileTest)
+#include "LocalFileTest.moc"
