@@ -27,6 +27,26 @@ QString screenFieldOf(const QString& key) {
     return {};
 }
 
+Values screenFromRead(const Values& read) {
+    Values screen;
+    for (const RecordField& f : recordFields())
+        if (!f.screenField.isEmpty()) screen.insert(f.screenField, read.value(f.key));
+    screen.insert(QStringLiteral("uspassx"), QString());
+    return screen;
+}
+
+QStringList branchItems(const Values& read) {
+    QStringList items{QStringLiteral("支部名")};
+    const int total = read.value(QStringLiteral("shibumeitotal")).trimmed().toInt();
+    for (int n = 1; n <= total; ++n)
+        items << read.value(QStringLiteral("shibumei") + QString::number(n));
+    return items;
+}
+
+QString chosenBranch(const QStringList& items, int index) {
+    return index > 0 && index < items.size() ? items.at(index) : QString();
+}
+
 BankClass bankClass(const QString& bankName, const QString& schemeAccount) {
     if (bankName == schemeAccount) return {QStringLiteral("2"), QStringLiteral("振込先と同一銀行同一支店")};
     // Positions are counted in characters, so a character outside the basic

@@ -26,6 +26,17 @@ const QList<RecordField>& recordFields();
 // Screen field of a record key, "" when the screen does not show it.
 QString screenFieldOf(const QString& key);
 
+// The screen values after a member read: each shown field takes its reply
+// value ("" when absent); the new password field starts empty.
+Values screenFromRead(const Values& read);
+
+// Items of the branch selector: the caption "支部名", then shibumei1 to
+// shibumei<shibumeitotal>.
+QStringList branchItems(const Values& read);
+// The branch name chosen at a selector index; "" for the caption or an index
+// outside the list (the branch field then stays as it is).
+QString chosenBranch(const QStringList& items, int index);
+
 // Bank class of the member's account against the scheme's transfer account
 // (setting ginmei).
 struct BankClass {

@@ -242,6 +242,33 @@ private slots:
         QVERIFY(sent.isEmpty() || sent.size() == 32);
     }
 
+    void fillingAndBranches() {
+        const Values read{{"userid", "lumo"},
+                          {"uspass", "0123456789abcdef0123456789abcdef"},
+                          {"uyobib", "ひかり銀行本店営業部"},
+                          {"uyobih", "ヒント"},
+                          {"shibumeitotal", "3"},
+                          {"shibumei1", "本店"},
+                          {"shibumei2", "北支店"},
+                          {"shibumei3", "南支店"},
+                          {"shibumei4", "数に入らない支店"}};
+        const Values screen = screenFromRead(read);
+        QCOMPARE(screen["useridx"], QString("lumo"));
+        QCOMPARE(screen["ginmei"], QString("ひかり銀行本店営業部"));
+        QCOMPARE(screen["pashin"], QString("ヒント"));
+        QVERIFY(screen.contains("usumaix"));
+        QCOMPARE(screen["usumaix"], QString());
+        QVERIFY(screen.contains("uspassx"));
+        QCOMPARE(screen["uspassx"], QString());
+
+        const QStringList items = branchItems(read);
+        QCOMPARE(items, (QStringList{"支部名", "本店", "北支店", "南支店"}));
+        QCOMPARE(chosenBranch(items, 0), QString());
+        QCOMPARE(chosenBranch(items, 2), QString("北支店"));
+        QCOMPARE(chosenBranch(items, 4), QString());
+        QCOMPARE(branchItems({}), QStringList{"支部名"});
+    }
+
     // Filling the screen: each shown record key has its own screen field, and
     // the password digest is never put into one.
     void recordScreenFields() {
