@@ -44,6 +44,14 @@ void checkContract(const CommandContext& ctx) {
     if (ctx.field(QStringLiteral("honen")) != QLatin1String("5") &&
         ctx.field(QStringLiteral("honen")) != QLatin1String("8"))
         throw Refusal{QStringLiteral("保証期間は5年か8年です")};
+    // A product the head office guarantees for five years only is never stored
+    // for eight, whatever the client's screens let through.
+    if (ctx.field(QStringLiteral("honen")) == QLatin1String("8") &&
+        ctx.store
+                .scalar(QStringLiteral("SELECT five_year_limit FROM products WHERE site = ? AND name = ?"),
+                        {ctx.site, ctx.field(QStringLiteral("hinme"))})
+                .toInt() == 1)
+        throw Refusal{ctx.field(QStringLiteral("hinme")) + QStringLiteral("は5年保証のみです")};
     for (const char* f : {"hnitt", "hoyut"})
         numberField(ctx, QString::fromLatin1(f), 1, 12, 0);
     for (const char* f : {"hniti", "hoyun"})

@@ -43,7 +43,9 @@ void addSearch(const CommandContext& ctx, Filter& f) {
     const QString word = searchtext::forField(field, ctx.field(QStringLiteral("kensakugowa")));
     if (word.isEmpty()) throw Refusal{QStringLiteral("検索語を入力してください")};
     const QString column = QStringLiteral("n_") + field; // from the allowed list above
-    if (word.size() >= 3) {
+    // The trigram index needs three characters; a character outside the basic
+    // plane is one character, not two.
+    if (word.toUcs4().size() >= 3) {
         // Trigram index: a quoted phrase matches as a substring.
         QString phrase = word;
         phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -116,9 +118,11 @@ ReplyText kazuyomu(CommandContext& ctx) {
 }
 
 ReplyText rirekiyomu(CommandContext& ctx) {
-    // The list of the year chosen on the search form; search fields are ignored.
+    // Every contract of the range the list screen shows under its title (the
+    // decade, with the decade before when `maenen` is given); the year chosen
+    // on the form and the last search's word and field change nothing.
     Filter f;
-    addYear(ctx, f);
+    addDecade(ctx, f);
     return blockRead(ctx, f);
 }
 

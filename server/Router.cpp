@@ -124,7 +124,15 @@ HttpAnswer Router::handle(const HttpCall& call, ReceivedRequest* record) {
         const QString site = parts.at(1);
         const QString script = parts.at(2);
         record->script = script;
-        if (!m_store.siteExists(site)) return errorAnswer(reasons::unknownSite, 404);
+        bool knownScript = false;
+        for (const CommandEntry& e : m_table)
+            knownScript = knownScript || e.script == script;
+        if (!m_store.siteExists(site)) {
+            // A command sent to a site that is not there is refused like any other
+            // command; only what is no command at all is an HTTP error.
+            if (knownScript && post) return errorAnswer(reasons::unknownSite);
+            return errorAnswer(reasons::unknownSite, 404);
+        }
 
         if (script == QLatin1String("kakidashi8.cgi")) {
             if (call.method != "GET") return errorAnswer(reasons::wrongMethod, 405);
@@ -138,9 +146,6 @@ HttpAnswer Router::handle(const HttpCall& call, ReceivedRequest* record) {
             }
         }
 
-        bool knownScript = false;
-        for (const CommandEntry& e : m_table)
-            knownScript = knownScript || e.script == script;
         if (!knownScript) return errorAnswer(reasons::notFound, 404);
         if (!post) return errorAnswer(reasons::wrongMethod, 405);
         if (!decoded) return errorAnswer(reasons::malformed);

@@ -159,10 +159,19 @@ QStringList v6() {
     };
 }
 
+QStringList v7() {
+    // Certificate numbers are found with or without their hyphens (SearchText::normalCode).
+    QString expr = QStringLiteral("n_yobia");
+    for (const char16_t h : {u'-', u'\u2010', u'\u2011', u'\u2012', u'\u2013', u'\u2014', u'\u2015', u'\u2212',
+                             u'\u30FC', u'\uFF70'})
+        expr = QStringLiteral("replace(") + expr + QStringLiteral(", '") + QChar(h) + QStringLiteral("', '')");
+    return {QStringLiteral("UPDATE contracts SET n_yobia = ") + expr};
+}
+
 } // namespace
 
 namespace schema {
 QList<QStringList> migrations() {
-    return {v1(), v2(), v3(), v4(), v5(), v6()};
+    return {v1(), v2(), v3(), v4(), v5(), v6(), v7()};
 }
 } // namespace schema

@@ -14,6 +14,17 @@ QString normalText(const QString& text) {
     return n;
 }
 
+bool isHyphen(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u'-' || (u >= 0x2010 && u <= 0x2015) || u == 0x2212 || u == 0x30FC || u == 0xFF70;
+}
+
+QString normalCode(const QString& text) {
+    QString n = normalText(text);
+    n.removeIf(isHyphen);
+    return n;
+}
+
 QString normalNumber(const QString& text) {
     const QString n = text.normalized(QString::NormalizationForm_KC);
     QString out;
@@ -25,6 +36,7 @@ QString normalNumber(const QString& text) {
 
 QString forField(const QString& field, const QString& text) {
     if (field == QLatin1String("denwa") || field == QLatin1String("yubin")) return normalNumber(text);
+    if (field == QLatin1String("yobia")) return normalCode(text);
     return normalText(text);
 }
 

@@ -85,8 +85,16 @@ void App::tick() {
     m_gaidxmc.tick();
     switch (state()) {
     case State::loop:
-        if (channel.poll())
-            enter(State::setuparse);
+        if (channel.poll()) {
+            // A refused settings read (a mistyped site ID) says why and goes
+            // back to the connection screen.
+            if (!channel.refusal().isEmpty()) {
+                gaid(channel.refusal(), 0xCC0000, noticeY());
+                enter(State::setuzoku);
+            } else {
+                enter(State::setuparse);
+            }
+        }
         break;
     case State::loop3:
         if (channel.poll()) {

@@ -73,11 +73,14 @@ bool Channel::send(const QString& script, const FormPairs& pairs, bool forget) {
                              } else {
                                  // One place decides what a failed request means: the screen
                                  // is told, and nothing stale or partial reaches it.
+                                 // A head office that gives its reason with an error status
+                                 // is heard: the reason is shown, not the network text.
+                                 const QString reason = mapLookup(parseReply(r.body), QStringLiteral("error"));
                                  self->m_status = Status::failed;
                                  Q_EMIT self->statusChanged();
                                  // in the box where the family's other notices go
                                  self->m_host->channelNotice(
-                                     unreachableText(), 0xCC0000,
+                                     reason.isEmpty() ? unreachableText() : reason, 0xCC0000,
                                      self->m_onLoadFailure == LoadFailure::SecondBoxNotice);
                              }
                          });

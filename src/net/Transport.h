@@ -14,7 +14,7 @@ class PersistentCookieJar;
 // Outcome of one POST that was started.
 struct PostResult {
     bool ok = false;  // a body arrived with a success status
-    QString body;     // UTF-8 decoded body
+    QString body;     // UTF-8 decoded body, also of a failed request when it has one
     QString problem;  // why it failed, for the log and the notice
 };
 

@@ -167,6 +167,24 @@ private Q_SLOTS:
         QCOMPARE(shown, 1);
     }
 
+    void mistypedSiteSaysSoAndReturnsToTheConnection() {
+        TestHome home;
+        TestServer server;
+        Client c(home, server.address());
+        c.app().begin();
+        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::setuzoku; }));
+        c.app().fields.set("mainidx", "velmaro");
+        c.app().onConnectPressed(300);
+        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::setuzoku; }));
+        QVERIFY(c.app().gaidmc().isVisible());
+        QCOMPARE(c.app().gaidmc().tyuitext(), QStringLiteral("サイトがありません"));
+        QCOMPARE(server.countCommand("cyomu"), 0);
+        // Corrected, it connects.
+        c.app().fields.set("mainidx", "velmaron");
+        c.app().onConnectPressed(300);
+        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::stop; }));
+    }
+
     void unreachableServerIsShownAndNothingActs() {
         TestHome home;
         Client c(home, "http://127.0.0.1:9/", false); // nothing listens on port 9

@@ -289,6 +289,8 @@ void ContractListTest::rowButtonsAndMarks() {
 }
 
 void ContractListTest::yearListAndCounts() {
+    // A search first: the list of all contracts carries its word and field.
+    QVERIFY(search(QStringLiteral("namaex"), QStringLiteral("namaebutton"), QStringLiteral("四十件")));
     QVERIFY(toForm());
     ContractListScreen* l = f->list();
     // 206 contracts of 2024 are stored; the counts follow the chosen year.
@@ -296,11 +298,27 @@ void ContractListTest::yearListAndCounts() {
     QVERIFY(f->waitFor(State::form));
     QCOMPARE(l->fields.value("tankensu"), QStringLiteral("206"));
     QCOMPARE(l->fields.value("kensu"), QStringLiteral("206"));
-    QCOMPARE(ListFixture::valueOf(f->lastFields("kazuyomu"), "tannen"), QStringLiteral("2024"));
+    const auto counted = f->lastFields("kazuyomu");
+    QStringList countNames;
+    for (const auto& p : counted)
+        countNames << p.first;
+    QCOMPARE(countNames, (QStringList{"dameda", "command", "ango", "idnowa", "tannen", "imanen", "maenen", "end"}));
+    QCOMPARE(ListFixture::valueOf(counted, "tannen"), QStringLiteral("2024"));
+    QCOMPARE(ListFixture::valueOf(counted, "imanen"), QStringLiteral("2020"));
+    QCOMPARE(ListFixture::valueOf(counted, "maenen"), QStringLiteral("2010"));
     const int reads = f->count("rirekiyomu");
     f->press(QStringLiteral("mainrirekibutton"));
     QVERIFY(f->settle());
     QCOMPARE(f->count("rirekiyomu"), reads + 1);
+    const auto listed = f->lastFields("rirekiyomu");
+    QStringList listNames;
+    for (const auto& p : listed)
+        listNames << p.first;
+    QCOMPARE(listNames, (QStringList{"dameda", "command", "ango", "idnowa", "mainkankaku", "mainbase",
+                                     "kensakugowa", "dorewo", "imanen", "tannen", "maenen", "end"}));
+    QCOMPARE(ListFixture::valueOf(listed, "kensakugowa"), QStringLiteral("四十件"));
+    QCOMPARE(ListFixture::valueOf(listed, "dorewo"), QStringLiteral("tname"));
+    QCOMPARE(ListFixture::valueOf(listed, "tannen"), QStringLiteral("2024"));
     QCOMPARE(l->state(), State::list);
     QCOMPARE(l->list.maintotal, 206);
     QCOMPARE(l->fields.value("kenskuhyouzi"), QStringLiteral("契約データの一覧表示【10年分全て】"));

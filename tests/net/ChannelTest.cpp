@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace kaden;
@@ -121,9 +122,12 @@ private Q_SLOTS:
 
     void startedButFailedIsNeverSilent_data() {
         QTest::addColumn<QString>("how");
-        QTest::newRow("connection refused") << "refused";
-        QTest::newRow("http error status") << "status";
-        QTest::newRow("no answer within the time-out") << "silent";
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("connection refused") << "refused" << Channel::unreachableText();
+        QTest::newRow("http error status without a reason") << "bare" << Channel::unreachableText();
+        QTest::newRow("http error status with a reason") << "status" << QStringLiteral("ページがありません");
+        QTest::newRow("oversized body") << "oversized" << QStringLiteral("入力が長すぎます");
+        QTest::newRow("no answer within the time-out") << "silent" << Channel::unreachableText();
     }
     void startedButFailedIsNeverSilent() {
         QFETCH(QString, how);
@@ -138,17 +142,34 @@ private Q_SLOTS:
             probe.close();
         } else if (how == "status") {
             host.base = server.address() + "no/such/place/";
+        } else if (how == "oversized") {
+            host.base = server.address() + "kaden/velmaron/";
+        } else if (how == "bare") {
+            // A proxy's error page: a status and nothing the head office said.
+            QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+            connect(&silent, &QTcpServer::newConnection, &silent, [&silent] {
+                QTcpSocket* s = silent.nextPendingConnection();
+                connect(s, &QTcpSocket::readyRead, s, [s] {
+                    s->readAll();
+                    s->write("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 9\r\nConnection: close\r\n\r\nbad proxy");
+                    s->disconnectFromHost();
+                });
+            });
+            host.base = QStringLiteral("http://127.0.0.1:%1/kaden/velmaron/").arg(silent.serverPort());
         } else {
             QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
             host.base = QStringLiteral("http://127.0.0.1:%1/kaden/velmaron/").arg(silent.serverPort());
         }
+        QFETCH(QString, notice);
         Channel ch(&host, LoadFailure::Standard);
         ch.begin("setuyomu");
+        if (how == "oversized") ch.add("memo", QString(600 * 1024, QLatin1Char('a')));
         QVERIFY(ch.postData("kadenkanri8.cgi"));
         QVERIFY(ch.waiting());
         QVERIFY(waitFor([&] { return ch.failed(); }));
         QCOMPARE(host.notices.size(), 1);
-        QCOMPARE(host.notices[0].text, Channel::unreachableText());
+        QCOMPARE(host.notices[0].text, notice);
+        QCOMPARE(host.notices[0].rgb, 0xCC0000u);
         // Nothing stale or partial reaches the screen.
         QVERIFY(ch.end.isEmpty());
         QVERIFY(!ch.poll());

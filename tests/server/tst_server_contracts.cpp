@@ -123,6 +123,8 @@ private slots:
     void registrationRefusals_data();
     void registrationRefusals();
     void registrationIsOneTransaction();
+    void fiveYearOnlyProducts_data();
+    void fiveYearOnlyProducts();
     void firstContractRewardOnce();
     void testHelpersStoreAsTheCommandsDo();
     void postalCodes_data();
@@ -261,6 +263,40 @@ void TestServerContracts::registrationRefusals() {
     QCOMPARE(client.command(kKeisan, "keiyakutouroku", f).text(), "error=" + error);
     QCOMPARE(count(*office.office, "SELECT COUNT(*) FROM contracts"), before);
     QCOMPARE(soraFlag(*office.office), QString());
+}
+
+void TestServerContracts::fiveYearOnlyProducts_data() {
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("years");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("limited, 8 years") << "電子レンジ"
+                                      << "8"
+                                      << "電子レンジは5年保証のみです";
+    QTest::newRow("limited, 5 years") << "電子レンジ"
+                                      << "5"
+                                      << "";
+    QTest::newRow("not limited, 8 years") << "冷蔵庫"
+                                          << "8"
+                                          << "";
+    QTest::newRow("not in the list, 8 years") << "電子レンジ台"
+                                              << "8"
+                                              << "";
+}
+
+void TestServerContracts::fiveYearOnlyProducts() {
+    QFETCH(QString, product);
+    QFETCH(QString, years);
+    QFETCH(QString, error);
+    TestOffice office;
+    ServerClient client(*office.office);
+    QVERIFY(client.login("sora", "sora"));
+    auto c = sampleContract("sora");
+    c["hinme"] = product;
+    c["honen"] = years;
+    const auto a = client.command(kKeisan, "keiyakutouroku", registration(c));
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a["error"], error);
+    QCOMPARE(count(*office.office, "SELECT COUNT(*) FROM contracts WHERE sibid = 'sora'"), error.isEmpty() ? 1 : 0);
 }
 
 void TestServerContracts::registrationIsOneTransaction() {

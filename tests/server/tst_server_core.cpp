@@ -85,12 +85,16 @@ void TestServerCore::settingsFollowTheClockUnlessPinned() {
     TestOffice office;
     ServerClient client(*office.office);
     const Fields code{{"pdata", "1234"}, {"ango", "1234"}};
+    // The request may cross midnight: the server's date is the day before or after it.
+    const QDateTime before = QDateTime::currentDateTime();
     auto a = client.command(kKanri, "setuyomu", code);
-    const QDateTime now = QDateTime::currentDateTime();
-    QCOMPARE(a["year"], QString::number(now.date().year()));
-    QCOMPARE(a["mon"], QString::number(now.date().month()));
-    QCOMPARE(a["mday"], QString::number(now.date().day()));
-    QVERIFY(qAbs(a["zikoku"].toLongLong() - now.toSecsSinceEpoch()) < 60);
+    const QDateTime after = QDateTime::currentDateTime();
+    const auto dateOf = [](const ServerClient::Answer& r) {
+        return QDate(r["year"].toInt(), r["mon"].toInt(), r["mday"].toInt());
+    };
+    QVERIFY2(dateOf(a) == before.date() || dateOf(a) == after.date(), qPrintable(a.text()));
+    QVERIFY(a["zikoku"].toLongLong() >= before.toSecsSinceEpoch());
+    QVERIFY(a["zikoku"].toLongLong() <= after.toSecsSinceEpoch());
 
     QVERIFY(office->setSetting("velmaron", "year", "2021"));
     QVERIFY(office->setSetting("velmaron", "mon", "1"));
@@ -243,9 +247,20 @@ void TestServerCore::refusals_data() {
     QTest::newRow("unknown script") << "POST"
                                     << "kaden/velmaron/nosuch.cgi" << store + "&end=end" << 404
                                     << "ページがありません";
+    // A mistyped site is a refusal the client shows, not a missing page.
     QTest::newRow("unknown site") << "POST"
-                                  << "kaden/nosite/cooke8.cgi" << store + "&end=end" << 404
+                                  << "kaden/nosite/cooke8.cgi" << store + "&end=end" << 200
                                   << "サイトがありません";
+    QTest::newRow("unknown site, settings read")
+        << "POST"
+        << "kaden/nosite/kadenkanri8.cgi" << QByteArray("dameda=0&command=setuyomu&pdata=1234&ango=1234&end=end")
+        << 200 << "サイトがありません";
+    QTest::newRow("GET on a script of an unknown site") << "GET"
+                                                        << "kaden/nosite/cooke8.cgi" << QByteArray() << 404
+                                                        << "サイトがありません";
+    QTest::newRow("unknown script of an unknown site") << "POST"
+                                                       << "kaden/nosite/nosuch.cgi" << store + "&end=end"
+                                                       << 404 << "サイトがありません";
     QTest::newRow("outside kaden") << "POST"
                                    << "other/velmaron/cooke8.cgi" << store + "&end=end" << 404
                                    << "ページがありません";

@@ -16,6 +16,16 @@ struct Sample {
     int kinga;
 };
 
+// Names, numbers and products whose characters mean something to SQL, or lie
+// outside the basic plane, stored in 1995 out of the way of the other cases.
+QList<Sample> literalSamples() {
+    return {{1995, 1, 5, "割引%商会", "わりびき", "0120-000-001", "100-0001", "V1995-0022", "冷蔵庫", 10000},
+            {1995, 1, 6, "A_B商店", "えーびー", "0120-000-002", "100-0001", "V1995-0023", "冷蔵庫", 10000},
+            {1995, 1, 7, "AxB電器", "えーえっくすびー", "0120-000-003", "100-0001", "V1995-0024", "冷蔵庫", 10000},
+            {1995, 1, 8, "オニール's", "おにーるず", "0120-000-004", "100-0001", "V1995-0025", "冷蔵庫", 10000},
+            {1995, 1, 9, "𠮷野 花子", "よしの はなこ", "0120-000-005", "100-0001", "V1995-0026", "冷蔵庫", 10000}};
+}
+
 // 150 contracts in 2024 (every third one for 山田 太郎), 5 in 2019, 2 in 2010.
 QList<Sample> samples() {
     QList<Sample> out;
@@ -92,9 +102,12 @@ private slots:
     void initTestCase();
     void counts_data();
     void counts();
-    void yearListInBlocks();
+    void decadeListInBlocks();
+    void decadeListWithTheDecadeBefore();
     void searches_data();
     void searches();
+    void searchWordsAreTakenLiterally_data();
+    void searchWordsAreTakenLiterally();
     void searchFieldIsRestricted_data();
     void searchFieldIsRestricted();
     void listsBelongToTheirMember();
@@ -114,7 +127,7 @@ void TestServerLists::initTestCase() {
     m_office = std::make_unique<TestOffice>();
     m_sora = std::make_unique<ServerClient>(*m_office->office);
     QVERIFY(m_sora->login("sora", "sora"));
-    for (const Sample& s : samples()) {
+    for (const Sample& s : samples() + literalSamples()) {
         const auto a = m_sora->command("keisansyori8.cgi", "keiyakutouroku", contractFields(s));
         QVERIFY2(a["kekka"] == "1", qPrintable(a.text()));
     }
@@ -165,13 +178,14 @@ void TestServerLists::counts() {
     QCOMPARE(a.text(), QStringLiteral("kensutotal=%1&nentotal=%2").arg(kensutotal, nentotal));
 }
 
-void TestServerLists::yearListInBlocks() {
+void TestServerLists::decadeListInBlocks() {
     QSet<QString> seen;
     QString previous = "99999999";
     for (int base : {0, 60, 120}) {
-        // The last search's word and field travel along and change nothing.
+        // The list of the whole decade: the year chosen on the form and the last
+        // search's word and field travel along and change nothing.
         const auto a =
-            m_sora->command(kList, "rirekiyomu", listFields("山田", "tname", "2020", "2024", "2010", base));
+            m_sora->command(kList, "rirekiyomu", listFields("山田", "tname", "2020", "2029", "", base));
         QCOMPARE(a["maintotal"], QString("150"));
         const int total = a["total"].toInt();
         QCOMPARE(total, base == 120 ? 30 : 60);
@@ -196,6 +210,19 @@ void TestServerLists::yearListInBlocks() {
     QCOMPARE(seen.size(), 150);
     const auto past = m_sora->command(kList, "rirekiyomu", listFields("", "", "2020", "2024", "", 150));
     QCOMPARE(past.text(), QString("maintotal=150&total=0"));
+}
+
+void TestServerLists::decadeListWithTheDecadeBefore() {
+    // The range line reads 2010～2024: the last block ends with 2019 and 2010, newest first.
+    const auto a = m_sora->command(kList, "rirekiyomu", listFields("", "", "2020", "2024", "2010", 120));
+    QCOMPARE(a["maintotal"], QString("157"));
+    QCOMPARE(a["total"], QString("37"));
+    QStringList years;
+    for (int i = 30; i <= 37; ++i)
+        years << a["snenw" + QString::number(i)];
+    QCOMPARE(years, (QStringList{"2024", "2019", "2019", "2019", "2019", "2019", "2010", "2010"}));
+    const auto older = m_sora->command(kList, "rirekiyomu", listFields("", "", "2010", "2010", ""));
+    QCOMPARE(older["maintotal"], QString("7"));
 }
 
 void TestServerLists::searches_data() {
@@ -278,6 +305,61 @@ void TestServerLists::searches() {
     QVERIFY2(!a.map.contains("error"), qPrintable(a.text()));
     QCOMPARE(a["maintotal"].toInt(), matches);
     QCOMPARE(a["total"].toInt(), qMin(matches, 60));
+}
+
+void TestServerLists::searchWordsAreTakenLiterally_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("percent sign") << "tname"
+                                  << "%"
+                                  << "割引%商会";
+    QTest::newRow("percent sign, two characters") << "tname"
+                                                  << "引%"
+                                                  << "割引%商会";
+    QTest::newRow("percent sign, three characters") << "tname"
+                                                    << "%商会"
+                                                    << "割引%商会";
+    QTest::newRow("underscore") << "tname"
+                                << "_"
+                                << "A_B商店";
+    QTest::newRow("underscore is no wildcard") << "tname"
+                                               << "_b"
+                                               << "A_B商店";
+    QTest::newRow("underscore is no wildcard, three characters") << "tname"
+                                                                 << "A_B"
+                                                                 << "A_B商店";
+    QTest::newRow("quote") << "tname"
+                           << "'"
+                           << "オニール's";
+    QTest::newRow("quote, two characters") << "tname"
+                                           << "'s"
+                                           << "オニール's";
+    QTest::newRow("outside the basic plane") << "tname"
+                                             << "𠮷野"
+                                             << "𠮷野 花子";
+    QTest::newRow("outside the basic plane, one character") << "tname"
+                                                            << "𠮷"
+                                                            << "𠮷野 花子";
+    QTest::newRow("certificate number without its hyphen") << "yobia"
+                                                           << "19950022"
+                                                           << "割引%商会";
+    QTest::newRow("certificate number with a full-width hyphen") << "yobia"
+                                                                 << "v1995－0023"
+                                                                 << "A_B商店";
+    QTest::newRow("certificate number with its hyphen") << "yobia"
+                                                        << "V1995-0024"
+                                                        << "AxB電器";
+}
+
+void TestServerLists::searchWordsAreTakenLiterally() {
+    QFETCH(QString, field);
+    QFETCH(QString, word);
+    QFETCH(QString, found);
+    const auto a = m_sora->command(kList, "rirekikensakuyomu", listFields(word, field, "1990", "1995", ""));
+    QVERIFY2(!a.map.contains("error"), qPrintable(a.text()));
+    QCOMPARE(a["maintotal"], QString("1"));
+    QCOMPARE(a["tname1"], found);
 }
 
 void TestServerLists::searchFieldIsRestricted_data() {
