@@ -1,9 +1,11 @@
 #include "Admin.h"
 
+#include "CommandContext.h"
 #include "DemoSeed.h"
 #include "HeadOffice.h"
 #include "Members.h"
 #include "Passwords.h"
+#include "RefundClaims.h"
 #include "Store.h"
 #include "ZipService.h"
 
@@ -46,6 +48,33 @@ int fail(const QString& message) {
     return 1;
 }
 
+// --approve ID, --reject ID, or the list of pending applications.
+int refundStep(const Store& store, const QString& site, const QString& approveId, const QString& rejectId) {
+    if (approveId.isEmpty() && rejectId.isEmpty()) {
+        const QList<refundclaims::Pending> list = refundclaims::pending(store, site);
+        for (const refundclaims::Pending& a : list)
+            out() << a.id << "  contract " << a.contract << "  " << a.member << "  " << a.applied << "  "
+                  << a.customer << "  " << a.amount << " yen (remaining " << a.remaining << ")" << Qt::endl;
+        out() << "kaden-server: " << list.size() << " pending" << Qt::endl;
+        return 0;
+    }
+    const bool approving = !approveId.isEmpty();
+    bool ok = false;
+    const qint64 id = (approving ? approveId : rejectId).toLongLong(&ok);
+    if (!ok || id < 1) return fail(QStringLiteral("--approve and --reject want an application number"));
+    try {
+        const refundclaims::Decision d = store.transaction([&] {
+            return approving ? refundclaims::approve(store, site, id) : refundclaims::reject(store, site, id);
+        });
+        out() << "kaden-server: application " << id << (approving ? " approved" : " rejected")
+              << "; contract " << d.contract << " has " << d.yobif << " refunds, " << d.yobih
+              << " yen refunded" << Qt::endl;
+        return 0;
+    } catch (const Refusal& r) {
+        return fail(QStringLiteral("application %1: %2").arg(id).arg(r.reason));
+    }
+}
+
 } // namespace
 
 int run(const QStringList& arguments) {
@@ -79,6 +108,10 @@ int run(const QStringList& arguments) {
     p.addOptions({port,         host,      db,     seedDemo, site,         set,    get,
                   listSettings, addMember, member, password, number,       name,   hint,
                   field,        message,   html,   until,    clearMessage, outbox, importZip});
+    const QCommandLineOption approve("approve", "Approve the pending refund application ID and exit.", "ID");
+    const QCommandLineOption reject("reject", "Reject the pending refund application ID and exit.", "ID");
+    const QCommandLineOption pendingList("pending", "Print the site's pending refund applications and exit.");
+    p.addOptions({approve, reject, pendingList});
     p.process(arguments);
 
     const QString dbPath = p.value(db);
@@ -167,6 +200,11 @@ int run(const QStringList& arguments) {
                            {siteName, p.value(clearMessage).toInt()});
             });
             return 0;
+        }
+        if (p.isSet(approve) || p.isSet(reject) || p.isSet(pendingList)) {
+            if (!store.siteExists(siteName)) return fail(QStringLiteral("no site %1").arg(siteName));
+            return refundStep(store, siteName, p.isSet(approve) ? p.value(approve) : QString(),
+                              p.isSet(reject) ? p.value(reject) : QString());
         }
         if (p.isSet(outbox)) {
             QSqlQuery q = store.exec(

@@ -53,6 +53,7 @@ void addCookieCommands(QList<CommandEntry>& table);   // cooke8.cgi
 void addContractCommands(QList<CommandEntry>& table); // keisansyori8.cgi
 void addListCommands(QList<CommandEntry>& table);     // kakidashix8.cgi
 void addBalanceCommands(QList<CommandEntry>& table);  // nyukinkanri8.cgi
+void addRefundCommands(QList<CommandEntry>& table);   // refund claims on three scripts
 
 namespace reasons {
 inline const QString wrongAccessCode = QStringLiteral("アクセスコードが違います");

@@ -3,6 +3,7 @@
 #include "Billing.h"
 #include "Contracts.h"
 #include "Members.h"
+#include "RefundClaims.h"
 #include "Store.h"
 
 #include <QDateTime>
@@ -148,29 +149,32 @@ QMap<QString, QString> makeContract(QRandomGenerator& g, const Customer& c, int 
     return v;
 }
 
-void addRefund(const Store& store, qint64 memberId, qint64 contractId, QRandomGenerator& g,
-               const QDate& today) {
+const QStringList kPartNames{"制御基板",   "駆動モーター", "温度センサー", "電源ユニット", "コンプレッサー",
+                              "ファンモーター", "液晶パネル", "リモコン受光部", "排水ポンプ", "ドアスイッチ"};
+const QStringList kRepairContents{"基板交換", "モーター交換", "センサー交換", "電源部修理",
+                                  "冷媒ガス補充", "部品交換", "動作点検・調整"};
+
+// A claim filed the way the client files one, with the amounts computed from
+// the site's tax settings; approved at once unless it is to stay pending.
+void fileClaim(const Store& store, qint64 memberId, qint64 contractId, QRandomGenerator& g, const QDate& on,
+               bool approve) {
+    const QString s = QString::fromLatin1(site);
     QSqlQuery q = store.exec(QStringLiteral("SELECT * FROM contracts WHERE id = ?"), {contractId});
     if (!q.next()) return;
     auto c = [&](const char* f) { return q.value(QString::fromLatin1(f)).toString(); };
-    const QDate applied(c("snenw").toInt(), c("stuki").toInt(), c("sniti").toInt());
-    const qint64 span = qMax<qint64>(1, qMin<qint64>(applied.daysTo(today) - 30, 365 * 4));
-    const QDate on = applied.addDays(30 + g.bounded(span));
     const qint64 parts = qint64(g.bounded(2, 30)) * 1000;
     const qint64 labour = qint64(g.bounded(5, 20)) * 1000;
     const qint64 travel = 3000;
     const qint64 subtotal = parts + labour + travel;
-    const qint64 refund = qMin(subtotal, c("kinga").toLongLong());
+    const qint64 tax = refundclaims::taxOn(subtotal, store.setting(s, "syouhizei"), store.setting(s, "syouhizeiritu"),
+                                           store.setting(s, "maetime"));
+    if (subtotal + tax > refundclaims::remainingGuarantee(store, contractId)) return;
     const bool makerRepair = g.bounded(2) == 0;
-    const qint64 handling = makerRepair ? 1000 : 500;
-    const qint64 tax = (refund + 5) / 10;
-    static const QList<QPair<QString, QString>> repairs{{"基板交換", "制御基板"},
-                                                        {"モーター交換", "駆動モーター"},
-                                                        {"センサー交換", "温度センサー"},
-                                                        {"電源部修理", "電源ユニット"}};
-    const auto repair = repairs.at(g.bounded(repairs.size()));
+    const QString handling = store.setting(s, makerRepair ? "zenzituseigen" : "csvmainsaki");
+    const QDate requested = on.addDays(-g.bounded(1, 10));
+    const int repair = g.bounded(4);
     QMap<QString, QString> v{
-        {"hasibid", c("sibid")},
+        {"haidnow", QString::number(contractId)},
         {"hatnenw", QString::number(on.year())},
         {"hattuki", QString::number(on.month())},
         {"hatniti", QString::number(on.day())},
@@ -202,31 +206,44 @@ void addRefund(const Store& store, qint64 memberId, qint64 contractId, QRandomGe
         {"hayobic", c("yobic")},
         {"hayobid", c("yobid")},
         {"hayobie", c("yobie")},
-        {"hayobif", "1"},
-        {"hayobig", repair.first + QStringLiteral("■")},
-        {"hayobih", repair.second + QStringLiteral("■")},
+        {"hayobif", QString::number(c("yobif").toInt() + 1)},
+        {"hayobig", kRepairContents.at(repair) + QStringLiteral("■")},
+        {"hayobih", kPartNames.at(repair) + QStringLiteral("■")},
         {"hayobii", QString::number(parts)},
         {"hayobij", QString::number(labour)},
         {"hayobi1", QString::number(travel)},
         {"hayobi2", QString::number(subtotal)},
-        {"hayobi3", QString::number(refund)},
+        {"hayobi3", QString::number(subtotal + tax)},
         {"hayobi4", makerRepair ? "1" : "0"},
-        {"hayobi5", QString::number(handling)},
-        {"hayobi8", QString::number(on.year())},
-        {"hayobi9", QString::number(on.month())},
-        {"hayobik", QString::number(on.day())},
+        {"hayobi5", handling},
+        {"hayobi8", QString::number(requested.year())},
+        {"hayobi9", QString::number(requested.month())},
+        {"hayobik", QString::number(requested.day())},
         {"hayobim", QString::number(on.year())},
         {"hayobin", QString::number(on.month())},
         {"hayobio", QString::number(on.day())},
         {"hayobip", QString::number(tax)},
-        {"hayobiq", QString::number(refund + handling + tax)},
+        {"hayobiq", QString::number(subtotal + tax + handling.toLongLong())},
         {"hayobis", QStringLiteral("本店")},
-        {"hayobit", c("kinga")},
         {"hayobiu", QStringLiteral("%1年%2月%3日").arg(on.year()).arg(on.month()).arg(on.day())},
     };
-    contracts::insertRefund(store, QString::fromLatin1(site), memberId, contractId, v);
-    store.exec(QStringLiteral("UPDATE contracts SET yobif = '1', yobih = ?, yobi3 = ? WHERE id = ?"),
-               {QString::number(refund), QString::number(on.year()), contractId});
+    const qint64 id =
+        refundclaims::file(store, s, memberId, c("sibid"), v,
+                           c("kanri") + QStringLiteral("の顧客(") + c("tname") + QStringLiteral(")さんの払戻し申請登録"));
+    if (approve) refundclaims::approve(store, s, id);
+}
+
+// A day for a claim on the contract: a month after it began at the earliest,
+// inside its warranty and not after today.
+QDate claimDay(const Store& store, qint64 contractId, QRandomGenerator& g, const QDate& today) {
+    QSqlQuery q = store.exec(QStringLiteral("SELECT hnitn, hnitt, hniti, hoyuu, hoyut, hoyun FROM contracts WHERE id = ?"),
+                             {contractId});
+    if (!q.next()) return today;
+    const QDate start(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt());
+    const QDate end(q.value(3).toInt(), q.value(4).toInt(), q.value(5).toInt());
+    const QDate last = qMin(end, today);
+    const qint64 span = qMax<qint64>(1, start.addDays(40).daysTo(last));
+    return start.addDays(40 + g.bounded(span));
 }
 
 // lumo pays each month's bill on the 25th of the next month; the last two months
@@ -315,7 +332,7 @@ void seed(const Store& store) {
 
         QRandomGenerator g(20050401);
         QList<Customer> regulars;
-        QList<qint64> oldIds; // old enough to have had a repair
+        QList<qint64> oldIds; // old enough to have had a repair, still under warranty
         for (int y = 2005; y <= today.year(); ++y) {
             // The last two years are busy enough that their lists span several blocks.
             const int count = y == today.year() ? 70 : y == today.year() - 1 ? 90 : g.bounded(12, 26);
@@ -332,14 +349,31 @@ void seed(const Store& store) {
                     regulars.append(c);
                 }
                 const bool recent = QDate(y, m, d).daysTo(today) < 60;
-                const qint64 id = contracts::insert(
-                    store, s, lumoId, makeContract(g, c, y, m, d, i + 1, recent, lumo.usname, lumo.userid),
-                    QDate(y, m, d));
-                if (QDate(y, m, d).daysTo(today) > 400) oldIds << id;
+                const QMap<QString, QString> contract =
+                    makeContract(g, c, y, m, d, i + 1, recent, lumo.usname, lumo.userid);
+                const qint64 id = contracts::insert(store, s, lumoId, contract, QDate(y, m, d));
+                const QDate end(contract.value("hoyuu").toInt(), contract.value("hoyut").toInt(),
+                                contract.value("hoyun").toInt());
+                if (QDate(y, m, d).daysTo(today) > 400 && end > today) oldIds << id;
             }
         }
-        for (int i = 0; i < 8; ++i)
-            addRefund(store, lumoId, oldIds.takeAt(g.bounded(oldIds.size())), g, today);
+        for (const QString& name : kPartNames)
+            refundclaims::addPartName(store, s, name);
+        for (const QString& text : kRepairContents)
+            refundclaims::addRepairContent(store, s, text);
+        // Approved claims on some older contracts (two on a few), and a few
+        // applications still waiting for the head office.
+        QList<qint64> refunded;
+        for (int i = 0; i < 10; ++i) {
+            const qint64 id = oldIds.takeAt(g.bounded(oldIds.size()));
+            fileClaim(store, lumoId, id, g, claimDay(store, id, g, today.addDays(-60)), true);
+            refunded << id;
+        }
+        for (int i = 0; i < 3; ++i)
+            fileClaim(store, lumoId, refunded.at(i), g, claimDay(store, refunded.at(i), g, today.addDays(-20)), true);
+        for (int i = 0; i < 3; ++i)
+            fileClaim(store, lumoId, oldIds.takeAt(g.bounded(oldIds.size())), g, today.addDays(-i), false);
+        fileClaim(store, lumoId, refunded.at(3), g, today, false);
         settleBills(store, s, lumoId, today);
 
         store.exec(

@@ -77,6 +77,7 @@ Router::Router(Store& store, QString mailLogPath) : m_store(store), m_mailLogPat
     addContractCommands(m_table);
     addListCommands(m_table);
     addBalanceCommands(m_table);
+    addRefundCommands(m_table);
 }
 
 HttpAnswer Router::handle(const HttpCall& call, ReceivedRequest* record) {

@@ -168,10 +168,35 @@ QStringList v7() {
     return {QStringLiteral("UPDATE contracts SET n_yobia = ") + expr};
 }
 
+QStringList v8() {
+    // Refund claims wait as applications until the head office decides; an
+    // approved one is copied into refunds, the contract's refund history.
+    return {
+        "CREATE TABLE part_names (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " site TEXT NOT NULL REFERENCES sites(site) ON DELETE CASCADE, name TEXT NOT NULL, UNIQUE (site, "
+        "name))",
+        "CREATE TABLE repair_contents (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " site TEXT NOT NULL REFERENCES sites(site) ON DELETE CASCADE, name TEXT NOT NULL, UNIQUE (site, "
+        "name))",
+        QStringLiteral(
+            "CREATE TABLE refund_applications (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+            " site TEXT NOT NULL REFERENCES sites(site) ON DELETE CASCADE,"
+            " member_id INTEGER NOT NULL REFERENCES members(id) ON DELETE CASCADE,"
+            " contract_id INTEGER NOT NULL REFERENCES contracts(id) ON DELETE CASCADE,"
+            " state TEXT NOT NULL DEFAULT 'pending' CHECK (state IN ('pending', 'approved', 'rejected')),"
+            " created INTEGER NOT NULL, decided INTEGER NOT NULL DEFAULT 0,"
+            " refund_id INTEGER REFERENCES refunds(id) ON DELETE SET NULL,"
+            " logdata TEXT NOT NULL DEFAULT '',\n  %1)")
+            .arg(textColumns(records::refundFields())),
+        "CREATE INDEX refund_applications_member ON refund_applications (member_id, state, id)",
+        "CREATE INDEX refund_applications_contract ON refund_applications (contract_id, state)",
+    };
+}
+
 } // namespace
 
 namespace schema {
 QList<QStringList> migrations() {
-    return {v1(), v2(), v3(), v4(), v5(), v6(), v7()};
+    return {v1(), v2(), v3(), v4(), v5(), v6(), v7(), v8()};
 }
 } // namespace schema
