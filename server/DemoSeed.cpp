@@ -1,6 +1,7 @@
 #include "DemoSeed.h"
 
 #include "Billing.h"
+#include "CommandContext.h"
 #include "Contracts.h"
 #include "Members.h"
 #include "RefundClaims.h"
@@ -149,10 +150,11 @@ QMap<QString, QString> makeContract(QRandomGenerator& g, const Customer& c, int 
     return v;
 }
 
-const QStringList kPartNames{"制御基板",   "駆動モーター", "温度センサー", "電源ユニット", "コンプレッサー",
-                              "ファンモーター", "液晶パネル", "リモコン受光部", "排水ポンプ", "ドアスイッチ"};
-const QStringList kRepairContents{"基板交換", "モーター交換", "センサー交換", "電源部修理",
-                                  "冷媒ガス補充", "部品交換", "動作点検・調整"};
+const QStringList kPartNames{"制御基板",       "駆動モーター",   "温度センサー", "電源ユニット",
+                             "コンプレッサー", "ファンモーター", "液晶パネル",   "リモコン受光部",
+                             "排水ポンプ",     "ドアスイッチ"};
+const QStringList kRepairContents{"基板交換",     "モーター交換", "センサー交換",  "電源部修理",
+                                  "冷媒ガス補充", "部品交換",     "動作点検・調整"};
 
 // A claim filed the way the client files one, with the amounts computed from
 // the site's tax settings; approved at once unless it is to stay pending.
@@ -166,8 +168,8 @@ void fileClaim(const Store& store, qint64 memberId, qint64 contractId, QRandomGe
     const qint64 labour = qint64(g.bounded(5, 20)) * 1000;
     const qint64 travel = 3000;
     const qint64 subtotal = parts + labour + travel;
-    const qint64 tax = refundclaims::taxOn(subtotal, store.setting(s, "syouhizei"), store.setting(s, "syouhizeiritu"),
-                                           store.setting(s, "maetime"));
+    const qint64 tax = refundclaims::taxOn(subtotal, store.setting(s, "syouhizei"),
+                                           store.setting(s, "syouhizeiritu"), store.setting(s, "maetime"));
     if (subtotal + tax > refundclaims::remainingGuarantee(store, contractId)) return;
     const bool makerRepair = g.bounded(2) == 0;
     const QString handling = store.setting(s, makerRepair ? "zenzituseigen" : "csvmainsaki");
@@ -227,17 +229,22 @@ void fileClaim(const Store& store, qint64 memberId, qint64 contractId, QRandomGe
         {"hayobis", QStringLiteral("本店")},
         {"hayobiu", QStringLiteral("%1年%2月%3日").arg(on.year()).arg(on.month()).arg(on.day())},
     };
-    const qint64 id =
-        refundclaims::file(store, s, memberId, c("sibid"), v,
-                           c("kanri") + QStringLiteral("の顧客(") + c("tname") + QStringLiteral(")さんの払戻し申請登録"));
-    if (approve) refundclaims::approve(store, s, id);
+    try {
+        const qint64 id = refundclaims::file(store, s, memberId, c("sibid"), v,
+                                             c("kanri") + QStringLiteral("の顧客(") + c("tname") +
+                                                 QStringLiteral(")さんの払戻し申請登録"));
+        if (approve) refundclaims::approve(store, s, id);
+    } catch (const Refusal&) {
+        // A day on which the random claim repeats an earlier one: the demo goes without it.
+    }
 }
 
 // A day for a claim on the contract: a month after it began at the earliest,
 // inside its warranty and not after today.
 QDate claimDay(const Store& store, qint64 contractId, QRandomGenerator& g, const QDate& today) {
-    QSqlQuery q = store.exec(QStringLiteral("SELECT hnitn, hnitt, hniti, hoyuu, hoyut, hoyun FROM contracts WHERE id = ?"),
-                             {contractId});
+    QSqlQuery q = store.exec(
+        QStringLiteral("SELECT hnitn, hnitt, hniti, hoyuu, hoyut, hoyun FROM contracts WHERE id = ?"),
+        {contractId});
     if (!q.next()) return today;
     const QDate start(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt());
     const QDate end(q.value(3).toInt(), q.value(4).toInt(), q.value(5).toInt());
@@ -370,7 +377,8 @@ void seed(const Store& store) {
             refunded << id;
         }
         for (int i = 0; i < 3; ++i)
-            fileClaim(store, lumoId, refunded.at(i), g, claimDay(store, refunded.at(i), g, today.addDays(-20)), true);
+            fileClaim(store, lumoId, refunded.at(i), g,
+                      claimDay(store, refunded.at(i), g, today.addDays(-20)), true);
         for (int i = 0; i < 3; ++i)
             fileClaim(store, lumoId, oldIds.takeAt(g.bounded(oldIds.size())), g, today.addDays(-i), false);
         fileClaim(store, lumoId, refunded.at(3), g, today, false);
