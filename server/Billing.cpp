@@ -5,7 +5,7 @@ namespace billing {
 namespace {
 
 qint64 number(const QVariant& v) {
-    return v.toString().trimmed().toLongLong();
+    return v.toString().remove(QLatin1Char(',')).trimmed().toLongLong();
 }
 
 // The contract record carries the fee's tax and the sub commission's tax
@@ -41,10 +41,12 @@ void collect(const Store& store, qint64 memberId, int year, int month, QList<Mon
         bucket(c.value(0).toInt()).items.append(i);
     }
 
-    // The refunds table holds the claims the head office approved (a contract's
-    // refund history); claims still waiting for approval are not billed.
+    // The refunds table is the refund history: the claims the head office
+    // approved (refund_applications keeps those still pending, which are not
+    // billed). A refund is credited in the month it was applied for: the
+    // repair subtotal, its tax and the handling fee, that is hayobiq.
     QSqlQuery r = store.exec(
-        QStringLiteral("SELECT m, CAST(hayobio AS INTEGER), haidnow, hatname, hahinme, hayobi3, hayobi5,"
+        QStringLiteral("SELECT m, CAST(hayobio AS INTEGER), haidnow, hatname, hahinme, hayobi2, hayobi5,"
                        " hayobip FROM refunds WHERE member_id = ? AND y = ?%1 ORDER BY m, 2, id")
             .arg(monthFilter),
         binds);

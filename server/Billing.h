@@ -8,7 +8,7 @@
 // A member's account with the scheme, month by month. Each contract of a month
 // is billed: the store remits the warranty fee less its sub commission, with
 // the fee's tax less the commission's tax. Each approved refund of a month is
-// credited: the refund, its handling fee and their tax. What the head office
+// credited: the repair subtotal, its tax and the handling fee. What the head office
 // received (or paid out, for a month in credit) settles the month.
 namespace billing {
 
@@ -21,7 +21,7 @@ struct Item {
     QString customer;
     QString product;
     // Signed from the store's side: what it owes is positive.
-    qint64 base = 0;       // the warranty fee, or the refund
+    qint64 base = 0;       // the warranty fee, or the repair subtotal refunded
     qint64 commission = 0; // the sub commission, or the refund's handling fee (both negative)
     qint64 tax = 0;
     qint64 amount() const { return base + commission + tax; }

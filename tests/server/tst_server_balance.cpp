@@ -1,6 +1,7 @@
 // The member's balance (kobetuzan) and the statement page of a month: what the
 // contracts and approved refunds of each month bill, what the payments settle.
 #include "Billing.h"
+#include "RefundClaims.h"
 #include "ServerClient.h"
 
 #include <QRegularExpression>
@@ -112,25 +113,41 @@ void TestServerBalance::billedFromContractsAndRefunds() {
     QVERIFY(first > 0);
     // 7000 - 4000 + 700 - 400 = 3300.
     QVERIFY(office->addContract("velmaron", "sora", contract("3", "20", "7000", "4000", "700,400")) > 0);
-    // Refund 20000, handling 1000, tax 2100: 23100 credited in May.
-    QVERIFY(office->addRefund("velmaron", first,
-                              {{"hayobim", "2024"},
-                               {"hayobin", "5"},
-                               {"hayobio", "10"},
-                               {"hayobi3", "20000"},
-                               {"hayobi5", "1000"},
-                               {"hayobip", "2100"},
-                               {"hayobiq", "23100"}}) > 0);
-    billing::recordPayment(office->store(), "velmaron", memberId(*office.office, "sora"), 2024, 3,
-                           QDate(2024, 4, 25), 5000);
+    // A claim for a repair in May: subtotal 18000, tax 1800, handling 1000.
+    const QMap<QString, QString> claim{{"haidnow", QString::number(first)},
+                                       {"hayobi8", "2024"},
+                                       {"hayobi9", "5"},
+                                       {"hayobik", "1"},
+                                       {"hayobim", "2024"},
+                                       {"hayobin", "5"},
+                                       {"hayobio", "10"},
+                                       {"hatname", "山田　太郎"},
+                                       {"hahinme", "冷蔵庫"},
+                                       {"hayobii", "10000"},
+                                       {"hayobij", "5000"},
+                                       {"hayobi1", "3000"},
+                                       {"hayobi2", "18000"},
+                                       {"hayobip", "1800"},
+                                       {"hayobi3", "19800"},
+                                       {"hayobi5", "1000"},
+                                       {"hayobiq", "20800"}};
+    const qint64 soraId = memberId(*office.office, "sora");
+    const qint64 application = office->store().transaction(
+        [&] { return refundclaims::file(office->store(), "velmaron", soraId, "sora", claim, "試験"); });
+    QVERIFY(application > 0);
+    // Still pending: nothing credited.
+    QCOMPARE(balance()["zseiku5"], QString("0"));
+    QCOMPARE(balance()["zanyobi5"], QString("0"));
+    office->store().transaction([&] { refundclaims::approve(office->store(), "velmaron", application); });
+    billing::recordPayment(office->store(), "velmaron", soraId, 2024, 3, QDate(2024, 4, 25), 5000);
 
     const auto a = balance();
     QCOMPARE(a["total"], QString("1"));
     for (int n = 1; n <= 12; ++n) {
         const QString i = QString::number(n);
         const QString bills = n == 3 ? "2" : n == 5 ? "1" : "0";
-        const QString billed = n == 3 ? "6050" : n == 5 ? "-23100" : "0";
-        const QString open = n == 3 ? "1050" : n == 5 ? "-23100" : "0";
+        const QString billed = n == 3 ? "6050" : n == 5 ? "-20800" : "0";
+        const QString open = n == 3 ? "1050" : n == 5 ? "-20800" : "0";
         QCOMPARE(a["zseiku" + i], bills);
         QCOMPARE(a["zanyobi" + i], billed);
         QCOMPARE(a["zanda" + i], open);
@@ -156,6 +173,21 @@ void TestServerBalance::billedFromContractsAndRefunds() {
     const QMap<QString, QString> expected{
         {"kaisu", "2"}, {"seikyu", "6050"}, {"nyukin", "5000"}, {"zankin", "1050"}};
     QCOMPARE(pageFigures(html), expected);
+
+    // May's statement credits the approved refund.
+    const QString may = sora.get(sora.sitePath("kakidashi8.cgi"), {{"command", "meisaihyouzi"},
+                                                                   {"nendowa", "2024"},
+                                                                   {"tukiwa", "5"},
+                                                                   {"ango", "5678"},
+                                                                   {"idwa", "sora"},
+                                                                   {"namewa", "そら電気"}})
+                            .text();
+    QVERIFY(may.contains("払戻し"));
+    QVERIFY(may.contains("<td class=\"n\">-18,000</td><td class=\"n\">-1,000</td><td class=\"n\">-1,800</td>"
+                         "<td class=\"n\">-20,800</td>"));
+    const QMap<QString, QString> mayFigures{
+        {"kaisu", "1"}, {"seikyu", "-20800"}, {"nyukin", "0"}, {"zankin", "-20800"}};
+    QCOMPARE(pageFigures(may), mayFigures);
 }
 
 void TestServerBalance::yearsWithAndWithoutData() {
