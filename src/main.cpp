@@ -1,5 +1,6 @@
 #include "app/App.h"
-#include "app/MainWindowView.h"
+#include "shell/MainWindowView.h"
+#include "shell/ScreenCatalog.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
 
     kaden::AppEnvironment env;
     env.homeDir = QDir::homePath();
+    env.catalog = &kaden::shell::catalog();
     env.settings.load(env.homeDir + QStringLiteral("/kaden/client.ini"));
     if (cli.isSet(server))
         env.settings.set(QStringLiteral("defaultServer"), cli.value(server));

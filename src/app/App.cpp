@@ -1,8 +1,9 @@
 #include "App.h"
 
+#include "FormBuilders.h"
 #include "StartPanels.h"
 #include "net/CookieJar.h"
-#include "menu/MainMenuScreen.h"
+#include "net/Scripts.h"
 #include "util/AddressFile.h"
 #include "util/Digest.h"
 #include "util/Text.h"
@@ -39,7 +40,7 @@ App::App(AppEnvironment env, QObject* parent)
     m_tokumesmc = new SpecialMessagePanel(this, this);
     m_airvermc = new UpgradePanel(this, this);
     m_mail = new AccessMailPanel(this, this);
-    m_mainmc = new MainMenuScreen(this, this);
+    createCatalogChildren(this);
 }
 
 App::~App() = default;
@@ -48,22 +49,21 @@ QString App::addressFile() const { return m_env.homeDir + QStringLiteral("/kaden
 QString App::cookieFile() const { return m_env.homeDir + QStringLiteral("/kaden/cookies.txt"); }
 
 FormTable App::connectionTable() {
+    using namespace form;
     return {
-        {.name = QStringLiteral("mainurlx"), .label = QStringLiteral("サーバーアドレス"), .imeOff = true,
-         .placeholder = QStringLiteral("https://…/")},
-        {.name = QStringLiteral("mainidx"), .label = QStringLiteral("ユーザーID"), .imeOff = true},
-        {.name = QStringLiteral("setuzokubutton"), .kind = FieldKind::button, .label = QStringLiteral("接続")},
-        {.name = QStringLiteral("tukaikatabutton"), .kind = FieldKind::button, .label = QStringLiteral("使い方")},
+        withPlaceholder(text("mainurlx", "サーバーアドレス", {}, 0, 0xFFFFFF, true), "https://…/"),
+        text("mainidx", "ユーザーID", {}, 0, 0xFFFFFF, true),
+        button("setuzokubutton", "接続"),
+        button("tukaikatabutton", "使い方"),
     };
 }
 
 FormTable App::loginTable() {
+    using namespace form;
     return {
-        {.name = QStringLiteral("tomarubx"), .label = QStringLiteral("ログインID"), .allowed = QStringLiteral("0-9a-z"),
-         .imeOff = true},
-        {.name = QStringLiteral("passbx"), .kind = FieldKind::password, .label = QStringLiteral("パスワード"),
-         .allowed = QStringLiteral("0-9a-z"), .imeOff = true},
-        {.name = QStringLiteral("okdabutton"), .kind = FieldKind::button, .label = QStringLiteral("ログイン")},
+        text("tomarubx", "ログインID", "0-9a-z", 0, 0xFFFFFF, true),
+        password("passbx", "パスワード", "0-9a-z"),
+        button("okdabutton", "ログイン"),
     };
 }
 
@@ -119,10 +119,8 @@ void App::enter(State s) {
         idwa = passwa = namedawa = kanriname = idnowa = QString();
         tomarub = passb = QString();
         passkesu = nokosu = 0;
-        konomamakinga = konomamahokin = QStringLiteral("0");
-        konomamahonen = konomamahinme = QString();
-        dairectnyuryoku = 0;
-        koname = kosumai = kodenwa = koyubin = kofkana = QString();
+        m_member.clear();
+        m_memberRecord.clear();
         mapurl = m_env.settings.mapHost() + QStringLiteral("maps?f=q&hl=ja&geocode=&q=");
         goomapato = QStringLiteral("&src=1&selop=&from=map_tp&sw=1");
         enter(State::yomu);
@@ -143,7 +141,7 @@ void App::enter(State s) {
         channel.begin(QStringLiteral("setuyomu"));
         channel.add(QStringLiteral("pdata"), m_env.settings.accessCode());
         channel.add(QStringLiteral("ango"), m_env.settings.accessCode());
-        if (channel.postData(QStringLiteral("kadenkanri8.cgi")))
+        if (channel.post())
             enter(State::loop);
         else
             enter(State::setuzoku);
@@ -172,7 +170,7 @@ void App::enter(State s) {
     case State::cyomu:
         channel.setLoadFailure(LoadFailure::StartupNotice);
         channel.begin(QStringLiteral("cyomu"));
-        if (channel.postData(QStringLiteral("cooke8.cgi")))
+        if (channel.post())
             enter(State::loop3);
         break;
     case State::lockcheck:
@@ -211,7 +209,7 @@ void App::enter(State s) {
             channel.begin(QStringLiteral("ckaku"));
             channel.add(QStringLiteral("pass"), passb);
             channel.add(QStringLiteral("tomaru"), tomarub);
-            channel.postAndForget(QStringLiteral("cooke8.cgi")); // a failure goes unnoticed
+            channel.postAndForget(scriptOf(channel.command)); // a failure goes unnoticed
         }
         enter(State::go);
         break;
@@ -220,10 +218,33 @@ void App::enter(State s) {
         m_nokosumc->setActive(false);
         m_gaidmc.setForm(NoticeBox::Form::click);
         m_mail->start();
-        m_mainmc->start();
+        startChild(QStringLiteral("mainmc"));
         Q_EMIT changed();
         break;
     }
+}
+
+void App::takeMemberRecord(const ReplyMap& reply) {
+    // The names the screens use, with their keys in the record.
+    static const QList<QPair<QString, QString>> names = {
+        {QStringLiteral("kaiyubin"), QStringLiteral("uyubin")}, {QStringLiteral("kaidenwa"), QStringLiteral("udenwa")},
+        {QStringLiteral("ginwa"), QStringLiteral("uyobi5")},    {QStringLiteral("pcfax"), QStringLiteral("uyobim")},
+        {QStringLiteral("faxno"), QStringLiteral("ufaxno")},    {QStringLiteral("email"), QStringLiteral("uemail")},
+        {QStringLiteral("hatucheck"), QStringLiteral("uyobil")}, {QStringLiteral("kaiyomi"), QStringLiteral("uyobi3")},
+        {QStringLiteral("kaishibu"), QStringLiteral("uyobi4")}, {QStringLiteral("uyobi6"), QStringLiteral("uyobi6")},
+    };
+    m_memberRecord = reply;
+    for (const auto& [name, key] : names)
+        m_member.insert(name, mapLookup(reply, key));
+}
+
+bool registrationOpen(const std::function<QString(const QString&)>& setuyomu) {
+    return setuyomu(QStringLiteral("setuyobie")) == QLatin1String("1") &&
+           setuyomu(QStringLiteral("syokiwa")) != QLatin1String("1");
+}
+
+bool App::registrationOpen() const {
+    return kaden::registrationOpen([this](const QString& k) { return setuyomu(k); });
 }
 
 QString App::demoHint() const {
@@ -332,7 +353,7 @@ void App::startPasswordCheck() {
     channel.add(QStringLiteral("sdata"), digest);
     channel.add(QStringLiteral("ango"), setuyomu(QStringLiteral("ango")));
     channel.add(QStringLiteral("idwa"), fields[QStringLiteral("tomarubx")]);
-    channel.postData(QStringLiteral("kadenkanri8.cgi"));
+    channel.post();
     // A check that could not be started has its reply text already in `end`.
     enter(State::passloop);
 }

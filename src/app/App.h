@@ -1,4 +1,6 @@
 #pragma once
+#include "util/Export.h"
+#include "Catalog.h"
 #include "ClientSettings.h"
 #include "FormTable.h"
 #include "NoticeBox.h"
@@ -13,24 +15,29 @@
 
 namespace kaden {
 
-class MainMenuScreen;
 class RememberToggle;
 class SpecialMessagePanel;
 class UpgradePanel;
 class AccessMailPanel;
 
+// New contracts may be registered: the year-change set-up is done
+// (`setuyobie`) and not running (`syokiwa`). The menu, the calculator and
+// the contract rows all go by this.
+KADEN_EXPORT bool registrationOpen(const std::function<QString(const QString&)>& setuyomu);
+
 // What the application object is given from outside.
-struct AppEnvironment {
+struct KADEN_EXPORT AppEnvironment {
     ClientSettings settings;
     QString homeDir;                // the user's home folder; kaden/ lives below it
     Transport* transport = nullptr; // null: an HttpTransport with the cookie file in kaden/
     Browser* browser = nullptr;     // null: the system browser
     bool runTicker = true;          // false in tests, which step the ticker themselves
+    const Catalog* catalog = nullptr; // the feature screens (shell::catalog()); null: start-up only
 };
 
 // The application object: root of the screen tree and owner of the session.
 // Runs start-up as a chain of states from the address file to the main menu.
-class App : public Screen, public ChannelHost {
+class KADEN_EXPORT App : public Screen, public ChannelHost {
     Q_OBJECT
 public:
     enum class State {
@@ -70,9 +77,6 @@ public:
     QString idwa, passwa, namedawa, kanriname, idnowa;
     QString tomarub, passb;
     int passkesu = 0, nokosu = 0;
-    QString konomamakinga, konomamahokin, konomamahonen, konomamahinme;
-    int dairectnyuryoku = 0;
-    QString koname, kosumai, kodenwa, koyubin, kofkana;
     QString mapurl, goomapato;
     // Notice request values, as last asked for.
     QString tyui;
@@ -81,6 +85,19 @@ public:
     // Where the user last pressed, in window pixels; notices go 100 above.
     int pointerY = 300;
     int noticeY() const { return pointerY - 100; }
+
+    // The member record read at the main menu (`shibukobetu`): by the names
+    // the screens know it under (kaiyubin, kaidenwa, ginwa, pcfax, faxno,
+    // email, hatucheck, kaiyomi, kaishibu, uyobi6), and the raw reply
+    // (`syumeitotal`, `syoumei`n ...).
+    QString member(const QString& name) const { return m_member.value(name); }
+    void setMember(const QString& name, const QString& value) { m_member.insert(name, value); }
+    QString memberRecord(const QString& key) const { return mapLookup(m_memberRecord, key); }
+    void takeMemberRecord(const ReplyMap& reply);
+    // New contracts may be registered: the year-change set-up is done
+    // (`setuyobie`) and not running (`syokiwa`).
+    bool registrationOpen() const;
+    const Catalog* catalog() const { return m_env.catalog; }
 
     // Shared operations.
     QString setuyomu(const QString& key) const { return mapLookup(m_settings, key); }
@@ -111,7 +128,6 @@ public:
     SpecialMessagePanel* tokumesmc() const { return m_tokumesmc; }
     UpgradePanel* airvermc() const { return m_airvermc; }
     AccessMailPanel* mail() const { return m_mail; }
-    MainMenuScreen* mainmc() const { return m_mainmc; }
     Browser* browser() const { return m_browser; }
     QString addressFile() const;
     QString cookieFile() const;
@@ -160,7 +176,8 @@ private:
     SpecialMessagePanel* m_tokumesmc = nullptr;
     UpgradePanel* m_airvermc = nullptr;
     AccessMailPanel* m_mail = nullptr;
-    MainMenuScreen* m_mainmc = nullptr;
+    Values m_member;
+    ReplyMap m_memberRecord;
     bool m_exited = false;
     bool m_toldNotWritten = false;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QHash>
 #include <QString>
 
@@ -7,7 +8,7 @@ namespace kaden {
 // The client's own settings: one file (kaden/client.ini in the home folder)
 // over built-in defaults, then command-line overrides. Nothing else in the
 // code carries these values as literals.
-class ClientSettings {
+class KADEN_EXPORT ClientSettings {
 public:
     ClientSettings(); // the defaults
     // Reads an ini file over the current values; a missing file changes

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QHash>
 #include <QSet>
 #include <QObject>
@@ -10,7 +11,7 @@ namespace kaden {
 // set*() (the view follows through changed()); views report what the user did
 // through the user*() calls, which the model hears as edited/chosen/left/
 // entered/pressed.
-class Fields : public QObject {
+class KADEN_EXPORT Fields : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QList>
 #include <QString>
 
@@ -10,7 +11,7 @@ enum class FieldKind { text, password, list, check, area, button, label };
 // one binder applies the table to the widgets (validators, lengths, colours,
 // input method, tab order = table order) and keeps them in step with the
 // model's Fields by name. The widget's objectName is the field name.
-struct FieldSpec {
+struct KADEN_EXPORT FieldSpec {
     QString name;
     FieldKind kind = FieldKind::text;
     QString label;
@@ -19,10 +20,8 @@ struct FieldSpec {
     quint32 background = 0xFFFFFF;
     bool imeOff = false;        // input method switched off while focused
     int visibleRows = 0;        // lists: rows shown when open
-    int row = -1;               // placement in a generated grid; -1: after the previous
-    int column = 0;
-    int span = 1;
     QString placeholder = {};
+    bool readOnly = false;      // texts: shown, not typed
 };
 
 using FormTable = QList<FieldSpec>;

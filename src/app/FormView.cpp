@@ -46,6 +46,7 @@ QWidget* FormBinder::create(const QString& name, QWidget* parent) {
         auto* e = new QLineEdit(parent);
         if (s->kind == FieldKind::password)
             e->setEchoMode(QLineEdit::Password);
+        e->setReadOnly(s->readOnly);
         e->setPlaceholderText(s->placeholder);
         w = e;
         break;
@@ -94,32 +95,6 @@ void FormBinder::bindExisting(QWidget* root) {
         if (QWidget* w = root->findChild<QWidget*>(s.name))
             bind(w, s);
     applyTabOrder();
-}
-
-QGridLayout* FormBinder::grid(const QStringList& names) {
-    auto* g = new QGridLayout;
-    g->setHorizontalSpacing(12);
-    g->setVerticalSpacing(8);
-    int row = 0;
-    for (const FieldSpec& s : m_table) {
-        if (!names.isEmpty() && !names.contains(s.name))
-            continue;
-        QWidget* w = widget(s.name);
-        if (!w)
-            continue;
-        if (s.row >= 0)
-            row = s.row;
-        const int col = s.column * 2;
-        if (QLabel* l = label(s.name)) {
-            g->addWidget(l, row, col, Qt::AlignRight | Qt::AlignVCenter);
-            g->addWidget(w, row, col + 1, 1, s.span * 2 - 1);
-        } else {
-            g->addWidget(w, row, col, 1, s.span * 2);
-        }
-        if (s.row < 0)
-            ++row;
-    }
-    return g;
 }
 
 namespace {

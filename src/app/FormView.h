@@ -1,11 +1,11 @@
 #pragma once
+#include "util/Export.h"
 #include "FormTable.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 
-class QGridLayout;
 #include <QLabel>
 #include <QWidget>
 
@@ -18,7 +18,7 @@ class Fields;
 // tab order (table order), and the user's edits, choices, focus losses, Enter
 // presses and button presses reported back. Works with widgets it creates
 // (create/createAll) or with existing ones found by objectName (bindExisting).
-class FormBinder : public QObject {
+class KADEN_EXPORT FormBinder : public QObject {
     Q_OBJECT
 public:
     FormBinder(Fields* fields, FormTable table, QObject* parent = nullptr);
@@ -26,8 +26,6 @@ public:
     QWidget* create(const QString& name, QWidget* parent);
     void createAll(QWidget* parent);
     void bindExisting(QWidget* root);
-    // Label+control rows in a grid, in table order, using row/column/span.
-    QGridLayout* grid(const QStringList& names = {});
     void applyTabOrder();
     // Deletes the created labels that the view's layouts did not take: the
     // binder shows a label with its field, and an unplaced one would sit in

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QObject>
 #include <QString>
 
@@ -6,7 +7,7 @@ namespace kaden {
 
 // One notice box: coloured text with an OK button, placed just above where
 // the user clicked, kept within the bounds of its form.
-class NoticeBox : public QObject {
+class KADEN_EXPORT NoticeBox : public QObject {
     Q_OBJECT
 public:
     enum class Form { click, passOver, loginTime };

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QFrame>
 #include <QPointer>
 
@@ -10,7 +11,7 @@ namespace kaden {
 class NoticeBox;
 
 // A notice box drawn as an overlay inside the window.
-class NoticeView : public QFrame {
+class KADEN_EXPORT NoticeView : public QFrame {
     Q_OBJECT
 public:
     NoticeView(NoticeBox* box, QWidget* parent);

@@ -33,6 +33,41 @@ void Screen::start() {
     setShown(true);
 }
 
+void Screen::startWith(const Values& handOver) {
+    m_handOver = handOver;
+    start();
+}
+
+void Screen::open(bool claimParent) {
+    setActive(true);
+    setShown(true);
+    dame = 0;
+    if (claimParent)
+        setParentBusy(true);
+}
+
+void Screen::finish(const Outcome& outcome) {
+    setParentBusy(false);
+    Screen::close();
+    setStateValue(0);
+    if (m_parentScreen)
+        m_parentScreen->childFinished(this, outcome);
+    Q_EMIT finished(outcome);
+}
+
+bool Screen::startChild(const QString& instanceName, const Values& handOver) {
+    Screen* c = child(instanceName);
+    if (!c)
+        return false;
+    c->startWith(handOver);
+    return true;
+}
+
+void Screen::request(const QString& command) {
+    channel.begin(command);
+    channel.add(QStringLiteral("ango"), m_app->setuyomu(QStringLiteral("ango")));
+}
+
 void Screen::close() {
     setShown(false);
     setActive(false);

@@ -1,7 +1,9 @@
 #pragma once
 #include "Fields.h"
 #include "net/Channel.h"
+#include "util/Export.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -9,11 +11,33 @@ namespace kaden {
 
 class App;
 
+// Named values a parent hands to a child when it starts it, and a child
+// hands back with its outcome (the contract's `idnowa`, `nenwa`, a chosen
+// customer's `tname` ...).
+using Values = QHash<QString, QString>;
+
+// How a child screen finished, told to its parent in one place
+// (Screen::childFinished). `handOn` asks the parent to start the screen
+// `next` with `values` (a contract row opening registration, the
+// calculator carrying its quote on).
+struct KADEN_EXPORT Outcome {
+    enum class Kind { closed, stored, cancelled, chosen, handOn };
+    Kind kind = Kind::closed;
+    Values values = {};
+    QString next = {};
+};
+
 // Base of every screen model: instance name, parent screen, application
 // object, busy flag `dame`, one request channel, the form fields, and a chain
 // of named states. A derived screen declares `enum class State {...};
-// Q_ENUM(State)` and moves with enter(State); stateName() reads the name.
-class Screen : public QObject {
+// Q_ENUM(State)` whose first state is the idle one (see StateScreen);
+// stateName() reads the name.
+//
+// Lifecycle: the parent starts a child by instance name with startWith(values);
+// the child opens (open(): shown, active, the parent busy), works, and
+// finishes with one outcome (finish(): the parent free, back to idle), which
+// the parent handles in childFinished(). No screen knows its parent's class.
+class KADEN_EXPORT Screen : public QObject {
     Q_OBJECT
 public:
     Screen(const QString& instanceName, App* app, Screen* parentScreen,
@@ -40,6 +64,10 @@ public:
     // Opens the screen: active, shown. Screens with an opening sequence
     // override it (and call the base first).
     virtual void start();
+    // Starts the screen with what its parent hands over (kept until the next start).
+    void startWith(const Values& handOver);
+    const Values& handOver() const { return m_handOver; }
+    QString handedOver(const QString& name) const { return m_handOver.value(name); }
     // Back to idle: inactive, hidden; values stay for the next opening.
     virtual void close();
 
@@ -52,6 +80,8 @@ public:
     Fields fields;
 
 Q_SIGNALS:
+    // The screen finished with an outcome (after its parent handled it).
+    void finished(const kaden::Outcome& outcome);
     void shownChanged(bool shown);
     void stateChanged();
     // Something the view shows changed beyond the fields.
@@ -62,6 +92,24 @@ protected:
     virtual void tick() {}
     // The parent's busy flag, set while this screen is open.
     void setParentBusy(bool on);
+
+    // Opening: active and shown, not busy itself; the parent busy unless
+    // the screen leaves it free (the calculator and write-outs do not claim).
+    void open(bool claimParent = true);
+    // Finishing: the parent free, this screen inactive, hidden and back to
+    // its first (idle) state; then the parent handles the outcome.
+    void finish(const Outcome& outcome = {});
+    // A child finished; the parent decides what follows (re-read, next screen ...).
+    virtual void childFinished(Screen* child, const Outcome& outcome) {}
+    // Starts a child by instance name with hand-over values; false when the
+    // catalogue has no such child here.
+    bool startChild(const QString& instanceName, const Values& handOver = {});
+
+    // The one request path: begins `command` with dameda, command and the
+    // session's `ango`; the fields follow with channel.add(), then send()
+    // posts it to the command's script. Waits read channel.wait().
+    void request(const QString& command);
+    bool send() { return channel.post(); }
     // Only for the application object, which is its own root.
     void adoptApp(App* app);
 
@@ -70,9 +118,38 @@ private:
     App* m_app;
     Screen* m_parentScreen;
     QList<Screen*> m_children;
+    Values m_handOver;
     bool m_active = false;
     bool m_shown = false;
     int m_state = 0;
 };
 
+// A screen that knows its state enum. Derived is the screen class; it
+// declares `enum class State`, whose first value is idle, and
+// `void onEnter(State)` with the entry action of each state:
+//
+//     class CalculatorScreen : public StateScreen<CalculatorScreen> {
+//         ...
+//         enum class State { idle, opening, loop, form };
+//         Q_ENUM(State)
+//     protected:
+//         friend StateScreen;
+//         void onEnter(State s);
+//     };
+template <class Derived>
+class StateScreen : public Screen {
+public:
+    using Screen::Screen;
+    auto state() const { return typename Derived::State(stateValue()); }
+    bool idle() const { return stateValue() == 0; }
+    // Moves to a state and runs its entry action once.
+    template <class S>
+    void enter(S s) {
+        setStateValue(int(s));
+        static_cast<Derived*>(this)->onEnter(s);
+    }
+};
+
 } // namespace kaden
+
+Q_DECLARE_METATYPE(kaden::Outcome)

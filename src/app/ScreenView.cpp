@@ -1,5 +1,7 @@
 #include "ScreenView.h"
 
+#include "App.h"
+#include "Catalog.h"
 #include "Screen.h"
 
 #include <QEvent>
@@ -14,6 +16,38 @@ ScreenView::ScreenView(Screen* model, QWidget* parent) : QWidget(parent), m_mode
     setAttribute(Qt::WA_StyledBackground, true);
     connect(model, &Screen::shownChanged, this, &ScreenView::followShown);
     setVisible(model->isShown());
+    for (Screen* child : model->childScreens())
+        hostWhenShown(child);
+}
+
+void ScreenView::hostWhenShown(Screen* child) {
+    const Catalog* catalog = child->app() ? child->app()->catalog() : nullptr;
+    const ScreenEntry* entry = catalog ? catalog->viewOf(child->instanceName()) : nullptr;
+    if (!entry)
+        return;
+    auto build = [this, child, make = entry->view] {
+        if (childView(child->instanceName()))
+            return;
+        hostChild(make(child, this));
+    };
+    if (child->isShown()) {
+        build();
+        return;
+    }
+    auto* once = new QObject(this);
+    connect(child, &Screen::shownChanged, once, [once, build](bool shown) {
+        if (!shown)
+            return;
+        build();
+        once->deleteLater();
+    });
+}
+
+ScreenView* ScreenView::childView(const QString& instanceName) const {
+    for (const auto& c : m_children)
+        if (c && c->screenModel() && c->screenModel()->instanceName() == instanceName)
+            return c;
+    return nullptr;
 }
 
 FormBinder* ScreenView::makeForm(const FormTable& table) {
@@ -23,6 +57,8 @@ FormBinder* ScreenView::makeForm(const FormTable& table) {
 }
 
 void ScreenView::hostChild(ScreenView* child) {
+    if (child->form())
+        child->form()->dropUnplacedLabels();
     child->setParent(this);
     m_children.append(child);
     child->fillParent();

@@ -1,21 +1,20 @@
 #pragma once
 #include "FormTable.h"
 #include "FormView.h"
+#include "Screen.h"
+#include "util/Export.h"
 
 #include <QPointer>
 #include <QWidget>
 
 namespace kaden {
 
-class Screen;
-} // namespace kaden
-#include "Screen.h"
-namespace kaden {
-
 // Base of every screen's view: follows the model's shown flag, fills its
 // parent view as an opaque panel, and hosts the views of child screens as
-// overlays above itself.
-class ScreenView : public QWidget {
+// overlays above itself. The view of a catalogued child is built the first
+// time that child opens, not before; a hosted view's form labels that its
+// layout did not place are dropped as it is hosted.
+class KADEN_EXPORT ScreenView : public QWidget {
     Q_OBJECT
 public:
     ScreenView(Screen* model, QWidget* parent);
@@ -25,6 +24,8 @@ public:
     FormBinder* form() const { return m_form; }
     // Places a child screen's view over this one.
     void hostChild(ScreenView* child);
+    // The hosted view of a child screen, null until it first opened.
+    ScreenView* childView(const QString& instanceName) const;
     // Shown children cover their parent completely.
     void fillParent();
 
@@ -34,6 +35,8 @@ protected:
 
 private:
     void followShown(bool shown);
+    // Builds the catalogued view of a child screen when it first opens.
+    void hostWhenShown(Screen* child);
 
     QPointer<Screen> m_model;
     FormBinder* m_form = nullptr;
@@ -42,6 +45,6 @@ private:
 
 // Heading, subtitle and the common frame used by screens: a title bar with a
 // coloured band, so every screen reads the same way.
-QWidget* makeTitleBar(const QString& title, QWidget* parent, QWidget** subtitleOut = nullptr);
+KADEN_EXPORT QWidget* makeTitleBar(const QString& title, QWidget* parent, QWidget** subtitleOut = nullptr);
 
 } // namespace kaden

@@ -1,10 +1,11 @@
 #pragma once
+#include "util/Export.h"
 #include "Screen.h"
 
 namespace kaden {
 
 // Remember-password toggle `nokosumc` of the login form.
-class RememberToggle : public Screen {
+class KADEN_EXPORT RememberToggle : public Screen {
     Q_OBJECT
 public:
     enum class State { idle, kept, an0, remember };
@@ -21,7 +22,7 @@ private:
 };
 
 // Special message panel `tokumesmc`: the service has moved.
-class SpecialMessagePanel : public Screen {
+class KADEN_EXPORT SpecialMessagePanel : public Screen {
     Q_OBJECT
 public:
     enum class State { idle, stop };
@@ -33,7 +34,7 @@ public:
 };
 
 // Upgrade panel `airvermc`: a newer client is out.
-class UpgradePanel : public Screen {
+class KADEN_EXPORT UpgradePanel : public Screen {
     Q_OBJECT
 public:
     enum class State { idle, stop };
@@ -46,7 +47,7 @@ public:
 };
 
 // Access notification `mail`: one mail per run after a successful login.
-class AccessMailPanel : public Screen {
+class KADEN_EXPORT AccessMailPanel : public Screen {
     Q_OBJECT
 public:
     enum class State { idle, loop, owari };

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "ScreenView.h"
 
 class QTextBrowser;
@@ -10,7 +11,7 @@ class SpecialMessagePanel;
 class UpgradePanel;
 
 // A message panel: one HTML message area and its buttons.
-class MessagePanelView : public ScreenView {
+class KADEN_EXPORT MessagePanelView : public ScreenView {
     Q_OBJECT
 public:
     MessagePanelView(Screen* model, const QString& heading, QWidget* parent);

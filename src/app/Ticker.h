@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -7,7 +8,7 @@ namespace kaden {
 
 // The fixed-rate step of the application. Every step runs the screen tree,
 // parent before child. Tests switch the timer off and call step() themselves.
-class Ticker : public QObject {
+class KADEN_EXPORT Ticker : public QObject {
     Q_OBJECT
 public:
     static constexpr int kTicksPerSecond = 30;

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "FeeComputation.h"
 #include "app/FormTable.h"
 #include "app/Screen.h"
@@ -6,30 +7,26 @@
 namespace kaden {
 
 // Fee calculator `keisanmc`: a child panel of the main menu that quotes the
-// warranty fee for a product and a price, and can carry price, fee, period
-// and product into the registration screen.
-class CalculatorScreen : public Screen {
+// warranty fee for a product and a price. It can finish by handing price,
+// fee, period and product on to the registration screen.
+class KADEN_EXPORT CalculatorScreen : public StateScreen<CalculatorScreen> {
     Q_OBJECT
 public:
-    enum class State { idle, opening, loop, form, owari };
+    enum class State { idle, opening, loop, form };
     Q_ENUM(State)
 
     CalculatorScreen(App* app, Screen* parent);
 
-    State state() const { return State(stateValue()); }
     void start() override;
-    void enter(State s);
-
     static const FormTable& formTable();
-    QString periodLabel() const;
-
+    QString periodLabel() const { return m_fee.periodLabel(); }
     // The price field got the focus: the fee is stale.
     void onPriceFocused();
-
     FeeComputation& fee() { return m_fee; }
-    QString ango;
 
 protected:
+    friend StateScreen;
+    void onEnter(State s);
     void tick() override;
 
 private:

@@ -86,7 +86,6 @@ CalculatorView::CalculatorView(CalculatorScreen* model, QWidget* parent)
     outer->addLayout(row);
     outer->addStretch(2);
 
-    f->dropUnplacedLabels();
 
     w("kinga")->installEventFilter(this);
     w("hinme")->installEventFilter(this);

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "app/ScreenView.h"
 
 class QPushButton;
@@ -9,7 +10,7 @@ class CalculatorScreen;
 
 // The calculator: one card, product, price, period, fee, and the way on to
 // the registration screen.
-class CalculatorView : public ScreenView {
+class KADEN_EXPORT CalculatorView : public ScreenView {
     Q_OBJECT
 public:
     CalculatorView(CalculatorScreen* model, QWidget* parent);

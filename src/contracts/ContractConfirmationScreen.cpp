@@ -3,9 +3,8 @@
 #include "ContractRules.h"
 #include "RegistrationScreen.h"
 #include "app/App.h"
-#include "lists/ContractListScreen.h"
-#include "lists/FieldSpecs.h"
-#include "lists/ListRules.h"
+#include "app/DatePickers.h"
+#include "app/FormBuilders.h"
 #include "util/Numbers.h"
 #include "util/Text.h"
 
@@ -38,7 +37,7 @@ const FormTable& ContractConfirmationScreen::formTable() {
         auto from = [&reg](const char* name) {
             for (const FieldSpec& s : reg)
                 if (s.name == QLatin1String(name)) return s;
-            return ctl::text(QLatin1String(name), QString());
+            return form::text(QLatin1String(name), QString());
         };
         FormTable f;
         // Tab order: the typed fields first, up to the fee.
@@ -59,10 +58,10 @@ const FormTable& ContractConfirmationScreen::formTable() {
             else if (s.name == QLatin1String("keisanbutton"))
                 s.label = QStringLiteral("再計算");
         }
-        f << ctl::button(QStringLiteral("jikkoubutton"), QStringLiteral("変更"))
-          << ctl::button(QStringLiteral("delbutton"), QStringLiteral("解約"))
-          << ctl::button(QStringLiteral("modoshibutton"), QStringLiteral("払戻"))
-          << ctl::button(QStringLiteral("cancelbutton"), QStringLiteral("閉じる"));
+        f << form::button(QStringLiteral("jikkoubutton"), QStringLiteral("変更"))
+          << form::button(QStringLiteral("delbutton"), QStringLiteral("解約"))
+          << form::button(QStringLiteral("modoshibutton"), QStringLiteral("払戻"))
+          << form::button(QStringLiteral("cancelbutton"), QStringLiteral("閉じる"));
         return f;
     }();
     return t;
@@ -75,7 +74,7 @@ const QStringList& ContractConfirmationScreen::lockedButtons() {
 }
 
 ContractConfirmationScreen::ContractConfirmationScreen(App* app, Screen* list)
-    : Screen(QStringLiteral("kakuninmc"), app, list), m_list(qobject_cast<ContractListScreen*>(list)),
+    : StateScreen(QStringLiteral("kakuninmc"), app, list),
       m_fee(FeeReach::confirmation(), [app](const QString& k) { return app->setuyomu(k); }) {
     connect(&fields, &Fields::pressed, this, &ContractConfirmationScreen::onPressed);
     connect(&fields, &Fields::chosen, this, &ContractConfirmationScreen::onChosen);
@@ -88,38 +87,37 @@ FieldAccess ContractConfirmationScreen::access() {
 }
 
 void ContractConfirmationScreen::start() {
-    if (m_list && state() == State::idle) enter(State::opening);
+    if (idle()) enter(State::opening);
 }
 
 void ContractConfirmationScreen::close() {
-    if (state() != State::idle) enter(State::idle);
+    if (!idle()) enter(State::idle);
 }
 
-void ContractConfirmationScreen::enter(State s) {
-    setStateValue(int(s));
+void ContractConfirmationScreen::onEnter(State s) {
     switch (s) {
     case State::idle:
         Screen::close();
         break;
     case State::opening:
+        // Shown once the contract is in.
         setActive(true);
         dame = 0;
+        setParentBusy(true);
         ango = app()->setuyomu(QStringLiteral("ango"));
         startnen = app()->setuyomu(QStringLiteral("startnen"));
         year = app()->setuyomu(QStringLiteral("year"));
         m_fee.open();
-        kaiinidwa = m_list->kaiinidwa;
-        idnowa = m_list->idnowa;
-        nenwa = m_list->nenwa;
-        tukiwa = m_list->tukiwa;
-        namedawa = m_list->namedawa;
-        setParentBusy(true);
-        channel.begin(QStringLiteral("keiyakukobetuyomu"));
-        channel.add(QStringLiteral("ango"), ango);
+        kaiinidwa = handedOver(QStringLiteral("kaiinidwa"));
+        idnowa = handedOver(QStringLiteral("idnowa"));
+        nenwa = handedOver(QStringLiteral("nenwa"));
+        tukiwa = handedOver(QStringLiteral("tukiwa"));
+        namedawa = handedOver(QStringLiteral("namedawa"));
+        request(QStringLiteral("keiyakukobetuyomu"));
         channel.add(QStringLiteral("idnowa"), idnowa);
         channel.add(QStringLiteral("nenwa"), nenwa);
         channel.add(QStringLiteral("tukiwa"), tukiwa);
-        channel.postData(QLatin1String(script));
+        send();
         setStateValue(int(State::kobetuloop));
         break;
     case State::kobetuloop:
@@ -131,27 +129,30 @@ void ContractConfirmationScreen::enter(State s) {
         setShown(true);
         Q_EMIT changed();
         break;
-    case State::owari:
-        // Whatever was edited here is dropped; the list reads its page again.
-        m_list->dame = 0;
-        enter(State::idle);
-        m_list->enter(ContractListScreen::State::myomi);
-        break;
     }
 }
 
 void ContractConfirmationScreen::tick() {
     if (state() != State::kobetuloop) return;
-    if (channel.failed()) {
-        enter(State::owari); // the channel has said so; nothing to show
+    // Whatever was edited here is dropped when it finishes; the list reads its page again.
+    switch (channel.wait()) {
+    case Channel::Wait::pending:
         return;
+    case Channel::Wait::failed:
+        finish(); // the channel has said so; nothing to show
+        return;
+    case Channel::Wait::refused:
+        app()->gaid(channel.refusal(), kRefused, app()->noticeY());
+        finish();
+        return;
+    case Channel::Wait::reply:
+        break;
     }
-    if (!channel.poll()) return;
     if (channel.mapyomu(QStringLiteral("tname")).isEmpty()) {
         app()->gaid(
             QStringLiteral("ファイルが存在しません。\r問題が発生した可能性があります、管理者に連絡下さい。"),
             kRefused, app()->noticeY());
-        enter(State::owari);
+        finish();
         return;
     }
     fillForm();
@@ -171,24 +172,20 @@ void ContractConfirmationScreen::fillForm() {
     fields.set(QStringLiteral("kanri"), namedawa);
     fields.set(QStringLiteral("sibid"), kaiinidwa);
 
-    fields.setItems(QStringLiteral("nencombob"),
-                    lists::withCaption(QStringLiteral("年"), contract::yearsDown(year, startnen)));
-    fields.setItems(QStringLiteral("tukicomboa"), lists::monthItems());
-    QStringList days;
-    for (int d = 1; d <= 31; ++d)
-        days << QString::number(d);
-    fields.setItems(QStringLiteral("niticomboa"), lists::withCaption(QStringLiteral("日"), days));
+    fields.setItems(QStringLiteral("nencombob"), pickers::yearItems(year, startnen));
+    fields.setItems(QStringLiteral("tukicomboa"), pickers::monthItems());
+    fields.setItems(QStringLiteral("niticomboa"), pickers::dayItems());
 }
 
 void ContractConfirmationScreen::onEnterKey(const QString& field) {
-    if (state() == State::form && field == QLatin1String("hokin")) m_fee.feeEnter(access(), dame != 0);
+    if (state() == State::form && field == QLatin1String("hokin")) m_fee.onFeeEnter(access(), dame != 0);
 }
 
 void ContractConfirmationScreen::onPressed(const QString& name, int pointerY) {
     if (state() != State::form) return;
     if (pointerY >= 0) app()->pointerY = pointerY;
     if (name == QLatin1String("keisanbutton")) {
-        m_fee.tesukeisan(access(),
+        m_fee.computeByHand(access(),
                          [this](const QString& t, quint32 rgb) { app()->gaid(t, rgb, app()->noticeY()); });
     } else if (name == QLatin1String("tizubutton")) {
         if (dame != 0 || fields.value(QStringLiteral("sumai")).isEmpty()) return;
@@ -196,26 +193,19 @@ void ContractConfirmationScreen::onPressed(const QString& name, int pointerY) {
         fields.set(QStringLiteral("sumai"), address);
         app()->openMapSearch(address);
     } else if (name == QLatin1String("cancelbutton")) {
-        if (dame == 0) enter(State::owari);
+        if (dame == 0) finish();
     }
 }
 
 void ContractConfirmationScreen::onChosen(const QString& name, int index) {
-    if (state() != State::form || dame != 0 || index < 1) return;
-    const QString item = fields.items(name).value(index);
+    if (state() != State::form || dame != 0) return;
     // No end date is worked out here: the stored one stays unless a list sets it.
-    if (name == QLatin1String("nencombob")) {
-        fields.set(QStringLiteral("snenw"), item);
-        fields.set(QStringLiteral("hnitn"), item);
-    } else if (name == QLatin1String("tukicomboa")) {
-        fields.set(QStringLiteral("stuki"), item);
-        fields.set(QStringLiteral("hnitt"), item);
-        fields.set(QStringLiteral("hoyut"), item);
-    } else if (name == QLatin1String("niticomboa")) {
-        fields.set(QStringLiteral("sniti"), item);
-        fields.set(QStringLiteral("hniti"), item);
-        fields.set(QStringLiteral("hoyun"), item);
-    }
+    static const pickers::ChoiceCopies copies = {
+        {QStringLiteral("nencombob"), {QStringLiteral("snenw"), QStringLiteral("hnitn")}},
+        {QStringLiteral("tukicomboa"), {QStringLiteral("stuki"), QStringLiteral("hnitt"), QStringLiteral("hoyut")}},
+        {QStringLiteral("niticomboa"), {QStringLiteral("sniti"), QStringLiteral("hniti"), QStringLiteral("hoyun")}},
+    };
+    pickers::copyChoice(fields, copies, name, index);
 }
 
 } // namespace kaden

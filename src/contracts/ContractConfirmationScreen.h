@@ -1,30 +1,28 @@
 #pragma once
+#include "util/Export.h"
 #include "FeeComputation.h"
 #include "app/FormTable.h"
 #include "app/Screen.h"
 
 namespace kaden {
 
-class ContractListScreen;
-
 // The contract confirmation screen `kakuninmc`: one stored contract in full,
 // opened from a row of the contract list. The fee fields can be recomputed
 // on the screen and the address looked up on a map; nothing is stored, so
 // the change, cancellation and refund buttons stay disabled.
-class ContractConfirmationScreen : public Screen {
+class KADEN_EXPORT ContractConfirmationScreen : public StateScreen<ContractConfirmationScreen> {
     Q_OBJECT
 public:
-    enum class State { idle, opening, kobetuloop, form, owari };
+    enum class State { idle, opening, kobetuloop, form };
     Q_ENUM(State)
 
     // The parent is the contract list `ichiranmc`.
     ContractConfirmationScreen(App* app, Screen* list);
 
-    // The contract list starts it after a row has set idnowa, nenwa, tukiwa, namedawa.
+    // Started with the row's idnowa, nenwa, tukiwa and the member's
+    // kaiinidwa, namedawa; finishes closed, and the list reads its page again.
     void start() override;
     void close() override;
-    void enter(State s);
-    State state() const { return State(stateValue()); }
 
     // Enter in a field (the fee field recomputes).
     void onEnterKey(const QString& field);
@@ -41,9 +39,9 @@ public:
     QString tnenw, ango, year, startnen;
     QString hanbaitouroku() const { return m_fee.ownStoreFlag(); }
 
-    static constexpr const char* script = "kakidashix8.cgi";
-
 protected:
+    friend StateScreen;
+    void onEnter(State s);
     void tick() override;
 
 private:
@@ -52,7 +50,6 @@ private:
     void fillForm();
     FieldAccess access();
 
-    ContractListScreen* m_list;
     FeeComputation m_fee;
 };
 

@@ -1,7 +1,7 @@
 #include "ContractConfirmationView.h"
 
 #include "ContractConfirmationScreen.h"
-#include "lists/ListViewHelpers.h"
+#include "app/ViewHelpers.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -12,10 +12,10 @@
 
 namespace kaden {
 
-using listview::card;
-using listview::headedGrid;
-using listview::roleLabel;
-using listview::setFlavor;
+using view::card;
+using view::headedGrid;
+using view::roleLabel;
+using view::setFlavor;
 
 ContractConfirmationView::ContractConfirmationView(ContractConfirmationScreen* model, QWidget* parent)
     : ScreenView(model, parent) {
@@ -105,7 +105,6 @@ ContractConfirmationView::ContractConfirmationView(ContractConfirmationScreen* m
     outer->addLayout(foot);
 
     // The date parts take their captions from their row.
-    form->dropUnplacedLabels();
 }
 
 } // namespace kaden

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "app/ScreenView.h"
 
 namespace kaden {
@@ -6,7 +7,7 @@ namespace kaden {
 class ContractConfirmationScreen;
 
 // One stored contract in full, over the contract list.
-class ContractConfirmationView : public ScreenView {
+class KADEN_EXPORT ContractConfirmationView : public ScreenView {
     Q_OBJECT
 public:
     ContractConfirmationView(ContractConfirmationScreen* model, QWidget* parent);

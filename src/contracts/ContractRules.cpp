@@ -30,15 +30,6 @@ DateDefaults dateDefaults(const QString& year, const QString& mon, const QString
     return d;
 }
 
-QStringList yearsDown(const QString& year, const QString& startnen) {
-    QStringList years;
-    const int from = static_cast<int>(num(year));
-    const int to = static_cast<int>(num(startnen));
-    for (int y = from; y >= to; --y)
-        years.append(QString::number(y));
-    return years;
-}
-
 QString dateWindowRefusal(const QString& snenw, const QString& stuki, const QString& hnitn,
                           const QString& year, const QString& mon, const QString& startnen) {
     const double appYear = num(snenw);

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QString>
 #include <QStringList>
 
@@ -13,14 +14,11 @@ const QStringList& recordFields();
 
 // Date defaults of the form from the server calendar. Empty year on the 1st
 // to 14th of January, empty month on the 1st to 9th of any month.
-struct DateDefaults {
+struct KADEN_EXPORT DateDefaults {
     QString year;  // snenw, hnitn
     QString month; // stuki, hnitt, hoyut
 };
 DateDefaults dateDefaults(const QString& year, const QString& mon, const QString& mday);
-
-// Years of the year list: year down to startnen (the header not included).
-QStringList yearsDown(const QString& year, const QString& startnen);
 
 // Refusal text of the date window, or "" when the dates are accepted. Years
 // and months are compared as numbers; no rule looks at the day or at a year

@@ -98,7 +98,7 @@ double FeeComputation::rounded(double x, bool halfUp) {
     return x >= 0 ? std::round(x) : std::floor(x + 0.5);
 }
 
-void FeeComputation::wariaikeisan(const FieldAccess& f) const {
+void FeeComputation::computeShares(const FieldAccess& f) const {
     const double taxRate = std::trunc(num(m_setting(QStringLiteral("syouhizeiritu"))));
     const QString priceText = f.get(QStringLiteral("kinga"));
     const double price =
@@ -120,17 +120,17 @@ void FeeComputation::wariaikeisan(const FieldAccess& f) const {
 
     if (honen == kFive || honen == kEight) {
         // The product is formed first and then divided, as the head office does.
-        f.set(QStringLiteral("hokin"), numText(rnd(price * num(feeRate) / 100)));
+        f.set(QStringLiteral("hokin"), numText(round(price * num(feeRate) / 100)));
         if (m_reach.commissions) {
             const bool ownStore = m_ownStore == kOn;
-            f.set(QStringLiteral("yobid"), numText(rnd(price * num(mainRate) / 100)));
+            f.set(QStringLiteral("yobid"), numText(round(price * num(mainRate) / 100)));
             // One rounding over the summed rate, so the own-store fee is not
             // always the difference of the two sub commissions.
             const double subSum = ownStore ? num(subRate) + num(ownRate) : num(subRate);
-            f.set(QStringLiteral("yobie"), numText(rnd(price * subSum / 100)));
+            f.set(QStringLiteral("yobie"), numText(round(price * subSum / 100)));
             if (m_reach.ownStoreFee)
                 f.set(QStringLiteral("yobi6"),
-                      ownStore ? numText(rnd(price * num(ownRate) / 100)) : QStringLiteral("0"));
+                      ownStore ? numText(round(price * num(ownRate) / 100)) : QStringLiteral("0"));
             const double net = num(f.get(QStringLiteral("hokin"))) -
                                (num(f.get(QStringLiteral("yobid"))) + num(f.get(QStringLiteral("yobie"))));
             f.set(QStringLiteral("yobic"), numText(net));
@@ -139,30 +139,30 @@ void FeeComputation::wariaikeisan(const FieldAccess& f) const {
 
     if (!m_reach.tax) return;
     if (m_setting(QStringLiteral("syouhizei")) == kOn) {
-        f.set(QStringLiteral("mszei"), numText(rnd(num(f.get(QStringLiteral("hokin"))) * taxRate / 100)));
-        f.set(QStringLiteral("sszei"), numText(rnd(num(f.get(QStringLiteral("yobie"))) * taxRate / 100)));
+        f.set(QStringLiteral("mszei"), numText(round(num(f.get(QStringLiteral("hokin"))) * taxRate / 100)));
+        f.set(QStringLiteral("sszei"), numText(round(num(f.get(QStringLiteral("yobie"))) * taxRate / 100)));
     } else {
         f.set(QStringLiteral("mszei"), QStringLiteral("0"));
         f.set(QStringLiteral("sszei"), QStringLiteral("0"));
     }
 }
 
-void FeeComputation::tesukeisan(const FieldAccess& f, const NoticeSink& notice) const {
+void FeeComputation::computeByHand(const FieldAccess& f, const NoticeSink& notice) const {
     const bool price = !f.get(QStringLiteral("kinga")).isEmpty();
     const bool period = !f.get(QStringLiteral("honen")).isEmpty();
     if (!m_reach.buttonNeedsPeriod) {
-        if (price) wariaikeisan(f);
+        if (price) computeShares(f);
         return;
     }
     if (price && period)
-        wariaikeisan(f);
+        computeShares(f);
     else
         notice(QStringLiteral("購入価格と保証期間を確認してください"), kRefusedRgb);
 }
 
-bool FeeComputation::feeEnter(const FieldAccess& f, bool busy) const {
+bool FeeComputation::onFeeEnter(const FieldAccess& f, bool busy) const {
     if (!m_reach.feeEnterKey || busy || f.get(QStringLiteral("hokin")).isEmpty()) return false;
-    wariaikeisan(f);
+    computeShares(f);
     return true;
 }
 
@@ -182,7 +182,7 @@ QStringList FeeComputation::productLabels() const {
     return labels;
 }
 
-bool FeeComputation::Mukaedainyu(int index, const FieldAccess& f, bool busy, const NoticeSink& notice) {
+bool FeeComputation::chooseProduct(int index, const FieldAccess& f, bool busy, const NoticeSink& notice) {
     if (m_reach.guarded && busy) return false;
     if (index < 1 || index > m_products.size()) return false;
     if (m_reach.guarded && m_locked) {
@@ -260,12 +260,12 @@ void FeeComputation::enterPeriod(Period p, const FieldAccess& f) {
     if (!m_reach.stepComputes) return;
     f.set(QStringLiteral("hoyuu"), numText(num(f.get(QStringLiteral("hnitn"))) + years));
     if (!f.get(QStringLiteral("kinga")).isEmpty()) {
-        wariaikeisan(f);
-        dainyukeisan(f);
+        computeShares(f);
+        computeEndDate(f);
     }
 }
 
-void FeeComputation::dainyukeisan(const FieldAccess& f) {
+void FeeComputation::computeEndDate(const FieldAccess& f) {
     static const char* const needed[] = {"kinga", "honen", "hokin", "hnitn", "hnitt", "hniti"};
     for (const char* name : needed)
         if (f.get(QLatin1String(name)).isEmpty()) return;

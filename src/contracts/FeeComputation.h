@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "FieldAccess.h"
 
 #include <QList>
@@ -16,7 +17,7 @@ namespace kaden {
 inline constexpr quint32 kRefusedRgb = 0xFF3300;
 inline constexpr quint32 kGuidanceRgb = 0x009900;
 
-struct FeeReach {
+struct KADEN_EXPORT FeeReach {
     // Price text: "," removed and taken as a whole number (registration), or
     // the text as it stands (the other screens hold digits only).
     bool priceWithSeparators = false;
@@ -52,12 +53,12 @@ struct FeeReach {
 };
 
 // One product of the mekeryomu reply.
-struct ProductEntry {
+struct KADEN_EXPORT ProductEntry {
     QString name;  // zyumokuN
     QString limit; // zhosokuN, "1" when the product is 5-year limited
 };
 
-class FeeComputation {
+class KADEN_EXPORT FeeComputation {
 public:
     enum class Period { none, five, eight }; // states of the period switch sankakumc
 
@@ -75,18 +76,18 @@ public:
     void setOwnStoreFlag(const QString& flag) { m_ownStore = flag; }
     const QString& ownStoreFlag() const { return m_ownStore; }
 
-    // The computation: reads kinga and honen, writes the fields of the reach.
+    // The computation (wariaikeisan): reads kinga and honen, writes the fields of the reach.
     // With a period other than "5"/"8" the amounts keep their contents and
     // only the taxes are recomputed.
-    void wariaikeisan(const FieldAccess& f) const;
-    // Compute button.
-    void tesukeisan(const FieldAccess& f, const NoticeSink& notice) const;
+    void computeShares(const FieldAccess& f) const;
+    // Compute button (tesukeisan).
+    void computeByHand(const FieldAccess& f, const NoticeSink& notice) const;
     // Enter in the fee field; true when it computed.
-    bool feeEnter(const FieldAccess& f, bool busy) const;
+    bool onFeeEnter(const FieldAccess& f, bool busy) const;
 
-    // Rounding of the mode read at opening: "1" half up, otherwise the
+    // Rounding (rnd) of the mode read at opening: "1" half up, otherwise the
     // fraction dropped.
-    double rnd(double x) const { return rounded(x, m_halfUp); }
+    double round(double x) const { return rounded(x, m_halfUp); }
     static double rounded(double x, bool halfUp);
 
     // Product list from a mekeryomu reply (zumokutotal, zyumokuN, zhosokuN).
@@ -96,8 +97,8 @@ public:
     QStringList productLabels() const;
     // Product choice from combo index (0 is the header). False when the
     // choice was not taken (caption, busy, locked): the list must then show
-    // the product in force again (productIndex()).
-    bool Mukaedainyu(int index, const FieldAccess& f, bool busy, const NoticeSink& notice);
+    // the product in force again (productIndex()). (Mukaedainyu)
+    bool chooseProduct(int index, const FieldAccess& f, bool busy, const NoticeSink& notice);
     // Combo index of the product named in the form, 0 when none is.
     int productIndex(const QString& hinme) const;
     // Values handed over from the calculator: product, period and the
@@ -121,7 +122,8 @@ public:
 
     // Warranty end date hoyuu/hoyut/hoyun: the day before the start date
     // moved on by the period. Nothing without price, period, fee and start date.
-    static void dainyukeisan(const FieldAccess& f);
+    // (dainyukeisan)
+    static void computeEndDate(const FieldAccess& f);
 
     // Both taxes in one record field, "fee tax,sub tax".
     static QString yobi9(const QString& mszei, const QString& sszei);

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QHash>
 #include <QString>
 #include <functional>
@@ -13,7 +14,7 @@ class Fields;
 using SettingLookup = std::function<QString(const QString& key)>;
 using NoticeSink = std::function<void(const QString& text, quint32 rgb)>;
 
-struct FieldAccess {
+struct KADEN_EXPORT FieldAccess {
     std::function<QString(const QString& name)> get;
     std::function<void(const QString& name, const QString& value)> set;
 

@@ -29,11 +29,6 @@ QString PostalCodeWatcher::codeOf(const QString& yubin) {
 void PostalCodeWatcher::start() {
     setActive(true);
     form().set(messageField(), QString());
-    // A customer handed over by direct entry keeps its postal code as it came.
-    if (app()->dairectnyuryoku == 1) {
-        enter(State::idle);
-        return;
-    }
     const QString yubin = form().value(kYubin);
     if (!yubin.isEmpty()) form().set(kYubin, syori(yubin));
     m_last = form().value(kYubin);

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "app/Screen.h"
 
 namespace kaden {
@@ -7,7 +8,7 @@ namespace kaden {
 // form is shown and, as soon as it holds a whole code, fills `sumai` from the
 // head office's postal-code service. Gives up after a run of passes that
 // found nothing new; a look-up-now wakes it again.
-class PostalCodeWatcher : public Screen {
+class KADEN_EXPORT PostalCodeWatcher : public Screen {
     Q_OBJECT
 public:
     enum class State { idle, loop, go, loop2 };

@@ -1,12 +1,11 @@
 #include "RegistrationScreen.h"
 
 #include "ContractRules.h"
-#include "FormControls.h"
 #include "PostalCodeWatcher.h"
 #include "YearWatcher.h"
 #include "app/App.h"
-#include "app/ScreenCatalog.h"
-#include "menu/MainMenuScreen.h"
+#include "app/DatePickers.h"
+#include "app/FormBuilders.h"
 #include "util/Numbers.h"
 #include "util/Text.h"
 
@@ -16,23 +15,23 @@ namespace {
 
 constexpr quint32 kWarningRgb = 0xCC0000;
 
-const QString kScript = QStringLiteral("keisansyori8.cgi");
-
-QStringList numbered(const QString& caption, int last) {
-    QStringList items{caption};
-    for (int n = 1; n <= last; ++n)
-        items.append(QString::number(n));
-    return items;
+// The fields a chosen date item goes into.
+const pickers::ChoiceCopies& dateCopies() {
+    static const pickers::ChoiceCopies c = {
+        {QStringLiteral("nencombob"), {QStringLiteral("snenw"), QStringLiteral("hnitn")}},
+        {QStringLiteral("tukicomboa"), {QStringLiteral("stuki"), QStringLiteral("hnitt")}},
+        {QStringLiteral("niticomboa"), {QStringLiteral("sniti"), QStringLiteral("hniti")}},
+    };
+    return c;
 }
 
 } // namespace
 
 RegistrationScreen::RegistrationScreen(App* app, Screen* parent)
-    : Screen(QStringLiteral("tourokumc"), app, parent),
+    : StateScreen(QStringLiteral("tourokumc"), app, parent),
       m_fee(FeeReach::registration(), [app](const QString& key) { return app->setuyomu(key); }) {
     m_ubinmc = new PostalCodeWatcher(app, this);
     m_checkmc = new YearWatcher(app, this);
-    createCatalogChildren(this);
     connect(&fields, &Fields::pressed, this, &RegistrationScreen::onPressed);
     connect(&fields, &Fields::chosen, this, &RegistrationScreen::onChosen);
     connect(&fields, &Fields::entered, this, &RegistrationScreen::onEntered);
@@ -40,7 +39,7 @@ RegistrationScreen::RegistrationScreen(App* app, Screen* parent)
 }
 
 const FormTable& RegistrationScreen::formTable() {
-    using namespace controls;
+    using namespace form;
     static const FormTable table = {
         // The clerk's own entries, in tab order.
         text("yobia", "保証書番号", "0-9A-Za-z,\\-", 0, kTyped, true),
@@ -77,13 +76,13 @@ const FormTable& RegistrationScreen::formTable() {
         button("keisanbutton", "計算"),
         text("yobid", "主手数料", "0-9", 0, kFilled),
         text("yobie", "副手数料", "0-9", 0, kFilled),
-        text("yobi6", "自店登録料"),
+        shown("yobi6", "自店登録料"),
         text("yobic", "純保険料", "0-9", 0, kFilled),
-        text("mszei", "保証料の消費税"),
-        text("sszei", "副手数料の消費税"),
-        text("seigenwa", "保証の制限"),
-        text("kanri", "会員名"),
-        text("sibid", "会員ID"),
+        shown("mszei", "保証料の消費税"),
+        shown("sszei", "副手数料の消費税"),
+        shown("seigenwa", "保証の制限"),
+        shown("kanri", "会員名"),
+        shown("sibid", "会員ID"),
         label("yubinmes"),
         button("yubinkakuninbutton", "住所を検索"),
         button("tizubutton", "地図"),
@@ -91,7 +90,7 @@ const FormTable& RegistrationScreen::formTable() {
         button("jikkoubutton", "登録する"),
         button("cancelbutton", "キャンセル"),
         // The done panel.
-        text("daresore", "会員名"),
+        shown("daresore", "会員名"),
         button("tudukebutton2", "同じお客様で続けて登録"),
         button("tudukebutton", "新しいお客様を登録"),
         button("syuryoubutton", "終了"),
@@ -123,19 +122,10 @@ FieldAccess RegistrationScreen::access() {
     return FieldAccess::of(fields);
 }
 
-QString RegistrationScreen::menuValue(const QString& name) const {
-    // The member values the main menu holds for its children.
-    using Member = QString MainMenuScreen::*;
-    static const QHash<QString, Member> members = {
-        {"namedawa", &MainMenuScreen::namedawa},   {"kaiinidwa", &MainMenuScreen::kaiinidwa},
-        {"hatucheck", &MainMenuScreen::hatucheck}, {"kaiyubin", &MainMenuScreen::kaiyubin},
-        {"kaidenwa", &MainMenuScreen::kaidenwa},   {"kaiyomi", &MainMenuScreen::kaiyomi},
-        {"kaishibu", &MainMenuScreen::kaishibu},   {"email", &MainMenuScreen::email},
-        {"faxno", &MainMenuScreen::faxno},         {"ginwa", &MainMenuScreen::ginwa},
-        {"pcfax", &MainMenuScreen::pcfax},         {"uyobi6", &MainMenuScreen::uyobi6}};
-    const auto* menu = qobject_cast<const MainMenuScreen*>(parentScreen());
-    const Member m = members.value(name);
-    return menu && m ? menu->*m : QString();
+QString RegistrationScreen::memberValue(const QString& name) const {
+    if (name == QLatin1String("namedawa")) return app()->namedawa;
+    if (name == QLatin1String("kaiinidwa")) return app()->idwa;
+    return app()->member(name);
 }
 
 void RegistrationScreen::notice(const QString& text, quint32 rgb, int y) {
@@ -147,31 +137,29 @@ QString RegistrationScreen::periodLabel() const { return m_fee.periodLabel(); }
 // ---- states ----
 
 void RegistrationScreen::start() {
-    if (state() != State::idle && state() != State::owari) return;
-    Screen::start();
+    if (!idle()) return;
+    m_entry = RegistrationEntry::of(handOver());
+    m_entryTaken = false;
     enter(State::opening);
 }
 
-void RegistrationScreen::enter(State s) {
-    setStateValue(int(s));
+void RegistrationScreen::onEnter(State s) {
     switch (s) {
     case State::idle:
         break;
     case State::opening: {
-        dame = 0;
+        open();
         App* a = app();
         ango = a->setuyomu(QStringLiteral("ango"));
         startnen = a->setuyomu(QStringLiteral("startnen"));
         kotoshi = a->setuyomu(QStringLiteral("year"));
         m_fee.open(); // rates, rounding mode, own-store flag "1", calculator lock off
         hatucheck = henkinsuru = QString();
-        setParentBusy(true);
-        channel.begin(QStringLiteral("mekeryomu"));
-        channel.add(QStringLiteral("ango"), ango);
-        if (channel.postData(QStringLiteral("kadenkanri8.cgi")))
+        request(QStringLiteral("mekeryomu"));
+        if (send())
             enter(State::loop);
         else
-            enter(State::owari); // the notice is out; the menu is free again
+            closing(); // the notice is out; the menu is free again
         break;
     }
     case State::loop:
@@ -183,7 +171,7 @@ void RegistrationScreen::enter(State s) {
         Q_EMIT changed();
         break;
     case State::sending:
-        send();
+        sendContract();
         break;
     case State::loop2:
     case State::loop3:
@@ -196,9 +184,6 @@ void RegistrationScreen::enter(State s) {
         m_fee.setLocked(false);
         Q_EMIT changed();
         break;
-    case State::owari:
-        closing();
-        break;
     }
 }
 
@@ -209,7 +194,7 @@ void RegistrationScreen::tick() {
             fillForm();
             enter(State::stopmae);
         } else if (channel.failed()) {
-            enter(State::owari); // no lists, no form: the clerk opens it again
+            closing(); // no lists, no form: the clerk opens it again
         }
         break;
     case State::loop2:
@@ -234,8 +219,7 @@ void RegistrationScreen::tick() {
                 rewardFailed(refusal);
                 return;
             }
-            if (auto* menu = qobject_cast<MainMenuScreen*>(parentScreen()))
-                menu->hatucheck = QStringLiteral("1");
+            app()->setMember(QStringLiteral("hatucheck"), QStringLiteral("1"));
             hatucheck = QStringLiteral("1");
             notice(
                 QStringLiteral("契約申込み登録は無事に終了しました\r★同時に報奨金の払戻し処理も行いました。"),
@@ -254,9 +238,9 @@ void RegistrationScreen::fillForm() {
     for (const FieldSpec& s : formTable())
         if (s.kind == FieldKind::text) fields.set(s.name, QString());
     fields.set(PostalCodeWatcher::messageField(), QString());
-    fields.set(QStringLiteral("kanri"), menuValue(QStringLiteral("namedawa")));
-    fields.set(QStringLiteral("sibid"), menuValue(QStringLiteral("kaiinidwa")));
-    hatucheck = menuValue(QStringLiteral("hatucheck"));
+    fields.set(QStringLiteral("kanri"), memberValue(QStringLiteral("namedawa")));
+    fields.set(QStringLiteral("sibid"), memberValue(QStringLiteral("kaiinidwa")));
+    hatucheck = memberValue(QStringLiteral("hatucheck"));
 
     App* a = app();
     const contract::DateDefaults d = contract::dateDefaults(kotoshi, a->setuyomu(QStringLiteral("mon")),
@@ -266,10 +250,9 @@ void RegistrationScreen::fillForm() {
     for (const char* name : {"stuki", "hnitt", "hoyut"})
         fields.set(QLatin1String(name), d.month);
 
-    fields.setItems(QStringLiteral("nencombob"),
-                    QStringList{QStringLiteral("年")} + contract::yearsDown(kotoshi, startnen));
-    fields.setItems(QStringLiteral("tukicomboa"), numbered(QStringLiteral("月"), 12));
-    fields.setItems(QStringLiteral("niticomboa"), numbered(QStringLiteral("日"), 31));
+    fields.setItems(QStringLiteral("nencombob"), pickers::yearItems(kotoshi, startnen));
+    fields.setItems(QStringLiteral("tukicomboa"), pickers::monthItems());
+    fields.setItems(QStringLiteral("niticomboa"), pickers::dayItems());
 
     const auto mapyomu = [this](const QString& key) { return channel.mapyomu(key); };
     m_fee.setProducts(mapyomu);
@@ -289,27 +272,28 @@ void RegistrationScreen::fillForm() {
 }
 
 void RegistrationScreen::takeHandOvers() {
-    App* a = app();
-    if (a->dairectnyuryoku == 1) {
-        fields.set(QStringLiteral("tname"), a->koname);
-        fields.set(QStringLiteral("sumai"), a->kosumai);
-        fields.set(QStringLiteral("denwa"), a->kodenwa);
-        fields.set(QStringLiteral("yubin"), a->koyubin);
-        fields.set(QStringLiteral("fkana"), a->kofkana);
-        a->dairectnyuryoku = 2;
-    }
-    if (a->konomamakinga != QLatin1String("0") && a->konomamahokin != QLatin1String("0") &&
-        !a->konomamahonen.isEmpty()) {
-        fields.set(QStringLiteral("kinga"), a->konomamakinga);
-        fields.set(QStringLiteral("hokin"), a->konomamahokin);
-        fields.set(QStringLiteral("honen"), a->konomamahonen);
-        fields.set(QStringLiteral("hinme"), a->konomamahinme);
+    // What the screen was started with fills the form once per opening.
+    if (m_entryTaken) return;
+    m_entryTaken = true;
+    const Values& v = m_entry.values;
+    if (m_entry.from == RegistrationEntry::From::contractRow) {
+        for (const char* f : {"tname", "sumai", "denwa", "yubin", "fkana"})
+            fields.set(QLatin1String(f), v.value(QLatin1String(f)));
+    } else if (m_entry.from == RegistrationEntry::From::calculator && v.value(QStringLiteral("kinga")) != "0" &&
+               v.value(QStringLiteral("hokin")) != "0" && !v.value(QStringLiteral("honen")).isEmpty()) {
+        for (const char* f : {"kinga", "hokin", "honen", "hinme"})
+            fields.set(QLatin1String(f), v.value(QLatin1String(f)));
         m_fee.takeHandOver(access());
-        fields.setIndex(QStringLiteral("zyumokucombo"), m_fee.productIndex(a->konomamahinme));
-        a->konomamakinga = a->konomamahokin = QStringLiteral("0");
-        a->konomamahonen = QString();
-        m_fee.wariaikeisan(access());
+        fields.setIndex(QStringLiteral("zyumokucombo"), m_fee.productIndex(v.value(QStringLiteral("hinme"))));
+        m_fee.computeShares(access());
     }
+}
+
+void RegistrationScreen::childFinished(Screen* child, const Outcome& outcome) {
+    if (child->instanceName() != QLatin1String("kensakumc") || outcome.kind != Outcome::Kind::chosen) return;
+    for (auto it = outcome.values.begin(); it != outcome.values.end(); ++it)
+        fields.set(it.key(), it.value());
+    m_entry = {RegistrationEntry::From::customerSearch, outcome.values};
 }
 
 // ---- user events ----
@@ -318,14 +302,14 @@ void RegistrationScreen::onPressed(const QString& name, int pointerY) {
     const int y = pointerY - 100;
     const auto sink = [this, y](const QString& t, quint32 c) { notice(t, c, y); };
     if (name == QLatin1String("keisanbutton")) {
-        m_fee.tesukeisan(access(), sink);
+        m_fee.computeByHand(access(), sink);
     } else if (name == QLatin1String("playbutton")) {
         m_fee.pressPeriod(access(), dame != 0, sink);
         Q_EMIT changed();
     } else if (name == QLatin1String("jikkoubutton")) {
         submit(y);
     } else if (name == QLatin1String("cancelbutton")) {
-        if (dame == 0 && state() == State::stopmae) enter(State::owari);
+        if (dame == 0 && state() == State::stopmae) closing();
     } else if (name == QLatin1String("kensakubutton")) {
         if (dame != 0) return;
         const bool anyKey = !fields.value(QStringLiteral("tname")).isEmpty() ||
@@ -337,7 +321,10 @@ void RegistrationScreen::onPressed(const QString& name, int pointerY) {
                    kRefusedRgb, y);
             return;
         }
-        if (Screen* search = child(QStringLiteral("kensakumc"))) search->start();
+        Values keys;
+        for (const char* f : {"tname", "fkana", "denwa", "yubin"})
+            keys.insert(QLatin1String(f), fields.value(QLatin1String(f)));
+        startChild(QStringLiteral("kensakumc"), keys);
         Q_EMIT customerSearchRequested();
     } else if (name == QLatin1String("yubinkakuninbutton")) {
         if (!fields.value(QStringLiteral("yubin")).isEmpty()) m_ubinmc->lookUpNow();
@@ -354,7 +341,7 @@ void RegistrationScreen::onPressed(const QString& name, int pointerY) {
             notice(QStringLiteral("メーカーの一覧から選んで下さい。"), kRefusedRgb, y);
     } else if (state() == State::owarimae) {
         if (name == QLatin1String("syuryoubutton")) {
-            enter(State::owari);
+            closing();
         } else if (name == QLatin1String("tudukebutton2")) {
             emptyFields(sameCustomerEmpties());
             enter(State::stopmae);
@@ -367,24 +354,15 @@ void RegistrationScreen::onPressed(const QString& name, int pointerY) {
 
 void RegistrationScreen::onChosen(const QString& name, int index) {
     if (name == QLatin1String("zyumokucombo")) {
-        if (!m_fee.Mukaedainyu(index, access(), dame != 0, [this](const QString& t, quint32 c) { notice(t, c); }))
+        if (!m_fee.chooseProduct(index, access(), dame != 0, [this](const QString& t, quint32 c) { notice(t, c); }))
             fields.setIndex(name, m_fee.productIndex(fields.value(QStringLiteral("hinme"))));
         Q_EMIT changed();
         return;
     }
     if (dame != 0 || index < 1) return;
-    const QString item = fields.items(name).value(index);
-    if (name == QLatin1String("nencombob")) {
-        fields.set(QStringLiteral("snenw"), item);
-        fields.set(QStringLiteral("hnitn"), item);
-    } else if (name == QLatin1String("tukicomboa")) {
-        fields.set(QStringLiteral("stuki"), item);
-        fields.set(QStringLiteral("hnitt"), item);
-        FeeComputation::dainyukeisan(access());
-    } else if (name == QLatin1String("niticomboa")) {
-        fields.set(QStringLiteral("sniti"), item);
-        fields.set(QStringLiteral("hniti"), item);
-        FeeComputation::dainyukeisan(access());
+    if (pickers::copyChoice(fields, dateCopies(), name, index)) {
+        // A new month or day moves the end date; a new year waits for them.
+        if (name != QLatin1String("nencombob")) FeeComputation::computeEndDate(access());
     } else if (name == QLatin1String("zyumokucombob")) {
         fields.set(QStringLiteral("maker"), m_makers.value(index - 1));
     }
@@ -392,7 +370,7 @@ void RegistrationScreen::onChosen(const QString& name, int index) {
 
 void RegistrationScreen::onEntered(const QString& name) {
     if (name == QLatin1String("hokin")) {
-        m_fee.feeEnter(access(), dame != 0);
+        m_fee.onFeeEnter(access(), dame != 0);
     } else if (name == QLatin1String("yubin")) {
         if (dame == 0 && !fields.value(name).isEmpty()) m_ubinmc->lookUpNow();
     }
@@ -430,7 +408,7 @@ void RegistrationScreen::submit(int y) {
         notice(refusal, kRefusedRgb, y);
         return;
     }
-    m_fee.wariaikeisan(access());
+    m_fee.computeShares(access());
     m_noticeY = y;
     enter(State::sending);
 }
@@ -462,7 +440,7 @@ FormPairs RegistrationScreen::registrationFields() const {
     }
     for (const char* name :
          {"kaiyubin", "kaidenwa", "kaiyomi", "kaishibu", "email", "faxno", "ginwa", "pcfax"})
-        pairs.append({QLatin1String(name), menuValue(QLatin1String(name))});
+        pairs.append({QLatin1String(name), memberValue(QLatin1String(name))});
     pairs.append({QStringLiteral("imanen"), decade(fields.value(QStringLiteral("snenw")))});
     pairs.append({QStringLiteral("hatucheck"), hatucheck});
     pairs.append({QStringLiteral("logdata"), fields.value(QStringLiteral("kanri")) +
@@ -472,15 +450,14 @@ FormPairs RegistrationScreen::registrationFields() const {
     return pairs;
 }
 
-void RegistrationScreen::send() {
+void RegistrationScreen::sendContract() {
     dame = 1;
     for (const QString& name : freeTextFields())
         fields.set(name, freeText(fields.value(name)));
-    channel.begin(QStringLiteral("keiyakutouroku"));
-    channel.add(QStringLiteral("ango"), ango);
+    request(QStringLiteral("keiyakutouroku"));
     for (const auto& [name, value] : registrationFields())
         channel.add(name, value);
-    if (channel.postData(kScript))
+    if (send())
         enter(State::loop2);
     else
         enter(State::stopmae); // not sent: the entries stay for another try
@@ -490,10 +467,9 @@ void RegistrationScreen::sendReward() {
     App* a = app();
     henkinsuru =
         contract::henkinsuru(a->setuyomu(QStringLiteral("setuyobiz")), a->setuyomu(QStringLiteral("zikoku")),
-                             menuValue(QStringLiteral("uyobi6")));
+                             memberValue(QStringLiteral("uyobi6")));
     const QString kanri = fields.value(QStringLiteral("kanri"));
-    channel.begin(QStringLiteral("hatukeiyaku"));
-    channel.add(QStringLiteral("ango"), ango);
+    request(QStringLiteral("hatukeiyaku"));
     channel.add(QStringLiteral("sibid"), fields.value(QStringLiteral("sibid")));
     channel.add(QStringLiteral("logdata"),
                 kanri + QStringLiteral("さんの初回登録の報酬処理【") + a->kanriname + QStringLiteral("】"));
@@ -502,10 +478,10 @@ void RegistrationScreen::sendReward() {
         channel.add(QLatin1String(name), fields.value(QLatin1String(name)));
     channel.add(QStringLiteral("kanri"), kanri);
     for (const char* name : {"kaiyubin", "kaidenwa", "email", "faxno", "pcfax"})
-        channel.add(QLatin1String(name), menuValue(QLatin1String(name)));
+        channel.add(QLatin1String(name), memberValue(QLatin1String(name)));
     channel.add(QStringLiteral("henkinsuru"), henkinsuru);
     channel.add(QStringLiteral("nyukaikin"), a->setuyomu(QStringLiteral("seikyuon")));
-    if (channel.postData(kScript))
+    if (send())
         enter(State::loop3);
     else
         rewardFailed(QString());
@@ -544,16 +520,7 @@ void RegistrationScreen::emptyFields(const QStringList& names) {
 void RegistrationScreen::closing() {
     m_ubinmc->close();
     m_checkmc->close();
-    dame = 0;
-    setParentBusy(false);
-    App* a = app();
-    const bool backToList = a->dairectnyuryoku == 2;
-    if (backToList) a->dairectnyuryoku = 0;
-    close();
-    setStateValue(int(State::idle));
-    if (backToList)
-        if (auto* menu = qobject_cast<MainMenuScreen*>(parentScreen()))
-            menu->enter(MainMenuScreen::State::go);
+    finish();
 }
 
 } // namespace kaden

@@ -1,6 +1,8 @@
 #pragma once
+#include "util/Export.h"
 #include "FeeComputation.h"
 #include "app/FormTable.h"
+#include "app/HandOvers.h"
 #include "app/Screen.h"
 
 namespace kaden {
@@ -10,20 +12,21 @@ class YearWatcher;
 
 // Contract registration `tourokumc`: a child panel of the main menu where a
 // store registers a warranty contract for a customer. Reads the product and
-// maker lists, takes the hand-overs of a direct entry or the calculator,
-// checks and computes, sends the contract with `keiyakutouroku` (and the
-// first-contract reward with `hatukeiyaku`) and offers the done panel.
-class RegistrationScreen : public Screen {
+// maker lists, takes what it was started with (a RegistrationEntry: a
+// contract row's customer or the calculator's quote), checks and computes,
+// sends the contract with `keiyakutouroku` (and the first-contract reward
+// with `hatukeiyaku`) and offers the done panel.
+class KADEN_EXPORT RegistrationScreen : public StateScreen<RegistrationScreen> {
     Q_OBJECT
 public:
-    enum class State { idle, opening, loop, stopmae, sending, loop2, reward, loop3, owarimae, owari };
+    enum class State { idle, opening, loop, stopmae, sending, loop2, reward, loop3, owarimae };
     Q_ENUM(State)
 
     RegistrationScreen(App* app, Screen* parent);
 
-    State state() const { return State(stateValue()); }
     void start() override;
-    void enter(State s);
+    // How this opening was entered (a chosen customer counts too).
+    const RegistrationEntry& entry() const { return m_entry; }
 
     // The form as data: every control with its rule, colour and tab order.
     static const FormTable& formTable();
@@ -59,7 +62,11 @@ Q_SIGNALS:
     void customerSearchRequested();
 
 protected:
+    friend StateScreen;
+    void onEnter(State s);
     void tick() override;
+    // The customer search chose a customer.
+    void childFinished(Screen* child, const Outcome& outcome) override;
 
 private:
     void onPressed(const QString& name, int pointerY);
@@ -69,20 +76,23 @@ private:
     void fillForm();
     void takeHandOvers();
     void submit(int y);
-    void send();
+    void sendContract();
     void sendReward();
     void storingFailed(const QString& refusal, bool outcomeUnknown);
     void rewardFailed(const QString& refusal);
     void closing();
     void emptyFields(const QStringList& names);
     void notice(const QString& text, quint32 rgb, int y = -1);
-    QString menuValue(const QString& name) const;
+    // The member's value of that name from the session.
+    QString memberValue(const QString& name) const;
     FieldAccess access();
 
     FeeComputation m_fee;
     PostalCodeWatcher* m_ubinmc = nullptr;
     YearWatcher* m_checkmc = nullptr;
     QStringList m_makers;
+    RegistrationEntry m_entry;
+    bool m_entryTaken = false;
     bool m_ownStoreCovered = false;
     int m_noticeY = -1;
 };

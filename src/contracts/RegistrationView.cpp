@@ -1,7 +1,6 @@
 #include "RegistrationView.h"
 
 #include "RegistrationScreen.h"
-#include "app/ViewCatalogView.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -229,7 +228,6 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
     dv->addStretch(2);
     m_done->hide();
 
-    f->dropUnplacedLabels();
 
     for (const char* name : {"snenw", "hinme", "maker"})
         w(name)->installEventFilter(this);
@@ -243,7 +241,6 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
         if (name == QLatin1String("kanri")) showMember();
     });
     refresh();
-    hostCatalogChildren(this);
 }
 
 void RegistrationView::refresh() {

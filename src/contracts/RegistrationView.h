@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "app/ScreenView.h"
 
 class QPushButton;
@@ -9,7 +10,7 @@ class RegistrationScreen;
 
 // The registration form in four cards (customer, product, dates, fee) with
 // the done panel laid over it after a registration.
-class RegistrationView : public ScreenView {
+class KADEN_EXPORT RegistrationView : public ScreenView {
     Q_OBJECT
 public:
     RegistrationView(RegistrationScreen* model, QWidget* parent);

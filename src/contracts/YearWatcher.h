@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "app/Screen.h"
 
 namespace kaden {
@@ -6,7 +7,7 @@ namespace kaden {
 // Year watcher `checkmc`: keeps the warranty start year `hnitn` in step with
 // an application year `snenw` typed by hand. Woken when the pointer leaves
 // the year field; runs cycles of kCycleTicks until the two years agree.
-class YearWatcher : public Screen {
+class KADEN_EXPORT YearWatcher : public Screen {
     Q_OBJECT
 public:
     enum class State { idle, cycle };

@@ -1,9 +1,9 @@
 #include "ContractListScreen.h"
 
-#include "FieldSpecs.h"
 #include "app/App.h"
-#include "contracts/ContractRules.h"
-#include "menu/MainMenuScreen.h"
+#include "app/DatePickers.h"
+#include "app/FormBuilders.h"
+#include "app/HandOvers.h"
 #include "util/Numbers.h"
 
 namespace kaden {
@@ -21,13 +21,12 @@ const FormTable& ContractListScreen::formTable() {
     static const FormTable t = [] {
         FormTable f;
         // The six searches take the focus in this order.
-        ctl::addSearches(f, lists::searchKinds());
-        f << ctl::list(kProductCombo, QString(), 16) << ctl::list(kDecadeCombo, QStringLiteral("年代"), 8)
-          << ctl::list(kYearCombo, QStringLiteral("年"), 8)
-          << ctl::list(kMonthCombo, QStringLiteral("月"), 13);
+        lists::addSearches(f, lists::searchKinds());
+        f << form::list(kProductCombo, QString(), 16) << form::list(kDecadeCombo, QStringLiteral("年代"), 8)
+          << form::list(kYearCombo, QStringLiteral("年"), 8) << form::list(kMonthCombo, QStringLiteral("月"), 13);
         for (const char* name : {"hyouzi", "kensu", "tankensu", "tnenw", "tnenwb", "yobif", "tukix",
                                  "kenskuhyouzi", "hyouzix", "hyouziy"})
-            f << ctl::label(QLatin1String(name));
+            f << form::label(QLatin1String(name));
         const QList<QPair<const char*, const char*>> buttons = {
             {"mainrirekibutton", "選択年の契約を一覧表示"},
             {"idbetukeibutton", "年間の契約"},
@@ -38,7 +37,7 @@ const FormTable& ContractListScreen::formTable() {
             {"modorubutton", "検索に戻る"},
             {"topbutton", "トップへ"}};
         for (const auto& [name, label] : buttons)
-            f << ctl::button(QLatin1String(name), QString::fromUtf8(label));
+            f << form::button(QLatin1String(name), QString::fromUtf8(label));
         return f;
     }();
     return t;
@@ -81,13 +80,17 @@ QString* ContractListScreen::valueSlot(const QString& name) {
     return named.value(name, nullptr);
 }
 
-QString ContractListScreen::menuMapyomu(const QString& key) const {
-    auto* m = qobject_cast<MainMenuScreen*>(parentScreen());
-    return m ? m->mapyomu(key) : QString();
+Values ContractListScreen::handOverValues() const {
+    Values v;
+    for (const char* name : {"kaiinidwa", "namedawa", "idnowa", "nenwa", "tukiwa", "nendo1", "nendo2", "makermei",
+                             "syouhinmei", "hatnamewa", "ruikeimodoshi"})
+        v.insert(QLatin1String(name), value(QLatin1String(name)));
+    return v;
 }
 
-void ContractListScreen::menuStop() {
-    if (auto* m = qobject_cast<MainMenuScreen*>(parentScreen())) m->enter(MainMenuScreen::State::stop);
+void ContractListScreen::childFinished(Screen* child, const Outcome&) {
+    // Whatever a child changed, the list reads its page again.
+    if (child->instanceName() == QLatin1String("kakuninmc")) enter(State::myomi);
 }
 
 void ContractListScreen::start() {
@@ -100,10 +103,8 @@ void ContractListScreen::enter(State s) {
     switch (s) {
     case State::opening: {
         openList();
-        if (auto* m = qobject_cast<MainMenuScreen*>(parentScreen())) {
-            kaiinidwa = m->kaiinidwa;
-            namedawa = m->namedawa;
-        }
+        kaiinidwa = app()->idwa;
+        namedawa = app()->namedawa;
         year = setting(QStringLiteral("year"));
         startnen = setting(QStringLiteral("startnen"));
         tannen = year;
@@ -121,16 +122,14 @@ void ContractListScreen::enter(State s) {
         clearReply();
         m_month = setting(QStringLiteral("mon"));
 
-        fields.setItems(kDecadeCombo,
-                        lists::withCaption(QStringLiteral("年"), lists::decadesDown(year, startnen)));
-        fields.setItems(kYearCombo,
-                        lists::withCaption(QStringLiteral("年"), contract::yearsDown(year, startnen)));
-        fields.setItems(kMonthCombo, lists::monthItems());
+        fields.setItems(kDecadeCombo, pickers::decadeItems(year, startnen));
+        fields.setItems(kYearCombo, pickers::yearItems(year, startnen));
+        fields.setItems(kMonthCombo, pickers::monthItems());
         QStringList products;
-        const int count = int(num(menuMapyomu(QStringLiteral("syumeitotal"))));
+        const int count = int(num(app()->memberRecord(QStringLiteral("syumeitotal"))));
         for (int n = 1; n <= count; ++n)
-            products << menuMapyomu(QStringLiteral("syoumei") + QString::number(n));
-        fields.setItems(kProductCombo, lists::withCaption(QStringLiteral("検索用の商品名"), products));
+            products << app()->memberRecord(QStringLiteral("syoumei") + QString::number(n));
+        fields.setItems(kProductCombo, pickers::withCaption(QStringLiteral("検索用の商品名"), products));
 
         const lists::ContractDecades d = lists::contractListDecades(year, startnen);
         imanen = d.imanen;
@@ -177,13 +176,12 @@ void ContractListScreen::tick() {
 }
 
 void ContractListScreen::sendCountRead() {
-    channel.begin(QStringLiteral("kazuyomu"));
-    channel.add(QStringLiteral("ango"), ango);
+    request(QStringLiteral("kazuyomu"));
     channel.add(QStringLiteral("idnowa"), kaiinidwa);
     channel.add(QStringLiteral("tannen"), tannen);
     channel.add(QStringLiteral("imanen"), imanen);
     channel.add(QStringLiteral("maenen"), maenen);
-    channel.postData(QLatin1String(listScript));
+    send();
 }
 
 void ContractListScreen::setUpForm() {
@@ -282,38 +280,32 @@ void ContractListScreen::onRowButton(int n, const QString& buttonName) {
     const Record record = this->record(n);
 
     if (buttonName == QLatin1String("directbutton")) {
-        App* a = app();
-        a->dairectnyuryoku = 1;
-        applyHandover(*button, record, [a](const QString& target, const QString& v) {
-            if (target == QLatin1String("koname"))
-                a->koname = v;
-            else if (target == QLatin1String("kosumai"))
-                a->kosumai = v;
-            else if (target == QLatin1String("kodenwa"))
-                a->kodenwa = v;
-            else if (target == QLatin1String("koyubin"))
-                a->koyubin = v;
-            else if (target == QLatin1String("kofkana"))
-                a->kofkana = v;
-        });
-        closeToMenu();
+        // The customer goes to the registration form, which the menu opens.
+        RegistrationEntry entry{RegistrationEntry::From::contractRow};
+        applyHandover(*button, record,
+                      [&entry](const QString& target, const QString& v) { entry.values.insert(target, v); });
+        enter(State::closed);
+        finish({Outcome::Kind::handOn, entry.toValues(), QStringLiteral("tourokumc")});
         return;
     }
     applyHandover(*button, record, [this](const QString& target, const QString& v) { setValue(target, v); });
-    if (Screen* c = child(button->opens)) c->start();
+    startChild(button->opens, handOverValues());
 }
 
 void ContractListScreen::startWriteOut(const QString& panel, const QString& cmd, bool withMonth) {
     commandb = cmd;
     nendawa = fields.value(QStringLiteral("yobif"));
     if (withMonth) tukiwa = fields.value(QStringLiteral("tukix"));
-    if (Screen* c = child(panel)) c->start();
+    startChild(panel, {{QStringLiteral("commandb"), commandb},
+                       {QStringLiteral("nendawa"), nendawa},
+                       {QStringLiteral("idwa"), kaiinidwa},
+                       {QStringLiteral("namedawa"), namedawa},
+                       {QStringLiteral("tukiwa"), tukiwa}});
 }
 
 void ContractListScreen::closeToMenu() {
-    setParentBusy(false);
     enter(State::closed);
-    menuStop();
+    finish();
 }
 
 } // namespace kaden

@@ -9,7 +9,7 @@ namespace kaden {
 // selectors, six searches, write-outs) and a list view of 16 contract rows
 // over the paged list. Its rows open the confirmation, the refund
 // registration and the refund history as child screens.
-class ContractListScreen : public PagedListScreen {
+class KADEN_EXPORT ContractListScreen : public PagedListScreen {
     Q_OBJECT
 public:
     enum class State {
@@ -70,10 +70,9 @@ private:
     // The range shown over the list is the one of the search sent.
     void searchStarting() override;
     QString* valueSlot(const QString& name);
-    // The member read of the main menu that holds the list.
-    QString menuMapyomu(const QString& key) const;
-    // Sends the main menu to its idle state `stop`.
-    void menuStop();
+    // What a row's child screen is started with: the row's hand-over and the member.
+    Values handOverValues() const;
+    void childFinished(Screen* child, const Outcome& outcome) override;
 
     void onPressed(const QString& name, int pointerY);
     void onChosen(const QString& name, int index);

@@ -2,7 +2,7 @@
 
 #include "ContractListScreen.h"
 #include "ListRowsView.h"
-#include "ListViewHelpers.h"
+#include "app/ViewHelpers.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -12,11 +12,11 @@
 
 namespace kaden {
 
-using listview::card;
-using listview::headedGrid;
-using listview::line;
-using listview::roleLabel;
-using listview::setFlavor;
+using view::card;
+using view::headedGrid;
+using view::line;
+using view::roleLabel;
+using view::setFlavor;
 
 ContractListView::ContractListView(ContractListScreen* model, QWidget* parent)
     : PagedListView(model, ContractListScreen::formTable(), QStringLiteral("契約の一覧・検索"), parent) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "PagedListView.h"
 
 namespace kaden {
@@ -6,7 +7,7 @@ namespace kaden {
 class ContractListScreen;
 
 // The two views of the contract list: the search form and the list page.
-class ContractListView : public PagedListView {
+class KADEN_EXPORT ContractListView : public PagedListView {
     Q_OBJECT
 public:
     ContractListView(ContractListScreen* model, QWidget* parent);

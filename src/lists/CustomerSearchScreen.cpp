@@ -1,7 +1,8 @@
 #include "CustomerSearchScreen.h"
 
-#include "FieldSpecs.h"
 #include "app/App.h"
+#include "app/DatePickers.h"
+#include "app/FormBuilders.h"
 #include "util/Numbers.h"
 
 namespace kaden {
@@ -9,7 +10,7 @@ namespace kaden {
 namespace {
 const QString kDecadeCombo = QStringLiteral("nencomboa");
 
-// Search field of this panel <- field of the registration form.
+// Search field of this panel <- the registration form's field, handed over.
 const QList<QPair<QString, QString>>& refills() {
     static const QList<QPair<QString, QString>> r = {{QStringLiteral("namaex"), QStringLiteral("tname")},
                                                      {QStringLiteral("yomix"), QStringLiteral("fkana")},
@@ -22,12 +23,12 @@ const QList<QPair<QString, QString>>& refills() {
 const FormTable& CustomerSearchScreen::formTable() {
     static const FormTable t = [] {
         FormTable f;
-        ctl::addSearches(f, lists::customerSearchKinds());
-        f << ctl::list(kDecadeCombo, QStringLiteral("年代"), 8);
+        lists::addSearches(f, lists::customerSearchKinds());
+        f << form::list(kDecadeCombo, QStringLiteral("年代"), 8);
         for (const char* name : {"tnenw", "tnenwb", "kenskuhyouzi", "hyouzix", "hyouziy"})
-            f << ctl::label(QLatin1String(name));
-        f << ctl::button(QStringLiteral("modorubutton"), QStringLiteral("検索に戻る"))
-          << ctl::button(QStringLiteral("owaributton"), QStringLiteral("閉じる"));
+            f << form::label(QLatin1String(name));
+        f << form::button(QStringLiteral("modorubutton"), QStringLiteral("検索に戻る"))
+          << form::button(QStringLiteral("owaributton"), QStringLiteral("閉じる"));
         return f;
     }();
     return t;
@@ -56,8 +57,7 @@ void CustomerSearchScreen::enter(State s) {
         tannen = year;
         imanen = lists::customerSearchDecade(year, startnen);
         maenen.clear();
-        fields.setItems(kDecadeCombo,
-                        lists::withCaption(QStringLiteral("年"), lists::decadesDown(year, startnen)));
+        fields.setItems(kDecadeCombo, pickers::decadeItems(year, startnen));
         enter(State::kazuskip);
         break;
     }
@@ -72,9 +72,8 @@ void CustomerSearchScreen::enter(State s) {
     case State::form:
         dame = 0;
         clearReply();
-        if (parentScreen())
-            for (const auto& [own, theirs] : refills())
-                fields.set(own, parentScreen()->fields.value(theirs));
+        for (const auto& [own, theirs] : refills())
+            fields.set(own, handedOver(theirs));
         Q_EMIT changed();
         break;
     default: // the list states, above
@@ -109,18 +108,16 @@ void CustomerSearchScreen::onChosen(const QString& name, int index) {
 void CustomerSearchScreen::onRowButton(int n, const QString& buttonName) {
     if (!rowButtonActs(n, buttonName)) return;
     const RowButton* button = rowKind().button(buttonName);
-    Screen* registration = parentScreen();
-    app()->dairectnyuryoku = 1;
-    if (registration)
-        applyHandover(*button, record(n), [registration](const QString& target, const QString& v) {
-            registration->fields.set(target, v);
-        });
-    closeToRegistration();
+    // The chosen customer goes back to the registration form.
+    Values customer;
+    applyHandover(*button, record(n), [&customer](const QString& target, const QString& v) { customer.insert(target, v); });
+    enter(State::closed);
+    finish({Outcome::Kind::chosen, customer});
 }
 
 void CustomerSearchScreen::closeToRegistration() {
-    setParentBusy(false);
     enter(State::closed);
+    finish();
 }
 
 } // namespace kaden

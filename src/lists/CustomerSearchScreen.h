@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "PagedListScreen.h"
 #include "app/FormTable.h"
 
@@ -6,10 +7,9 @@ namespace kaden {
 
 // The customer search `kensakumc` of the registration screen: looks the
 // customer up among the member's earlier contracts (four searches over one
-// decade) and writes the chosen customer back into the registration form.
-// Its parent is the registration screen; it reads and writes the parent's
-// fields tname, fkana, denwa, yubin, sumai and its busy flag, nothing else.
-class CustomerSearchScreen : public PagedListScreen {
+// decade). It is started with the form's tname, fkana, denwa and yubin and
+// finishes with the chosen customer (tname, sumai, denwa, yubin, fkana).
+class KADEN_EXPORT CustomerSearchScreen : public PagedListScreen {
     Q_OBJECT
 public:
     enum class State {

@@ -2,7 +2,7 @@
 
 #include "CustomerSearchScreen.h"
 #include "ListRowsView.h"
-#include "ListViewHelpers.h"
+#include "app/ViewHelpers.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -11,10 +11,10 @@
 
 namespace kaden {
 
-using listview::card;
-using listview::headedGrid;
-using listview::roleLabel;
-using listview::setFlavor;
+using view::card;
+using view::headedGrid;
+using view::roleLabel;
+using view::setFlavor;
 
 CustomerSearchView::CustomerSearchView(CustomerSearchScreen* model, QWidget* parent)
     : PagedListView(model, CustomerSearchScreen::formTable(), QStringLiteral("お客様を過去の契約から探す"),

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "PagedListView.h"
 
 namespace kaden {
@@ -7,7 +8,7 @@ class CustomerSearchScreen;
 
 // The customer search over the registration form: four searches, then the
 // customer rows.
-class CustomerSearchView : public PagedListView {
+class KADEN_EXPORT CustomerSearchView : public PagedListView {
     Q_OBJECT
 public:
     CustomerSearchView(CustomerSearchScreen* model, QWidget* parent);

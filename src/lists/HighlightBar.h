@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QList>
 
 namespace kaden {
@@ -7,7 +8,7 @@ namespace kaden {
 // while its flag `pinkbarwa` is 0; with the flag at 1 it plays from the step
 // `play` to the last step and again, advancing one step per tick. At the end
 // of each cycle it looks at the flag and stops by itself when it is 0.
-class HighlightBar {
+class KADEN_EXPORT HighlightBar {
 public:
     static constexpr int play = 1;
     static constexpr int defaultLastStep = 15;
@@ -33,7 +34,7 @@ private:
 
 // The bars of one list: the pointer can be over one button only, so at most
 // one bar animates, even when a leave event is lost on the way.
-class HighlightBars {
+class KADEN_EXPORT HighlightBars {
 public:
     explicit HighlightBars(int rows = 0, int lastStep = HighlightBar::defaultLastStep);
 

@@ -92,11 +92,6 @@ void applyHandover(const RowButton& button, const Record& record,
         set(h.target, record[h.field]);
 }
 
-bool registrationOpen(const KeyReader& setuyomu) {
-    return setuyomu(QStringLiteral("setuyobie")) == QLatin1String("1") &&
-           setuyomu(QStringLiteral("syokiwa")) != QLatin1String("1");
-}
-
 namespace {
 
 bool on(const KeyReader& setuyomu, const char* key) {
@@ -111,14 +106,12 @@ QList<Handover> contractKeys() {
             {QStringLiteral("tukiwa"), QStringLiteral("stuki")}};
 }
 
-// The customer a direct registration starts with.
-QList<Handover> customerOf(const QString& name, const QString& address, const QString& phone,
-                           const QString& postal, const QString& reading) {
-    return {{name, QStringLiteral("tname")},
-            {address, QStringLiteral("sumai")},
-            {phone, QStringLiteral("denwa")},
-            {postal, QStringLiteral("yubin")},
-            {reading, QStringLiteral("fkana")}};
+// The customer a direct registration starts with, under the form's names.
+QList<Handover> customer() {
+    QList<Handover> h;
+    for (const char* f : {"tname", "sumai", "denwa", "yubin", "fkana"})
+        h.append({QLatin1String(f), QLatin1String(f)});
+    return h;
 }
 
 RowKind makeContractRow() {
@@ -153,8 +146,7 @@ RowKind makeContractRow() {
         {QStringLiteral("directbutton"),
          0x009900,
          [](const Record&, const KeyReader& s) { return registrationOpen(s); },
-         customerOf(QStringLiteral("koname"), QStringLiteral("kosumai"), QStringLiteral("kodenwa"),
-                    QStringLiteral("koyubin"), QStringLiteral("kofkana")),
+         customer(),
          {}},
     };
     k.marks = {{QStringLiteral("hanbaimark"), QStringLiteral("yobi1")},
@@ -176,8 +168,7 @@ RowKind makeCustomerRow() {
     k.buttons = {{QStringLiteral("directbutton"),
                   0x009900,
                   {},
-                  customerOf(QStringLiteral("tname"), QStringLiteral("sumai"), QStringLiteral("denwa"),
-                             QStringLiteral("yubin"), QStringLiteral("fkana")),
+                  customer(),
                   {}}};
     return k;
 }

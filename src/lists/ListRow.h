@@ -1,8 +1,11 @@
 #pragma once
+#include "util/Export.h"
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
+
+#include "app/App.h"
 
 namespace kaden {
 
@@ -13,7 +16,7 @@ using KeyReader = std::function<QString(const QString& key)>;
 
 // One record of a block as the reply carries it: field f of record i is the
 // key f followed by i.
-class Record {
+class KADEN_EXPORT Record {
 public:
     Record(KeyReader mapyomu, int index, int ordinal)
         : m_read(std::move(mapyomu)), m_index(index), m_ordinal(ordinal) {}
@@ -28,7 +31,7 @@ private:
 };
 
 // A shown field of a row and how it is made from the record.
-struct RowField {
+struct KADEN_EXPORT RowField {
     QString name;
     std::function<QString(const Record&)> value;
 
@@ -45,12 +48,12 @@ struct RowField {
 };
 
 // A value a row button sets on its list from the record before it acts.
-struct Handover {
+struct KADEN_EXPORT Handover {
     QString target; // the list's value
     QString field;  // the record's field
 };
 
-struct RowButton {
+struct KADEN_EXPORT RowButton {
     QString name;
     quint32 textColour = 0;
     // Enabled state from the record and the settings; empty means always.
@@ -61,13 +64,13 @@ struct RowButton {
 };
 
 // A fixed picture of the row, shown while the record's flag field is "1".
-struct RowMark {
+struct KADEN_EXPORT RowMark {
     QString name;
     QString field;
 };
 
 // What a kind of row shows: the table a list screen configures its rows with.
-struct RowKind {
+struct KADEN_EXPORT RowKind {
     QList<RowField> fields;
     QList<RowButton> buttons;
     QList<RowMark> marks;
@@ -76,7 +79,7 @@ struct RowKind {
 };
 
 // A row after evaluation. An empty row shows no record and offers no button.
-struct RowState {
+struct KADEN_EXPORT RowState {
     int n = 0;
     int record = 0; // record index within the block, 0 when empty
     int ordinal = 0;
@@ -106,10 +109,6 @@ Record recordOfRow(int n, const PagedList& list, const KeyReader& mapyomu);
 // Applies a button's handover: the list's value `target` gets the record's field.
 void applyHandover(const RowButton& button, const Record& record,
                    const std::function<void(const QString& target, const QString& value)>& set);
-
-// Registration opens with the year-change set-up done (`setuyobie`) and not
-// running (`syokiwa`); the main menu and the rows go by the same pair.
-bool registrationOpen(const KeyReader& setuyomu);
 
 // The contract row of the contract list, and the customer row of the customer search.
 const RowKind& contractRow();

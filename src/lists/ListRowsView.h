@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "PagedList.h"
 
 #include <QHash>
@@ -15,7 +16,7 @@ struct RowState;
 
 // A column of the rows: the row field it shows, its heading, and its share
 // of the width.
-struct RowColumn {
+struct KADEN_EXPORT RowColumn {
     QString field;
     QString heading;
     int stretch = 1;
@@ -24,7 +25,7 @@ struct RowColumn {
 };
 
 // How a list shows its rows: the columns, the button labels and the mark pictures' texts.
-struct RowLook {
+struct KADEN_EXPORT RowLook {
     QList<RowColumn> columns;
     QHash<QString, QString> buttonLabels;
     QHash<QString, QString> markLabels;
@@ -33,7 +34,7 @@ struct RowLook {
 
 // One row panel `varN`: its fields, marks and buttons, with the highlight bar
 // painted behind it.
-class ListRowView : public QWidget {
+class KADEN_EXPORT ListRowView : public QWidget {
     Q_OBJECT
 public:
     ListRowView(RowListScreen* model, const RowLook& look, int n, QWidget* parent);
@@ -60,7 +61,7 @@ private:
 // The rows of a list page with the two paging controls `listmae` and
 // `listsaki` beneath them (a list without paging leaves them out). Follows
 // the model: every redisplay evaluates the rows and controls anew.
-class ListRowsView : public QWidget {
+class KADEN_EXPORT ListRowsView : public QWidget {
     Q_OBJECT
 public:
     ListRowsView(RowListScreen* model, const RowLook& look, QWidget* parent, bool withPaging = true);

@@ -1,5 +1,7 @@
 #include "ListRules.h"
 
+#include "app/FormBuilders.h"
+
 #include "util/Numbers.h"
 
 namespace kaden::lists {
@@ -104,24 +106,10 @@ QString customerSearchDecade(const QString& year, const QString& startnen) {
     return QString::number(imanen);
 }
 
-QStringList decadesDown(const QString& year, const QString& startnen) {
-    QStringList out;
-    const int top = yearNumber(decade(year));
-    const int bottom = yearNumber(decade(startnen));
-    for (int d = top; d >= bottom; d -= 10)
-        out << QString::number(d);
-    return out;
-}
-
-QStringList withCaption(const QString& caption, const QStringList& items) {
-    return QStringList{caption} + items;
-}
-
-QStringList monthItems() {
-    QStringList m{QStringLiteral("月")};
-    for (int i = 1; i <= 12; ++i)
-        m << QString::number(i);
-    return m;
+void addSearches(FormTable& f, const QList<SearchKind>& kinds) {
+    for (const SearchKind& k : kinds)
+        f << form::withPlaceholder(form::text(k.field, k.label), QString::number(k.minLength) + QStringLiteral("文字以上"))
+          << form::button(k.button, QStringLiteral("検索"));
 }
 
 } // namespace kaden::lists

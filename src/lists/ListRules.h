@@ -1,14 +1,17 @@
 #pragma once
+#include "util/Export.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include "app/FormTable.h"
 
 // Rules shared by the contract list and the customer search: the search
 // kinds with their minimum lengths and titles, the decade values, and the
 // texts of the list view.
 namespace kaden::lists {
 
-struct SearchKind {
+struct KADEN_EXPORT SearchKind {
     QString field;     // the search field of the form
     QString button;    // its button
     QString dorewo;    // the contract field the server searches
@@ -22,6 +25,10 @@ const QList<SearchKind>& searchKinds();
 // The four the customer search offers (name, reading, phone, postal code).
 QList<SearchKind> customerSearchKinds();
 const SearchKind* searchKindOfField(const QList<SearchKind>& kinds, const QString& fieldOrButton);
+
+// Each search's field (its minimum length as the placeholder) and its
+// button, in the searches' order.
+void addSearches(FormTable& form, const QList<SearchKind>& kinds);
 
 // "N文字以上入力してください。"
 QString tooShortText(int minLength);
@@ -41,7 +48,7 @@ inline constexpr quint32 kEmptyRereadRgb = 0xCC0000;
 inline constexpr quint32 kTooShortRgb = 0xCC0000;
 
 // Decade values of the contract list when it opens.
-struct ContractDecades {
+struct KADEN_EXPORT ContractDecades {
     QString imanen;   // first year of the selected decade
     QString maenen;   // the decade before when the range covers it, else ""
     QString from, to; // the range shown on the form
@@ -52,12 +59,5 @@ ContractDecades chosenDecade(const QString& decade);
 
 // The decade the customer search looks at when it opens.
 QString customerSearchDecade(const QString& year, const QString& startnen);
-
-// Decade starts from the decade of `year` down to that of `startnen`, 10 apart.
-QStringList decadesDown(const QString& year, const QString& startnen);
-
-// Lists with a caption item at index 0.
-QStringList withCaption(const QString& caption, const QStringList& items);
-QStringList monthItems(); // "月", "1" .. "12"
 
 } // namespace kaden::lists

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -12,7 +13,7 @@ namespace kaden {
 // anything itself: the owner listens to blockReadWanted() (its `myomi`) and
 // redisplayWanted() (its `myomiato`) and hands the new block back through
 // takeBlock().
-class PagedList : public QObject {
+class KADEN_EXPORT PagedList : public QObject {
     Q_OBJECT
 public:
     // The next control `listsaki`.

@@ -77,8 +77,7 @@ bool PagedListScreen::searchPressed(const QString& fieldOrButton) {
 }
 
 bool PagedListScreen::sendListRead() {
-    channel.begin(command);
-    channel.add(QStringLiteral("ango"), ango);
+    request(command);
     channel.add(QStringLiteral("idnowa"), kaiinidwa);
     channel.add(QStringLiteral("mainkankaku"), QString::number(list.mainkankaku));
     channel.add(QStringLiteral("mainbase"), QString::number(list.mainbase));
@@ -87,7 +86,7 @@ bool PagedListScreen::sendListRead() {
     channel.add(QStringLiteral("imanen"), imanen);
     channel.add(QStringLiteral("tannen"), tannen);
     if (m_sendsMaenen) channel.add(QStringLiteral("maenen"), maenen);
-    return channel.postData(QLatin1String(listScript));
+    return send();
 }
 
 bool PagedListScreen::prepareSearch(const QString& fieldOrButton) {

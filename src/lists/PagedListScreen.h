@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "ListRules.h"
 #include "RowListScreen.h"
 
@@ -10,10 +11,9 @@ namespace kaden {
 // states from the read to the list view and its re-reads. Each screen
 // declares its own State enum and names here which of its states play
 // which part; the states of its form stay its own.
-class PagedListScreen : public RowListScreen {
+class KADEN_EXPORT PagedListScreen : public RowListScreen {
     Q_OBJECT
 public:
-    static constexpr const char* listScript = "kakidashix8.cgi";
     static constexpr int pageSize = 16;
 
     // The screen's own numbers of the states the list part moves through.

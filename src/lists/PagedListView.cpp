@@ -1,9 +1,8 @@
 #include "PagedListView.h"
 
 #include "ListRowsView.h"
-#include "ListViewHelpers.h"
+#include "app/ViewHelpers.h"
 #include "PagedListScreen.h"
-#include "app/ViewCatalogView.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -14,9 +13,9 @@
 
 namespace kaden {
 
-using listview::card;
-using listview::roleLabel;
-using listview::setFlavor;
+using view::card;
+using view::roleLabel;
+using view::setFlavor;
 
 PagedListView::PagedListView(PagedListScreen* model, const FormTable& table, const QString& title,
                              QWidget* parent)
@@ -43,7 +42,7 @@ QWidget* PagedListView::field(const char* name) const {
 QHBoxLayout* PagedListView::decadeSpan(QWidget* c) const {
     for (const char* n : {"tnenw", "tnenwb"})
         field(n)->setProperty("role", QStringLiteral("heading"));
-    return listview::line({field("tnenw"), roleLabel(QStringLiteral("～"), QStringLiteral("muted"), c),
+    return view::line({field("tnenw"), roleLabel(QStringLiteral("～"), QStringLiteral("muted"), c),
                            field("tnenwb"), roleLabel(QStringLiteral("年"), QStringLiteral("muted"), c)});
 }
 
@@ -90,11 +89,9 @@ QHBoxLayout* PagedListView::addListPage(const RowLook& look) {
 }
 
 void PagedListView::finish() {
-    form()->dropUnplacedLabels();
     connect(m_model, &Screen::stateChanged, this, &PagedListView::follow);
     connect(m_model, &Screen::changed, this, &PagedListView::follow);
     follow();
-    hostCatalogChildren(this);
 }
 
 void PagedListView::follow() {

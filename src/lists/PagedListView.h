@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "app/ScreenView.h"
 
 class QGridLayout;
@@ -17,7 +18,7 @@ struct RowLook;
 // page itself (header, rows, footer), and the switch between the two.
 // A view builds its form on formPage(), then calls addListPage() and
 // finish().
-class PagedListView : public ScreenView {
+class KADEN_EXPORT PagedListView : public ScreenView {
     Q_OBJECT
 public:
     QWidget* formPage() const { return m_formPage; }

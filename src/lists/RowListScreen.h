@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "HighlightBar.h"
 #include "ListRow.h"
 #include "PagedList.h"
@@ -12,7 +13,7 @@ namespace kaden {
 // rows' highlight bars. ListRowsView shows such a screen's rows and paging
 // controls. Lists without paging (the refund history) simply never show the
 // controls; a list read in one reply leaves `maintotal` at 0.
-class RowListScreen : public Screen {
+class KADEN_EXPORT RowListScreen : public Screen {
     Q_OBJECT
 public:
     RowListScreen(const QString& instanceName, App* app, Screen* parentScreen, const RowKind& rows,

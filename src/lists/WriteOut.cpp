@@ -1,8 +1,6 @@
 #include "WriteOut.h"
 
-#include "ContractListScreen.h"
 #include "app/App.h"
-#include "menu/MainMenuScreen.h"
 #include "util/Numbers.h"
 
 namespace kaden {
@@ -14,41 +12,27 @@ QString WriteOutScreen::instanceNameOf(Kind kind) {
     return kind == Kind::keiyakumc ? QStringLiteral("keiyakumc") : QStringLiteral("haraihtmlcm");
 }
 
-FormPairs WriteOutScreen::query(Kind kind, Host host, const WriteOutSource& s) {
-    FormPairs q = {{QStringLiteral("command"), s.commandb}, {QStringLiteral("nenwa"), s.nendawa},
-                   {QStringLiteral("idwa"), s.loginId},     {QStringLiteral("imanen"), decade(s.nendawa)},
-                   {QStringLiteral("ango"), s.ango},        {QStringLiteral("namaewa"), s.namedawa}};
-    if (kind == Kind::haraihtmlcm) {
-        q.append({QStringLiteral("tukiwa"), host == Host::contractList ? s.tukiwa : QString()});
+FormPairs WriteOutScreen::query(const Values& h) const {
+    const QString nendawa = h.value(QStringLiteral("nendawa"));
+    FormPairs q = {{QStringLiteral("command"), h.value(QStringLiteral("commandb"))},
+                   {QStringLiteral("nenwa"), nendawa},
+                   {QStringLiteral("idwa"), h.value(QStringLiteral("idwa"))},
+                   {QStringLiteral("imanen"), decade(nendawa)},
+                   {QStringLiteral("ango"), app()->setuyomu(QStringLiteral("ango"))},
+                   {QStringLiteral("namaewa"), h.value(QStringLiteral("namedawa"))}};
+    const bool withMonth = h.contains(QStringLiteral("tukiwa"));
+    if (m_kind == Kind::haraihtmlcm) {
+        q.append({QStringLiteral("tukiwa"), h.value(QStringLiteral("tukiwa"))});
         // Neither parent holds a value for it.
         q.append({QStringLiteral("donoden"), QString()});
-    } else if (host == Host::contractList) {
-        q.append({QStringLiteral("tukiwa"), s.tukiwa});
+    } else if (withMonth) {
+        q.append({QStringLiteral("tukiwa"), h.value(QStringLiteral("tukiwa"))});
     }
     return q;
 }
 
-bool WriteOutScreen::sourceOf(const Screen* parent, Host* host, WriteOutSource* s) {
-    if (auto* menu = qobject_cast<const MainMenuScreen*>(parent)) {
-        *host = Host::mainMenu;
-        *s = {menu->commandb, menu->nendawa, menu->iddawa, menu->ango, menu->namedawa, QString()};
-        return true;
-    }
-    if (auto* list = qobject_cast<const ContractListScreen*>(parent)) {
-        *host = Host::contractList;
-        *s = {list->commandb, list->nendawa, list->kaiinidwa, list->ango, list->namedawa, list->tukiwa};
-        return true;
-    }
-    return false;
-}
-
 void WriteOutScreen::start() {
-    Host host = Host::mainMenu;
-    WriteOutSource source;
-    if (!sourceOf(parentScreen(), &host, &source)) return;
-    const FormPairs fields = query(m_kind, host, source);
-    const QString address = app()->mainurl + QLatin1String(script);
-    app()->urldasub(address, fields);
+    app()->urldasub(app()->mainurl + QLatin1String(script), query(handOver()));
     setStateValue(int(State::idle));
 }
 

@@ -4,9 +4,9 @@
 #include "ServerMessagePanel.h"
 
 #include "app/App.h"
-#include "app/ScreenCatalog.h"
-#include "contracts/ContractRules.h"
-#include "lists/ListRules.h"
+#include "app/DatePickers.h"
+#include "app/FormBuilders.h"
+#include "app/HandOvers.h"
 
 namespace kaden {
 
@@ -16,24 +16,11 @@ const QString kYearSelector = QStringLiteral("nencombob");
 const QString kRegisterButton = QStringLiteral("tourokubutton");
 const QString kModuleButton = QStringLiteral("haraikakuninbutton");
 
-// Member fields the menu keeps for other screens, with their reply keys.
-struct MemberField {
-    QString MainMenuScreen::*field;
-    const char* key;
-};
-const MemberField kMemberFields[] = {
-    {&MainMenuScreen::kaiyubin, "uyubin"}, {&MainMenuScreen::kaidenwa, "udenwa"},
-    {&MainMenuScreen::ginwa, "uyobi5"},    {&MainMenuScreen::pcfax, "uyobim"},
-    {&MainMenuScreen::faxno, "ufaxno"},    {&MainMenuScreen::email, "uemail"},
-    {&MainMenuScreen::hatucheck, "uyobil"}, {&MainMenuScreen::kaiyomi, "uyobi3"},
-    {&MainMenuScreen::kaishibu, "uyobi4"}, {&MainMenuScreen::uyobi6, "uyobi6"},
-};
-
 bool isOn(const QString& flag) { return flag == QLatin1String("1"); }
 
 } // namespace
 
-MainMenuScreen::MainMenuScreen(App* app, Screen* parent) : Screen(QStringLiteral("mainmc"), app, parent) {
+MainMenuScreen::MainMenuScreen(App* app, Screen* parent) : StateScreen(QStringLiteral("mainmc"), app, parent) {
     m_submesmc = new ServerMessagePanel(ServerMessagePanel::PanelKind::first, app, this);
     m_magomesmc = new ServerMessagePanel(ServerMessagePanel::PanelKind::second, app, this);
     m_misuumc = new UnmatchedCountPanel(app, this);
@@ -44,28 +31,28 @@ MainMenuScreen::MainMenuScreen(App* app, Screen* parent) : Screen(QStringLiteral
     });
     connect(&fields, &Fields::pressed, this, &MainMenuScreen::onPressed);
     connect(&fields, &Fields::chosen, this, &MainMenuScreen::onChosen);
-    createCatalogChildren(this);
 }
 
 FormTable MainMenuScreen::formTable() {
+    using namespace form;
     return {
-        {.name = QStringLiteral("tourokubutton"), .kind = FieldKind::button, .label = QStringLiteral("契約登録")},
-        {.name = QStringLiteral("hyouzibutton"), .kind = FieldKind::button, .label = QStringLiteral("契約一覧・検索")},
-        {.name = QStringLiteral("keisanbutton"), .kind = FieldKind::button, .label = QStringLiteral("保証料計算")},
-        {.name = QStringLiteral("zandakabutton"), .kind = FieldKind::button, .label = QStringLiteral("残高照会")},
-        {.name = QStringLiteral("haraikakuninbutton"), .kind = FieldKind::button, .label = QStringLiteral("返金申請の確認")},
-        {.name = QStringLiteral("passhen"), .kind = FieldKind::button, .label = QStringLiteral("会員情報の変更")},
-        {.name = QStringLiteral("nencombob"), .kind = FieldKind::list, .label = QStringLiteral("年度"), .visibleRows = 8},
-        {.name = QStringLiteral("idbetukeibutton"), .kind = FieldKind::button, .label = QStringLiteral("契約の書き出し")},
-        {.name = QStringLiteral("harimodoshibutton"), .kind = FieldKind::button, .label = QStringLiteral("返金の書き出し")},
-        {.name = QStringLiteral("tukaikatabutton"), .kind = FieldKind::button, .label = QStringLiteral("使い方")},
-        {.name = QStringLiteral("cancelbuttonx"), .kind = FieldKind::button, .label = QStringLiteral("終了")},
-        {.name = QStringLiteral("saiyomibutton"), .kind = FieldKind::button, .label = QStringLiteral("再読み込み")},
-        {.name = QStringLiteral("maintitle"), .kind = FieldKind::label},
-        {.name = QStringLiteral("namedawax"), .kind = FieldKind::label},
-        {.name = QStringLiteral("mainurlwa"), .kind = FieldKind::label},
-        {.name = QStringLiteral("nendo"), .kind = FieldKind::label},
-        {.name = QStringLiteral("hmisuu"), .kind = FieldKind::label},
+        button("tourokubutton", "契約登録"),
+        button("hyouzibutton", "契約一覧・検索"),
+        button("keisanbutton", "保証料計算"),
+        button("zandakabutton", "残高照会"),
+        button("haraikakuninbutton", "返金申請の確認"),
+        button("passhen", "会員情報の変更"),
+        list("nencombob", "年度", 8),
+        button("idbetukeibutton", "契約の書き出し"),
+        button("harimodoshibutton", "返金の書き出し"),
+        button("tukaikatabutton", "使い方"),
+        button("cancelbuttonx", "終了"),
+        button("saiyomibutton", "再読み込み"),
+        label("maintitle"),
+        label("namedawax"),
+        label("mainurlwa"),
+        label("nendo"),
+        label("hmisuu"),
     };
 }
 
@@ -79,17 +66,12 @@ QString MainMenuScreen::sameIdWarningText() {
                           "パスワードは半角英数文字を利用してください。\r★パスワードヒントも利用してください。");
 }
 
-bool MainMenuScreen::registrationClosed() const {
-    return !isOn(app()->setuyomu(QStringLiteral("setuyobie"))) || isOn(app()->setuyomu(QStringLiteral("syokiwa")));
-}
-
 void MainMenuScreen::start() {
     Screen::start();
     enter(State::start);
 }
 
-void MainMenuScreen::enter(State s) {
-    setStateValue(int(s));
+void MainMenuScreen::onEnter(State s) {
     switch (s) {
     case State::idle:
         break;
@@ -135,12 +117,11 @@ void MainMenuScreen::enter(State s) {
 void MainMenuScreen::sendMemberRead() {
     dame = 1;
     m_readFailed = false;
-    channel.begin(QStringLiteral("shibukobetu"));
-    channel.add(QStringLiteral("ango"), ango);
+    request(QStringLiteral("shibukobetu"));
     channel.add(QStringLiteral("sdata"), app()->idnowa);
     // A read that cannot be started has shown its notice; the menu stays
     // busy in its wait, with the offer to read again.
-    if (!channel.postData(QStringLiteral("kadenkanri8.cgi")))
+    if (!send())
         m_readFailed = true;
     enter(State::loop);
 }
@@ -148,28 +129,25 @@ void MainMenuScreen::sendMemberRead() {
 void MainMenuScreen::tick() {
     if (state() != State::loop || m_readFailed)
         return;
-    if (channel.poll()) {
-        const QString refusal = channel.refusal();
-        if (!refusal.isEmpty()) {
-            // Without the record the children would work with empty member
-            // values (the first-contract flag among them): stay and say why.
-            app()->gaid(refusal, 0xCC0000, app()->noticeY());
-            m_readFailed = true;
-            Q_EMIT changed();
-            return;
-        }
-        takeMemberFields();
-        enter(State::stop);
-    } else if (channel.failed()) {
+    switch (channel.wait()) {
+    case Channel::Wait::pending:
+        break;
+    case Channel::Wait::refused:
+        // Without the record the children would work with empty member
+        // values (the first-contract flag among them): stay and say why.
+        app()->gaid(channel.refusal(), 0xCC0000, app()->noticeY());
         m_readFailed = true;
         Q_EMIT changed();
+        break;
+    case Channel::Wait::reply:
+        app()->takeMemberRecord(channel.mapw);
+        enter(State::stop);
+        break;
+    case Channel::Wait::failed:
+        m_readFailed = true;
+        Q_EMIT changed();
+        break;
     }
-}
-
-void MainMenuScreen::takeMemberFields() {
-    m_member = channel.mapw;
-    for (const MemberField& f : kMemberFields)
-        this->*f.field = mapyomu(QLatin1String(f.key));
 }
 
 void MainMenuScreen::onRetryPressed() {
@@ -180,14 +158,14 @@ void MainMenuScreen::onRetryPressed() {
 void MainMenuScreen::enterStop() {
     App* a = app();
     dame = 0;
-    const bool closed = registrationClosed();
+    const bool closed = !a->registrationOpen();
     fields.setEnabled(kRegisterButton, !closed);
     if (closed)
         a->gaid(registrationClosedText(), 0x006600, a->noticeY());
 
     showHeader();
     // A year chosen before is forgotten.
-    fields.setItems(kYearSelector, lists::withCaption(QStringLiteral("年"), contract::yearsDown(year, startnen)));
+    fields.setItems(kYearSelector, pickers::yearItems(year, startnen));
     nendo = year;
     fields.set(QStringLiteral("nendo"), nendo);
 
@@ -199,8 +177,38 @@ void MainMenuScreen::enterStop() {
         m_magomesmc->start();
     }
 
-    if (a->dairectnyuryoku == 1 && !closed)
-        startChild(kRegistration);
+    if (m_registrationPending) {
+        m_registrationPending = false;
+        if (!closed) {
+            m_registrationFromList = true;
+            startChild(kRegistration, m_pendingRegistration);
+        }
+    }
+}
+
+void MainMenuScreen::openRegistrationWhenIdle(const Values& entry) {
+    m_pendingRegistration = entry;
+    m_registrationPending = true;
+}
+
+void MainMenuScreen::childFinished(Screen* child, const Outcome& outcome) {
+    const QString name = child->instanceName();
+    if (name == QLatin1String(kContractList)) {
+        // A contract row's direct entry opens registration once the menu is idle.
+        if (outcome.kind == Outcome::Kind::handOn && outcome.next == QLatin1String(kRegistration))
+            openRegistrationWhenIdle(outcome.values);
+        enter(State::stop);
+    } else if (name == QLatin1String(kCalculator)) {
+        if (outcome.kind == Outcome::Kind::handOn && outcome.next == QLatin1String(kRegistration)) {
+            m_registrationFromList = false;
+            startChild(kRegistration, outcome.values);
+        }
+    } else if (name == QLatin1String(kRegistration)) {
+        if (m_registrationFromList) {
+            m_registrationFromList = false;
+            enter(State::go);
+        }
+    }
 }
 
 void MainMenuScreen::showHeader() {
@@ -209,9 +217,13 @@ void MainMenuScreen::showHeader() {
     fields.set(QStringLiteral("mainurlwa"), app()->mainurlxx);
 }
 
-void MainMenuScreen::startChild(const char* instanceName) {
-    if (Screen* c = child(QLatin1String(instanceName)))
-        c->start();
+void MainMenuScreen::startWriteOut(const char* panel, const QString& command) {
+    commandb = command;
+    nendawa = nendo;
+    startChild(panel, {{QStringLiteral("commandb"), commandb},
+                       {QStringLiteral("nendawa"), nendawa},
+                       {QStringLiteral("idwa"), iddawa},
+                       {QStringLiteral("namedawa"), namedawa}});
 }
 
 void MainMenuScreen::onPressed(const QString& name, int pointerY) {
@@ -232,18 +244,15 @@ void MainMenuScreen::onPressed(const QString& name, int pointerY) {
     if (dame != 0 || !fields.enabled(name))
         return;
     if (name == kRegisterButton) {
+        m_registrationFromList = false;
         startChild(kRegistration);
     } else if (name == QLatin1String("hyouzibutton")) {
-        if (child(QLatin1String(kContractList)))
+        if (child(QString::fromLatin1(kContractList)))
             enter(State::go);
     } else if (name == QLatin1String("idbetukeibutton")) {
-        commandb = QStringLiteral("kaiinkeiyakuen");
-        nendawa = nendo;
-        startChild(kContractWriteOut);
+        startWriteOut(kContractWriteOut, QStringLiteral("kaiinkeiyakuen"));
     } else if (name == QLatin1String("harimodoshibutton")) {
-        commandb = QStringLiteral("kaiinharaimodo");
-        nendawa = nendo;
-        startChild(kRefundWriteOut);
+        startWriteOut(kRefundWriteOut, QStringLiteral("kaiinharaimodo"));
     } else if (name == QLatin1String("zandakabutton")) {
         startChild(kBalance);
     } else if (name == QLatin1String("passhen")) {

@@ -1,7 +1,6 @@
 #pragma once
 #include "app/FormTable.h"
 #include "app/Screen.h"
-#include "net/ReplyMap.h"
 
 namespace kaden {
 
@@ -10,10 +9,10 @@ class ServerMessagePanel;
 class UnmatchedCountPanel;
 
 // Main menu `mainmc`: the hub after login, for the rest of the run. Shows
-// the site, the member and the server, reads the member record, and starts
-// the function screens (its children) by instance name. Children send it
-// back to `stop`, `go` or `myomi` when they close.
-class MainMenuScreen : public Screen {
+// the site, the member and the server, reads the member record into the
+// session, and starts the function screens (its children) by instance name
+// with their hand-over values. Their outcomes bring it back to `stop` or `go`.
+class KADEN_EXPORT MainMenuScreen : public StateScreen<MainMenuScreen> {
     Q_OBJECT
 public:
     enum class State {
@@ -41,8 +40,6 @@ public:
 
     MainMenuScreen(App* app, Screen* parent);
     void start() override;
-    void enter(State s);
-    State state() const { return State(stateValue()); }
 
     static FormTable formTable();
     static QString registrationClosedText();
@@ -52,23 +49,20 @@ public:
     // fields.userPress(), the year selector as fields.userChoose().
     void onPressed(const QString& name, int pointerY);
     void onChosen(const QString& name, int index);
+    // Opens the registration with these hand-over values (a RegistrationEntry)
+    // once the menu is next idle; closing it then reopens the contract list.
+    void openRegistrationWhenIdle(const Values& entry);
     // Reads the member record again after a read that failed.
     void onRetryPressed();
 
-    // Member read reply (children read e.g. `syumeitotal`, `syoumei`n).
-    QString mapyomu(const QString& key) const { return mapLookup(m_member, key); }
     // Puts the loading indicator back to its hidden state.
     void lodhingstop();
     // The member read failed or was refused: the menu stays busy in its
     // wait and offers to read again.
     bool memberReadFailed() const { return state() == State::loop && m_readFailed; }
-    // The registration is closed by the year-change set-up.
-    bool registrationClosed() const;
 
     // Values of the menu.
     QString iddawa, kaiinidwa, namedawa, ango, startnen, year, nendawa, commandb, nendo;
-    // Member fields from the member record.
-    QString kaiyubin, kaidenwa, ginwa, pcfax, faxno, email, hatucheck, kaiyomi, kaishibu, uyobi6;
 
     ServerMessagePanel* submesmc() const { return m_submesmc; }
     ServerMessagePanel* magomesmc() const { return m_magomesmc; }
@@ -82,16 +76,23 @@ Q_SIGNALS:
     void moduleRequested(const QString& moduleFile);
 
 protected:
+    friend StateScreen;
+    void onEnter(State s);
     void tick() override;
+    void childFinished(Screen* child, const Outcome& outcome) override;
 
 private:
-    void startChild(const char* instanceName);
     void sendMemberRead();
-    void takeMemberFields();
     void enterStop();
     void showHeader();
+    // Starts a write-out panel with the menu's year and member.
+    void startWriteOut(const char* panel, const QString& command);
 
-    ReplyMap m_member;
+    // A registration asked for by a closing child, started once the menu is idle.
+    Values m_pendingRegistration;
+    bool m_registrationPending = false;
+    // The open registration came from a contract row: closing it reopens the list.
+    bool m_registrationFromList = false;
     bool m_readFailed = false;
     bool m_secondMessageDue = false;
     ServerMessagePanel* m_submesmc = nullptr;

@@ -5,7 +5,8 @@
 #include "ServerMessagePanel.h"
 #include "ServerMessageView.h"
 
-#include "app/ViewCatalogView.h"
+#include "app/ViewHelpers.h"
+
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -60,13 +61,6 @@ public:
 
 void addDropArrow(QComboBox* box) { new DropArrow(box); }
 
-QLabel* roleLabel(const QString& text, const QString& role, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    if (!role.isEmpty())
-        l->setProperty("role", role);
-    return l;
-}
-
 } // namespace
 
 MainMenuView::MainMenuView(MainMenuScreen* model, QWidget* parent) : ScreenView(model, parent), m_menu(model) {
@@ -91,8 +85,8 @@ MainMenuView::MainMenuView(MainMenuScreen* model, QWidget* parent) : ScreenView(
     tileColumn->setSpacing(14);
     auto* heading = new QHBoxLayout;
     heading->setSpacing(16);
-    heading->addWidget(roleLabel(QStringLiteral("メニュー"), QStringLiteral("heading"), tileHost));
-    heading->addWidget(roleLabel(QStringLiteral("ご利用になる機能を選んでください。"), QStringLiteral("muted"), tileHost), 1);
+    heading->addWidget(view::roleLabel(QStringLiteral("メニュー"), QStringLiteral("heading"), tileHost));
+    heading->addWidget(view::roleLabel(QStringLiteral("ご利用になる機能を選んでください。"), QStringLiteral("muted"), tileHost), 1);
     tileColumn->addLayout(heading);
     m_tiles = new QGridLayout;
     m_tiles->setContentsMargins(0, 0, 0, 0);
@@ -117,7 +111,6 @@ MainMenuView::MainMenuView(MainMenuScreen* model, QWidget* parent) : ScreenView(
     hostChild(new ServerMessageView(model->magomesmc(), this));
     arrange(true);
     refresh();
-    hostCatalogChildren(this);
 }
 
 QWidget* MainMenuView::buildHeader() {
@@ -135,7 +128,7 @@ QWidget* MainMenuView::buildHeader() {
     auto* member = new QHBoxLayout;
     member->setSpacing(6);
     member->addWidget(f->widget(QStringLiteral("namedawax")));
-    auto* sama = roleLabel(QStringLiteral("様"), QString(), header);
+    auto* sama = view::roleLabel(QStringLiteral("様"), QString(), header);
     sama->setObjectName(QStringLiteral("menuHonorific"));
     member->addWidget(sama);
     member->addStretch(1);
@@ -146,7 +139,7 @@ QWidget* MainMenuView::buildHeader() {
     right->setSpacing(6);
     auto* server = new QHBoxLayout;
     server->addStretch(1);
-    auto* caption = roleLabel(QStringLiteral("接続先"), QString(), header);
+    auto* caption = view::roleLabel(QStringLiteral("接続先"), QString(), header);
     caption->setObjectName(QStringLiteral("menuServerCaption"));
     server->addWidget(caption);
     server->addWidget(f->widget(QStringLiteral("mainurlwa")));
@@ -155,7 +148,7 @@ QWidget* MainMenuView::buildHeader() {
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch(1);
-    auto* loading = roleLabel(QStringLiteral("読み込み中…"), QString(), header);
+    auto* loading = view::roleLabel(QStringLiteral("読み込み中…"), QString(), header);
     loading->setObjectName(QStringLiteral("nowlodingmc"));
     loading->setVisible(m_menu->nowlodingmc()->isShown());
     connect(m_menu->nowlodingmc(), &Screen::shownChanged, loading, &QWidget::setVisible);
@@ -190,7 +183,7 @@ QWidget* MainMenuView::buildRetryBanner() {
     m_retry->setObjectName(QStringLiteral("menuRetry"));
     auto* lay = new QHBoxLayout(m_retry);
     lay->setContentsMargins(28, 10, 28, 10);
-    lay->addWidget(roleLabel(QStringLiteral("会員データを読み込めませんでした。通信環境を確かめて、もう一度読み込んでください。"),
+    lay->addWidget(view::roleLabel(QStringLiteral("会員データを読み込めませんでした。通信環境を確かめて、もう一度読み込んでください。"),
                              QStringLiteral("message"), m_retry),
                    1);
     lay->addWidget(form()->widget(QStringLiteral("saiyomibutton")));
@@ -205,8 +198,8 @@ QWidget* MainMenuView::buildWriteOutCard() {
     auto* lay = new QVBoxLayout(m_writeOutCard);
     lay->setContentsMargins(24, 22, 24, 22);
     lay->setSpacing(14);
-    lay->addWidget(roleLabel(QStringLiteral("年度別の書き出し"), QStringLiteral("heading"), m_writeOutCard));
-    auto* hint = roleLabel(QStringLiteral("選んだ年度の契約・返金を一覧表にして、ブラウザで開きます。"), QStringLiteral("muted"),
+    lay->addWidget(view::roleLabel(QStringLiteral("年度別の書き出し"), QStringLiteral("heading"), m_writeOutCard));
+    auto* hint = view::roleLabel(QStringLiteral("選んだ年度の契約・返金を一覧表にして、ブラウザで開きます。"), QStringLiteral("muted"),
                            m_writeOutCard);
     hint->setWordWrap(true);
     lay->addWidget(hint);
@@ -222,10 +215,10 @@ QWidget* MainMenuView::buildWriteOutCard() {
 
     auto* target = new QHBoxLayout;
     target->setSpacing(4);
-    target->addWidget(roleLabel(QStringLiteral("対象"), QStringLiteral("muted"), m_writeOutCard));
+    target->addWidget(view::roleLabel(QStringLiteral("対象"), QStringLiteral("muted"), m_writeOutCard));
     target->addStretch(1);
     target->addWidget(f->widget(QStringLiteral("nendo")));
-    target->addWidget(roleLabel(QStringLiteral("年度"), QString(), m_writeOutCard));
+    target->addWidget(view::roleLabel(QStringLiteral("年度"), QString(), m_writeOutCard));
     lay->addLayout(target);
 
     m_writeOutButtons = new QBoxLayout(QBoxLayout::TopToBottom);
@@ -243,14 +236,14 @@ QWidget* MainMenuView::buildStatusCard() {
     auto* lay = new QVBoxLayout(card);
     lay->setContentsMargins(24, 22, 24, 22);
     lay->setSpacing(12);
-    lay->addWidget(roleLabel(QStringLiteral("ご利用状況"), QStringLiteral("heading"), card));
+    lay->addWidget(view::roleLabel(QStringLiteral("ご利用状況"), QStringLiteral("heading"), card));
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(10);
     const QStringList captions{QStringLiteral("ログインID"), QStringLiteral("契約登録"), QStringLiteral("返金申請"),
                                QStringLiteral("本部未確認の契約")};
     for (int i = 0; i < captions.size(); ++i) {
-        grid->addWidget(roleLabel(captions.at(i), QStringLiteral("muted"), card), i, 0);
+        grid->addWidget(view::roleLabel(captions.at(i), QStringLiteral("muted"), card), i, 0);
         auto* value = new QLabel(card);
         value->setObjectName(QStringLiteral("menuStatus%1").arg(i));
         value->setProperty("menuStatus", QStringLiteral("plain"));

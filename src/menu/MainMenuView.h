@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "app/ScreenView.h"
 
 #include <QHash>
@@ -17,7 +18,7 @@ class MainMenuScreen;
 // of large function tiles; the year selector beside the two write-out
 // buttons; help and exit. Wide windows put the write-outs beside the tiles,
 // narrow (tablet) windows below them.
-class MainMenuView : public ScreenView {
+class KADEN_EXPORT MainMenuView : public ScreenView {
     Q_OBJECT
 public:
     MainMenuView(MainMenuScreen* model, QWidget* parent);

@@ -12,7 +12,7 @@ void UnmatchedCountPanel::start() {
     setActive(true);
     channel.begin(QStringLiteral("subkakunintotal"));
     channel.add(QStringLiteral("userid"), app()->idwa);
-    if (channel.postData(QStringLiteral("kakidashix8.cgi")))
+    if (channel.post())
         enter(State::loop);
     else
         enter(State::done);

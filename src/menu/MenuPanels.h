@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "app/Screen.h"
 
 namespace kaden {
@@ -6,7 +7,7 @@ namespace kaden {
 // Unmatched-count panel `misuumc`: asks the head office how many of the
 // member's items are still unmatched and puts the count into the holder's
 // `hmisuu`. Runs by itself each time it is started.
-class UnmatchedCountPanel : public Screen {
+class KADEN_EXPORT UnmatchedCountPanel : public Screen {
     Q_OBJECT
 public:
     enum class State { idle, loop, done };
@@ -25,7 +26,7 @@ private:
 };
 
 // Loading indicator `nowlodingmc`: shown while a module loads.
-class LoadingIndicator : public Screen {
+class KADEN_EXPORT LoadingIndicator : public Screen {
     Q_OBJECT
 public:
     enum class State { idle, loading };

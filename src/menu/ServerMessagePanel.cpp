@@ -44,7 +44,7 @@ void ServerMessagePanel::start() {
 
 void ServerMessagePanel::send() {
     channel.begin(m_config.command);
-    channel.postData(QStringLiteral("kadenkanri8.cgi"));
+    channel.post();
     enter(State::loop);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "app/Screen.h"
 
 class QUrl;
@@ -12,7 +13,7 @@ namespace kaden {
 //    (finished() once the member has acknowledged, or when there was none);
 //  - second (`magomesmc`, `magomesyomu`): sent after a short pause; after the
 //    OK it leaves the notice button `shirasebutton` that shows it again.
-class ServerMessagePanel : public Screen {
+class KADEN_EXPORT ServerMessagePanel : public Screen {
     Q_OBJECT
 public:
     enum class State {

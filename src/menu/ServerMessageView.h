@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "app/ScreenView.h"
 
 class QPushButton;
@@ -10,7 +11,7 @@ class ServerMessagePanel;
 
 // A head-office message over the screen that holds it: a dimmed backdrop,
 // and a card with the message (simple HTML) and its OK button.
-class ServerMessageView : public ScreenView {
+class KADEN_EXPORT ServerMessageView : public ScreenView {
     Q_OBJECT
 public:
     ServerMessageView(ServerMessagePanel* panel, QWidget* parent);

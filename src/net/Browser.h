@@ -1,16 +1,17 @@
 #pragma once
+#include "util/Export.h"
 #include <QUrl>
 
 namespace kaden {
 
 // Opens pages in the system browser. Tests use a recorder instead.
-class Browser {
+class KADEN_EXPORT Browser {
 public:
     virtual ~Browser() = default;
     virtual bool open(const QUrl& url) = 0;
 };
 
-class DesktopBrowser : public Browser {
+class KADEN_EXPORT DesktopBrowser : public Browser {
 public:
     bool open(const QUrl& url) override;
 };

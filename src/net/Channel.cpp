@@ -1,5 +1,7 @@
 #include "Channel.h"
 
+#include "Scripts.h"
+
 #include "Transport.h"
 
 #include <QUrl>
@@ -117,6 +119,14 @@ bool Channel::poll() {
     mapw = parseReply(end);
     end = QString();
     return true;
+}
+
+bool Channel::post() { return postData(scriptOf(command)); }
+
+Channel::Wait Channel::wait() {
+    if (poll())
+        return refusal().isEmpty() ? Wait::reply : Wait::refused;
+    return failed() ? Wait::failed : Wait::pending;
 }
 
 } // namespace kaden

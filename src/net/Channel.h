@@ -1,6 +1,7 @@
 #pragma once
 #include "FormPairs.h"
 #include "ReplyMap.h"
+#include "util/Export.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,7 +19,7 @@ enum class LoadFailure {
 };
 
 // What the channel needs from the application around it.
-class ChannelHost {
+class KADEN_EXPORT ChannelHost {
 public:
     virtual ~ChannelHost() = default;
     virtual QString baseUrl() const = 0;
@@ -32,11 +33,16 @@ public:
 // One request at a time for one screen. The request is built as ordered
 // pairs (dameda, command, the fields, end); the completion only stores the
 // body in `end`, and the screen's wait loop picks it up with poll().
-class Channel : public QObject {
+class KADEN_EXPORT Channel : public QObject {
     Q_OBJECT
 public:
     enum class Status { idle, waiting, failed };
     Q_ENUM(Status)
+    // How a wait for a reply stands: still waiting, a reply that was
+    // accepted, a reply refused by the head office (its reason in
+    // refusal()), or a request that failed after it started.
+    enum class Wait { pending, reply, refused, failed };
+    Q_ENUM(Wait)
 
     Channel(ChannelHost* host, LoadFailure onLoadFailure, QObject* parent = nullptr);
     void setHost(ChannelHost* host) { m_host = host; }
@@ -56,10 +62,14 @@ public:
     // started gets the family's load-failure action; one that fails later
     // goes unnoticed, and its reply is dropped.
     bool postAndForget(const QString& script);
+    // Sends to the script of the command being built (scriptOf).
+    bool post();
 
     // Wait loop: true once a reply is in; mapw then holds it and end is "".
     bool poll();
     QString mapyomu(const QString& key) const { return mapLookup(mapw, key); }
+    // The wait loop as one outcome: poll() plus refusal() and failed().
+    Wait wait();
     // A head office refusal ("error" key), "" when the reply was accepted.
     QString refusal() const { return mapyomu(QStringLiteral("error")); }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <functional>
@@ -15,7 +16,7 @@ QList<QNetworkCookie> parseCookieFile(const QByteArray& text, bool cut, const QD
 // long-lived cookie, and the remembered login depends on it. Saved after every
 // change, so a crash never leaves half a file; at most the first 256 KB of the
 // file are read.
-class PersistentCookieJar : public QNetworkCookieJar {
+class KADEN_EXPORT PersistentCookieJar : public QNetworkCookieJar {
     Q_OBJECT
 public:
     explicit PersistentCookieJar(const QString& file, QObject* parent = nullptr);

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "FormPairs.h"
 
 #include <QObject>
@@ -12,7 +13,7 @@ namespace kaden {
 class PersistentCookieJar;
 
 // Outcome of one POST that was started.
-struct PostResult {
+struct KADEN_EXPORT PostResult {
     bool ok = false;  // a body arrived with a success status
     QString body;     // UTF-8 decoded body, also of a failed request when it has one
     QString problem;  // why it failed, for the log and the notice
@@ -20,7 +21,7 @@ struct PostResult {
 
 // Sends one form POST and hands back the body. post() returns false when the
 // request cannot even be started (an address that is not http/https).
-class Transport {
+class KADEN_EXPORT Transport {
 public:
     virtual ~Transport() = default;
     virtual bool post(const QUrl& url, const FormPairs& pairs, std::function<void(const PostResult&)> done) = 0;
@@ -30,7 +31,7 @@ public:
 // transfer time-out after which a silent server counts as failed, and a bound
 // on the size of a reply: a larger one is cut off as it arrives and counts as
 // failed, so a runaway server cannot fill the client's memory.
-class HttpTransport : public QObject, public Transport {
+class KADEN_EXPORT HttpTransport : public QObject, public Transport {
     Q_OBJECT
 public:
     HttpTransport(const QString& cookieFile, int timeoutMs, QObject* parent = nullptr);

@@ -1,7 +1,7 @@
 #include "FaultServer.h"
 #include "HeadOffice.h"
 #include "TestSupport.h"
-#include "app/MainWindowView.h"
+#include "shell/MainWindowView.h"
 #include "app/StartPanels.h"
 #include "util/Digest.h"
 

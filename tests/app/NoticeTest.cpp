@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "app/MainWindowView.h"
+#include "shell/MainWindowView.h"
 #include "app/NoticeView.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "HeadOffice.h"
 #include "TestSupport.h"
-#include "app/MainWindowView.h"
+#include "shell/MainWindowView.h"
 #include "app/NoticeBox.h"
 #include "util/ShiftJis.h"
 #include "util/Text.h"

@@ -69,9 +69,7 @@ private slots:
         QCOMPARE(f.value("yobid"), QStringLiteral("1000"));
         QCOMPARE(f.value("yobie"), QStringLiteral("1500"));
         QCOMPARE(f.value("mszei"), QStringLiteral("500"));
-        QCOMPARE(s.app().konomamakinga, QStringLiteral("0"));
-        QCOMPARE(s.app().konomamahokin, QStringLiteral("0"));
-        QCOMPARE(s.app().konomamahonen, QString());
+        QCOMPARE(reg->entry().from, RegistrationEntry::From::calculator);
         QCOMPARE(s.menu()->dame, 1);
         QVERIFY(reg->fee().locked());
 
@@ -207,9 +205,8 @@ private slots:
         click(c.widget<QPushButton>("owaributton"));
         QCOMPARE(s.calculator()->state(), CalculatorScreen::State::idle);
         QCOMPARE(s.menu()->dame, 0);
-        QCOMPARE(s.app().konomamakinga, QStringLiteral("0"));
-        QCOMPARE(s.app().konomamahokin, QStringLiteral("0"));
         QVERIFY(s.openRegistration());
+        QCOMPARE(s.registration()->entry().from, RegistrationEntry::From::plain);
         QCOMPARE(s.registration()->fields.value("kinga"), QString());
         QVERIFY(!s.registration()->fee().locked());
     }

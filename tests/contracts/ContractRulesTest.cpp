@@ -1,3 +1,4 @@
+#include "app/DatePickers.h"
 #include "contracts/ContractRules.h"
 
 #include <QTest>
@@ -173,8 +174,8 @@ private slots:
     }
 
     void yearsDown() {
-        QCOMPARE(contract::yearsDown("2026", "2024"), (QStringList{"2026", "2025", "2024"}));
-        QCOMPARE(contract::yearsDown("2026", "2026"), QStringList{"2026"});
+        QCOMPARE(pickers::yearsDown("2026", "2024"), (QStringList{"2026", "2025", "2024"}));
+        QCOMPARE(pickers::yearsDown("2026", "2026"), QStringList{"2026"});
     }
 };
 

@@ -6,7 +6,7 @@
 
 #include "HeadOffice.h"
 #include "app/App.h"
-#include "app/MainWindowView.h"
+#include "shell/MainWindowView.h"
 #include "contracts/CalculatorScreen.h"
 #include "contracts/CalculatorView.h"
 #include "contracts/PostalCodeWatcher.h"
@@ -68,7 +68,7 @@ public:
     }
 
     App& app() { return client->app(); }
-    MainMenuScreen* menu() { return app().mainmc(); }
+    MainMenuScreen* menu() { return qobject_cast<MainMenuScreen*>(app().child(QStringLiteral("mainmc"))); }
     RegistrationScreen* registration() {
         return static_cast<RegistrationScreen*>(menu()->child(QStringLiteral("tourokumc")));
     }

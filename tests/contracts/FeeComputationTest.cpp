@@ -55,7 +55,7 @@ class FeeComputationTest : public QObject {
 private slots:
     // One computation over a settings table and a form; "" in an expected
     // column means the field must keep the value it had before ("keep").
-    void wariaikeisan_data() {
+    void computeShares_data() {
         QTest::addColumn<QString>("reach");
         QTest::addColumn<QString>("settings"); // overrides of the example settings
         QTest::addColumn<QString>("form");
@@ -161,7 +161,7 @@ private slots:
                                                    << "kinga=10010 honen=5"
                                                    << "hokin=501";
     }
-    void wariaikeisan() {
+    void computeShares() {
         QFETCH(QString, reach);
         QFETCH(QString, settings);
         QFETCH(QString, form);
@@ -170,7 +170,7 @@ private slots:
         FeeComputation fee(reachNamed(reach), [&s](const QString& k) { return s.value(k); });
         fee.open();
         Table fields = table(form);
-        fee.wariaikeisan(FieldAccess::of(fields));
+        fee.computeShares(FieldAccess::of(fields));
         const Table want = table(expected);
         for (auto it = want.begin(); it != want.end(); ++it)
             QVERIFY2(fields.value(it.key()) == it.value(),
@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(fee.ownStoreFlag(), QStringLiteral("0"));
         fee.setOwnStoreFlag(QStringLiteral("1")); // the contract's yobi1
         Table fields = table("kinga=100000 honen=5");
-        fee.wariaikeisan(FieldAccess::of(fields));
+        fee.computeShares(FieldAccess::of(fields));
         QCOMPARE(fields.value("yobie"), QStringLiteral("2500"));
         QVERIFY(!fields.contains("yobi6"));
     }
@@ -197,14 +197,14 @@ private slots:
         fee.open();
         s = withOverrides("ginmeihyouzi=9 sinasu=9 setuyobic=9 maetime=1 setuyobia=6 syouhizeiritu=8");
         Table fields = table("kinga=10,010 honen=5");
-        fee.wariaikeisan(FieldAccess::of(fields));
+        fee.computeShares(FieldAccess::of(fields));
         QCOMPARE(fields.value("hokin"), QStringLiteral("600")); // 600.6 truncated: mode of the opening
         QCOMPARE(fields.value("yobid"), QStringLiteral("100")); // 1 %
         QCOMPARE(fields.value("yobie"), QStringLiteral("250")); // 2.5 %
         QCOMPARE(fields.value("yobi6"), QStringLiteral("50"));  // 0.5 %
         QCOMPARE(fields.value("mszei"), QStringLiteral("48"));  // 8 % now
         fee.open();
-        fee.wariaikeisan(FieldAccess::of(fields));
+        fee.computeShares(FieldAccess::of(fields));
         QCOMPARE(fields.value("hokin"), QStringLiteral("601"));
         QCOMPARE(fields.value("yobid"), QStringLiteral("901"));
     }
@@ -232,7 +232,7 @@ private slots:
                  std::make_pair(QStringLiteral("0"), QStringLiteral("0")));
     }
 
-    void tesukeisan_data() {
+    void computeByHand_data() {
         QTest::addColumn<QString>("reach");
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("hokin");
@@ -264,7 +264,7 @@ private slots:
                                                                    << "old"
                                                                    << "";
     }
-    void tesukeisan() {
+    void computeByHand() {
         QFETCH(QString, reach);
         QFETCH(QString, form);
         QFETCH(QString, hokin);
@@ -275,13 +275,13 @@ private slots:
         Table fields = table(form);
         fields.insert("hokin", "old");
         Notices n;
-        fee.tesukeisan(FieldAccess::of(fields), n.sink());
+        fee.computeByHand(FieldAccess::of(fields), n.sink());
         QCOMPARE(fields.value("hokin"), hokin);
         QCOMPARE(n.texts, notice.isEmpty() ? QStringList() : QStringList{notice});
         if (!notice.isEmpty()) QCOMPARE(n.colours.first(), 0xFF3300u);
     }
 
-    void feeEnter_data() {
+    void onFeeEnter_data() {
         QTest::addColumn<QString>("reach");
         QTest::addColumn<bool>("busy");
         QTest::addColumn<QString>("hokin");
@@ -292,7 +292,7 @@ private slots:
         QTest::newRow("empty fee") << "registration" << false << "" << false;
         QTest::newRow("calculator has none") << "calculator" << false << "1" << false;
     }
-    void feeEnter() {
+    void onFeeEnter() {
         QFETCH(QString, reach);
         QFETCH(bool, busy);
         QFETCH(QString, hokin);
@@ -302,7 +302,7 @@ private slots:
         fee.open();
         Table fields = table("kinga=100000 honen=5");
         fields.insert("hokin", hokin);
-        QCOMPARE(fee.feeEnter(FieldAccess::of(fields), busy), computed);
+        QCOMPARE(fee.onFeeEnter(FieldAccess::of(fields), busy), computed);
         QCOMPARE(fields.value("hokin"), computed ? QStringLiteral("5000") : hokin);
     }
 
@@ -397,7 +397,7 @@ private slots:
             const QStringList w = steps.at(i).split(QLatin1Char(' '));
             const bool busy = w.contains(QStringLiteral("busy"));
             if (w.first() == QLatin1String("choose"))
-                fee.Mukaedainyu(w.last().toInt(), f, busy, sink);
+                fee.chooseProduct(w.last().toInt(), f, busy, sink);
             else if (w.first() == QLatin1String("press"))
                 fee.pressPeriod(f, busy, sink);
             else if (w.first() == QLatin1String("lock"))
@@ -416,14 +416,14 @@ private slots:
         Table fields = table("honen=8 hokin=7000");
         const FieldAccess f = FieldAccess::of(fields);
         const NoticeSink none = [](const QString&, quint32) { QFAIL("no notice expected"); };
-        fee.Mukaedainyu(2, f, false, none);
+        fee.chooseProduct(2, f, false, none);
         QCOMPARE(fields.value("hinme"), QStringLiteral("テレビ")); // without the list mark
         QCOMPARE(fields.value("seigenwa"), QStringLiteral("★5年保証"));
         QCOMPARE(fee.seigencheck(), QStringLiteral("1"));
         QCOMPARE(fields.value("honen"), QString());
         QCOMPARE(fields.value("hokin"), QStringLiteral("7000")); // the fee stays until recomputed
         QCOMPARE(fee.period(), FeeComputation::Period::none);
-        fee.Mukaedainyu(1, f, false, none);
+        fee.chooseProduct(1, f, false, none);
         QCOMPARE(fields.value("seigenwa"), QStringLiteral("- -"));
         QCOMPARE(fee.seigencheck(), QStringLiteral("0"));
     }
@@ -439,7 +439,7 @@ private slots:
         Table fields = table("snenw=2024 hnitn=2024 hnitt=6 hniti=15");
         const FieldAccess f = FieldAccess::of(fields);
         const NoticeSink none = [](const QString&, quint32) { QFAIL("no notice expected"); };
-        fee.Mukaedainyu(1, f, false, none);
+        fee.chooseProduct(1, f, false, none);
         fee.pressPeriod(f, false, none);
         QCOMPARE(fields.value("hoyuu"), QStringLiteral("2029"));
         QVERIFY(!fields.contains("hokin")); // no price: nothing computed
@@ -466,11 +466,11 @@ private slots:
         const NoticeSink none = [](const QString&, quint32) { QFAIL("no notice expected"); };
         fee.resetPeriod(f);
         QCOMPARE(fields.value("honen"), QString()); // the initial state empties the period
-        fee.Mukaedainyu(1, f, false, none);
+        fee.chooseProduct(1, f, false, none);
         fee.pressPeriod(f, false, none);
-        fee.tesukeisan(f, none);
+        fee.computeByHand(f, none);
         QCOMPARE(fields.value("hokin"), QStringLiteral("5000"));
-        fee.Mukaedainyu(2, f, false, none);
+        fee.chooseProduct(2, f, false, none);
         QCOMPARE(fields.value("hokin"), QStringLiteral("5000"));
         QCOMPARE(fields.value("honen"), QString());
         fee.pressPeriod(f, false, none);
@@ -478,7 +478,7 @@ private slots:
         QVERIFY(!fields.contains("hoyuu")); // the calculator has no end date
     }
 
-    void dainyukeisan_data() {
+    void computeEndDate_data() {
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("period");
         QTest::addColumn<QString>("end");
@@ -507,29 +507,29 @@ private slots:
                                               << "5"
                                               << "2000-2-29";
     }
-    void dainyukeisan() {
+    void computeEndDate() {
         QFETCH(QString, start);
         QFETCH(QString, period);
         QFETCH(QString, end);
         const QStringList s = start.split(QLatin1Char('-'));
         Table fields{{"kinga", "100,000"}, {"honen", period}, {"hokin", "5000"},
                      {"hnitn", s[0]},      {"hnitt", s[1]},   {"hniti", s[2]}};
-        FeeComputation::dainyukeisan(FieldAccess::of(fields));
+        FeeComputation::computeEndDate(FieldAccess::of(fields));
         QCOMPARE(fields.value("hoyuu") + "-" + fields.value("hoyut") + "-" + fields.value("hoyun"), end);
     }
 
-    void dainyukeisanNeedsEverything_data() {
+    void computeEndDateNeedsEverything_data() {
         QTest::addColumn<QString>("missing");
         for (const char* name : {"kinga", "honen", "hokin", "hnitn", "hnitt", "hniti"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
-    void dainyukeisanNeedsEverything() {
+    void computeEndDateNeedsEverything() {
         QFETCH(QString, missing);
         Table fields{{"kinga", "100,000"}, {"honen", "5"}, {"hokin", "5000"},
                      {"hnitn", "2024"},    {"hnitt", "6"}, {"hniti", "15"},
                      {"hoyuu", "x"},       {"hoyut", "y"}, {"hoyun", "z"}};
         fields.insert(missing, QString());
-        FeeComputation::dainyukeisan(FieldAccess::of(fields));
+        FeeComputation::computeEndDate(FieldAccess::of(fields));
         QCOMPARE(fields.value("hoyuu") + fields.value("hoyut") + fields.value("hoyun"),
                  QStringLiteral("xyz"));
     }

@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(rewardNames, (QStringList{"dameda", "command", "ango", "sibid", "logdata", "henkingaku",
                                            "snenw", "stuki", "sniti", "kanri", "kaiyubin", "kaidenwa",
                                            "email", "faxno", "pcfax", "henkinsuru", "nyukaikin", "end"}));
-        QCOMPARE(s.menu()->hatucheck, QStringLiteral("1"));
+        QCOMPARE(s.app().member("hatucheck"), QStringLiteral("1"));
 
         // The next contract for the same customer sends only the contract.
         click(s.widget<QPushButton>("tudukebutton2"));
@@ -408,27 +408,24 @@ private slots:
     void directEntry() {
         ContractSession s(kJune);
         QVERIFY(s.login("lumo"));
-        App& a = s.app();
-        a.dairectnyuryoku = 1;
-        a.koname = QStringLiteral("高橋一郎");
-        a.kosumai = QStringLiteral("神奈川県横浜市西区高島1-1");
-        a.kodenwa = QStringLiteral("045-000-1111");
-        a.koyubin = QStringLiteral("150-0002");
-        a.kofkana = QStringLiteral("タカハシイチロウ");
-        QVERIFY(s.openRegistration());
+        const Values customer = {{"tname", QStringLiteral("高橋一郎")},
+                                 {"sumai", QStringLiteral("神奈川県横浜市西区高島1-1")},
+                                 {"denwa", QStringLiteral("045-000-1111")},
+                                 {"yubin", QStringLiteral("150-0002")},
+                                 {"fkana", QStringLiteral("タカハシイチロウ")}};
+        // As the contract list's row asks for it when it closes.
+        s.menu()->openRegistrationWhenIdle(RegistrationEntry{RegistrationEntry::From::contractRow, customer}.toValues());
+        s.menu()->enter(MainMenuScreen::State::stop);
+        QVERIFY(s.stepUntilRegistrationIn(RegistrationScreen::State::stopmae));
         RegistrationScreen* reg = s.registration();
-        QCOMPARE(reg->fields.value("tname"), a.koname);
-        QCOMPARE(reg->fields.value("sumai"), a.kosumai);
-        QCOMPARE(reg->fields.value("denwa"), a.kodenwa);
-        QCOMPARE(reg->fields.value("yubin"), a.koyubin);
-        QCOMPARE(reg->fields.value("fkana"), a.kofkana);
-        QCOMPARE(a.dairectnyuryoku, 2);
+        for (const char* f : {"tname", "sumai", "denwa", "yubin", "fkana"})
+            QCOMPARE(reg->fields.value(f), customer.value(f));
+        QCOMPARE(reg->entry().from, RegistrationEntry::From::contractRow);
         s.client->step(PostalCodeWatcher::kPassTicks * 3);
         QCOMPARE(s.received("address").size(), 0);
-        QCOMPARE(reg->fields.value("sumai"), a.kosumai);
+        QCOMPARE(reg->fields.value("sumai"), customer.value("sumai"));
         reg->fields.userPress("cancelbutton", 400);
         QCOMPARE(reg->state(), RegistrationScreen::State::idle);
-        QCOMPARE(a.dairectnyuryoku, 0);
         QCOMPARE(s.menu()->state(), MainMenuScreen::State::go);
     }
 
@@ -611,7 +608,7 @@ private slots:
         QVERIFY(s.stepUntilRegistrationIn(RegistrationScreen::State::owarimae));
         QCOMPARE(s.received("hatukeiyaku").size(), 1);
         // The menu forgets that the reward was processed; the head office does not.
-        s.menu()->hatucheck = QStringLiteral("0");
+        s.app().setMember("hatucheck", QStringLiteral("0"));
         reg->fields.userPress("syuryoubutton", 400);
         QVERIFY(s.openRegistration());
         s.fillRegistration();
@@ -623,7 +620,7 @@ private slots:
                  qPrintable(s.noticeText()));
         QVERIFY(!s.noticeText().contains(QStringLiteral("行いました")));
         QCOMPARE(s.noticeColor(), 0xCC0000u);
-        QCOMPARE(s.menu()->hatucheck, QStringLiteral("0"));
+        QCOMPARE(s.app().member("hatucheck"), QStringLiteral("0"));
     }
 };
 

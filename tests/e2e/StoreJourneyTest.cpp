@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 
 #include "HeadOffice.h"
-#include "app/MainWindowView.h"
+#include "shell/MainWindowView.h"
 #include "app/NoticeView.h"
 #include "app/ScreenView.h"
 #include "contracts/CalculatorScreen.h"
@@ -59,7 +59,7 @@ public:
 
     App& app() { return client->app(); }
     MainWindowView* window() { return client->window(); }
-    MainMenuScreen* menu() { return app().mainmc(); }
+    MainMenuScreen* menu() { return qobject_cast<MainMenuScreen*>(app().child(QStringLiteral("mainmc"))); }
     RegistrationScreen* registration() {
         return qobject_cast<RegistrationScreen*>(menu()->child(QStringLiteral("tourokumc")));
     }
@@ -264,7 +264,7 @@ void StoreJourneyTest::firstContractsOfANewMember() {
     // Login ID and password are the same: the menu says so.
     QCOMPARE(s.app().gaidxmc().tyuitext(), MainMenuScreen::sameIdWarningText());
     QVERIFY(s.closeNotices());
-    QVERIFY(s.menu()->hatucheck != QLatin1String("1")); // no contract yet
+    QVERIFY(s.app().member("hatucheck") != QLatin1String("1")); // no contract yet
     grabPng(s.window(), QStringLiteral("journey1-menu"));
 
     // ---- the first contract ----
@@ -506,7 +506,7 @@ void StoreJourneyTest::firstContractsOfANewMember() {
     QCOMPARE(s.sent("keiyakutouroku"), 2);
     QCOMPARE(s.sent("hatukeiyaku"), 1);
     QCOMPARE(s.memberField(QStringLiteral("sora"), QStringLiteral("uyobil")), QStringLiteral("1"));
-    QCOMPARE(s.menu()->hatucheck, QStringLiteral("1"));
+    QCOMPARE(s.app().member("hatucheck"), QStringLiteral("1"));
 }
 
 void StoreJourneyTest::calculatorHandsOverToRegistration() {

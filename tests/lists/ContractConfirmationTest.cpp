@@ -275,14 +275,13 @@ void ContractConfirmationTest::missingContractCloses() {
     });
     const int reads = f->count("rirekikensakuyomu");
     f->press(f->view()->rows()->row(1)->button("kakuninbutton"));
-    // The screen closes at once, and the list reads its block again; finding
-    // nothing there, it says so and returns to the search form.
+    // The screen closes at once with the head office's reason, and the list
+    // reads its block again; finding nothing there, it says so and returns
+    // to the search form.
     QVERIFY(f->waitFor(ListState::form));
     QCOMPARE(screen()->state(), State::idle);
     QCOMPARE(f->count("rirekikensakuyomu"), reads + 1);
-    QCOMPARE(
-        notices.value(0).first,
-        QStringLiteral("ファイルが存在しません。\r問題が発生した可能性があります、管理者に連絡下さい。"));
+    QCOMPARE(notices.value(0).first, QStringLiteral("契約データが見つかりません"));
     QCOMPARE(notices.value(0).second, 0xFF3300u);
     QCOMPARE(notices.value(1),
              (QPair<QString, quint32>(QStringLiteral("登録データが存在しません。"), 0xCC0000u)));

@@ -3,6 +3,7 @@
 // (counting the reads the server received), the rows' buttons and marks.
 #include "ListFixture.h"
 
+#include "contracts/RegistrationScreen.h"
 #include "lists/ListRowsView.h"
 
 using namespace kaden;
@@ -156,7 +157,7 @@ void ContractListTest::productPickerFillsTheSearchField() {
     ContractListScreen* l = f->list();
     const QStringList items = l->fields.items(QStringLiteral("syoumeicombo"));
     QCOMPARE(items.value(0), QStringLiteral("検索用の商品名"));
-    QCOMPARE(items.size() - 1, f->menu()->mapyomu(QStringLiteral("syumeitotal")).toInt());
+    QCOMPARE(items.size() - 1, f->client->app().memberRecord(QStringLiteral("syumeitotal")).toInt());
     QVERIFY(items.size() > 1);
     auto* field = f->find<QLineEdit>(f->view(), QStringLiteral("syouhin"));
     l->fields.userChoose(QStringLiteral("syoumeicombo"), 1);
@@ -424,7 +425,7 @@ void ContractListTest::directRegistrationFromARow() {
     QCOMPARE(touroku->fields.value("denwa"), QStringLiteral("03-5555-0101"));
     QCOMPARE(touroku->fields.value("yubin"), QStringLiteral("105-0011"));
     QCOMPARE(touroku->fields.value("fkana"), QStringLiteral("けんさく"));
-    QCOMPARE(f->client->app().dairectnyuryoku, 2);
+    QCOMPARE(qobject_cast<RegistrationScreen*>(touroku)->entry().from, RegistrationEntry::From::contractRow);
 
     // Register the contract; ending the done panel brings the list back.
     const QMap<QString, QString> entry = {

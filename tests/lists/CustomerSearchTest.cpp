@@ -2,6 +2,7 @@
 // the stand-in head office.
 #include "ListFixture.h"
 
+#include "contracts/RegistrationScreen.h"
 #include "lists/CustomerSearchScreen.h"
 #include "lists/CustomerSearchView.h"
 
@@ -169,7 +170,6 @@ void CustomerSearchTest::rowWritesTheCustomerBack() {
     pressIn(QStringLiteral("yubinbutton"));
     QVERIFY(waitFor(State::list));
     QCOMPARE(kensaku()->list.total, 1);
-    f->client->app().dairectnyuryoku = 0;
     f->press(view()->rows()->row(1)->button("directbutton"));
     QCOMPARE(kensaku()->state(), State::closed);
     QVERIFY(!view()->isVisible());
@@ -179,7 +179,7 @@ void CustomerSearchTest::rowWritesTheCustomerBack() {
     QCOMPARE(reg.value("denwa"), QStringLiteral("06-1234-0007"));
     QCOMPARE(reg.value("yubin"), QStringLiteral("530-0007"));
     QCOMPARE(reg.value("fkana"), QStringLiteral("こきゃく7"));
-    QCOMPARE(f->client->app().dairectnyuryoku, 1);
+    QCOMPARE(qobject_cast<RegistrationScreen*>(touroku())->entry().from, RegistrationEntry::From::customerSearch);
     QCOMPARE(touroku()->dame, 0);
 }
 

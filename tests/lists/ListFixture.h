@@ -8,7 +8,7 @@
 #include "HeadOffice.h"
 #include "Members.h"
 #include "Store.h"
-#include "app/MainWindowView.h"
+#include "shell/MainWindowView.h"
 #include "lists/ContractListScreen.h"
 #include "lists/ContractListView.h"
 #include "lists/ListRowsView.h"
@@ -109,7 +109,7 @@ public:
         });
     }
 
-    MainMenuScreen* menu() { return client->app().mainmc(); }
+    MainMenuScreen* menu() { return qobject_cast<MainMenuScreen*>(client->app().child(QStringLiteral("mainmc"))); }
     ContractListScreen* list() {
         return qobject_cast<ContractListScreen*>(menu()->child(QStringLiteral("ichiranmc")));
     }

@@ -278,11 +278,11 @@ void ListRowTest::handoverOfTheButtons() {
                                                                                {"syouhinmei", "冷蔵庫"},
                                                                                {"hatnamewa", "山田"},
                                                                                {"ruikeimodoshi", "5000"}}));
-    QCOMPARE(handed(contractRow(), "directbutton"), (QHash<QString, QString>{{"koname", "山田"},
-                                                                             {"kosumai", "港区"},
-                                                                             {"kodenwa", "03-1111"},
-                                                                             {"koyubin", "105-0001"},
-                                                                             {"kofkana", "やまだ"}}));
+    QCOMPARE(handed(contractRow(), "directbutton"), (QHash<QString, QString>{{"tname", "山田"},
+                                                                             {"sumai", "港区"},
+                                                                             {"denwa", "03-1111"},
+                                                                             {"yubin", "105-0001"},
+                                                                             {"fkana", "やまだ"}}));
     QCOMPARE(handed(customerRow(), "directbutton"), (QHash<QString, QString>{{"tname", "山田"},
                                                                              {"sumai", "港区"},
                                                                              {"denwa", "03-1111"},

@@ -1,4 +1,5 @@
 // The rules the two list screens share: decade values and search lengths.
+#include "app/DatePickers.h"
 #include "lists/ListRules.h"
 
 #include <QTest>
@@ -51,7 +52,7 @@ void ListRulesTest::contractDecades() {
     QTEST(d.maenen, "maenen");
     QTEST(d.from, "from");
     QTEST(d.to, "to");
-    QTEST(decadesDown(year, startnen), "decades");
+    QTEST(kaden::pickers::decadesDown(year, startnen), "decades");
 
     // Choosing a decade drops the one before, even the one covered at opening.
     const ContractDecades chosen = chosenDecade(d.imanen);

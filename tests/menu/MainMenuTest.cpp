@@ -1,4 +1,5 @@
 #include "MenuFixture.h"
+#include "app/HandOvers.h"
 
 #include "app/NoticeView.h"
 #include "menu/MenuPanels.h"
@@ -126,19 +127,19 @@ private Q_SLOTS:
         QCOMPARE(m->kaiinidwa, QStringLiteral("lumo"));
         QCOMPARE(m->namedawa, QStringLiteral("ルモ電器 本店"));
         QCOMPARE(m->ango, QStringLiteral("5678"));
-        QCOMPARE(m->kaiyubin, QStringLiteral("100-0001"));
-        QCOMPARE(m->kaidenwa, QStringLiteral("0312345678"));
-        QCOMPARE(m->ginwa, QStringLiteral("2"));
-        QCOMPARE(m->pcfax, QStringLiteral("0"));
-        QCOMPARE(m->faxno, QStringLiteral("03-1234-5679"));
-        QCOMPARE(m->email, QStringLiteral("info@lumo.example"));
-        QCOMPARE(m->hatucheck, QStringLiteral("1"));
-        QCOMPARE(m->kaiyomi, QStringLiteral("るもでんき"));
-        QCOMPARE(m->kaishibu, QStringLiteral("本店"));
-        QCOMPARE(m->uyobi6, QString::number(QDateTime(QDate(2005, 4, 1), QTime(9, 0)).toSecsSinceEpoch()));
+        QCOMPARE(c.app().member("kaiyubin"), QStringLiteral("100-0001"));
+        QCOMPARE(c.app().member("kaidenwa"), QStringLiteral("0312345678"));
+        QCOMPARE(c.app().member("ginwa"), QStringLiteral("2"));
+        QCOMPARE(c.app().member("pcfax"), QStringLiteral("0"));
+        QCOMPARE(c.app().member("faxno"), QStringLiteral("03-1234-5679"));
+        QCOMPARE(c.app().member("email"), QStringLiteral("info@lumo.example"));
+        QCOMPARE(c.app().member("hatucheck"), QStringLiteral("1"));
+        QCOMPARE(c.app().member("kaiyomi"), QStringLiteral("るもでんき"));
+        QCOMPARE(c.app().member("kaishibu"), QStringLiteral("本店"));
+        QCOMPARE(c.app().member("uyobi6"), QString::number(QDateTime(QDate(2005, 4, 1), QTime(9, 0)).toSecsSinceEpoch()));
         // The product names of the list's search come from the same reply.
-        QCOMPARE(m->mapyomu("syumeitotal"), QStringLiteral("12"));
-        QCOMPARE(m->mapyomu("syoumei1"), QStringLiteral("冷蔵庫"));
+        QCOMPARE(c.app().memberRecord("syumeitotal"), QStringLiteral("12"));
+        QCOMPARE(c.app().memberRecord("syoumei1"), QStringLiteral("冷蔵庫"));
 
         // Read again (as after a member data change): the new values are taken.
         QVERIFY(members::setField(server.office().store(), members::idByLogin(server.office().store(), "velmaron", "lumo"),
@@ -146,7 +147,7 @@ private Q_SLOTS:
         m->enter(S::myomi);
         QCOMPARE(m->dame, 1);
         QVERIFY(menuIn(c, S::stop));
-        QCOMPARE(m->hatucheck, QStringLiteral("0"));
+        QCOMPARE(c.app().member("hatucheck"), QStringLiteral("0"));
         QCOMPARE(m->dame, 0);
     }
 
@@ -176,7 +177,7 @@ private Q_SLOTS:
         server.setSetting("ango", "5678");
         test::clickButton(menuView(c), "saiyomibutton");
         QVERIFY(menuIn(c, S::stop));
-        QCOMPARE(m->kaiyubin, QStringLiteral("100-0001"));
+        QCOMPARE(c.app().member("kaiyubin"), QStringLiteral("100-0001"));
         QCOMPARE(m->dame, 0);
         QVERIFY(!retry->isVisible());
         QCOMPARE(server.countCommand("shibukobetu"), 2);
@@ -272,7 +273,7 @@ private Q_SLOTS:
         Screen* registration = childOrProbe(menuOf(c), "tourokumc");
         QVERIFY(c.login());
         // A contract row asked for a registration with its customer.
-        c.app().dairectnyuryoku = 1;
+        menuOf(c)->openRegistrationWhenIdle(RegistrationEntry{RegistrationEntry::From::contractRow}.toValues());
         QVERIFY(menuIn(c, S::stop));
 
         auto* registerButton = inMenu<QPushButton>(c, "tourokubutton");

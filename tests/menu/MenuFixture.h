@@ -6,7 +6,7 @@
 #include "Members.h"
 #include "Store.h"
 #include "TestSupport.h"
-#include "app/MainWindowView.h"
+#include "shell/MainWindowView.h"
 #include "menu/MainMenuScreen.h"
 #include "menu/MainMenuView.h"
 #include "menu/ServerMessagePanel.h"
@@ -38,7 +38,7 @@ inline Screen* childOrProbe(MainMenuScreen* menu, const QString& name) {
     return new Screen(name, menu->app(), menu);
 }
 
-inline MainMenuScreen* menuOf(Client& c) { return c.app().mainmc(); }
+inline MainMenuScreen* menuOf(Client& c) { return qobject_cast<MainMenuScreen*>(c.app().child(QStringLiteral("mainmc"))); }
 inline MainMenuView* menuView(Client& c) { return c.window()->findChild<MainMenuView*>(); }
 inline ServerMessageView* messageView(Client& c, ServerMessagePanel* panel) {
     return c.window()->findChild<ServerMessageView*>(panel->instanceName());

@@ -1,7 +1,8 @@
 #include "TestSupport.h"
 
 #include "HeadOffice.h"
-#include "app/MainWindowView.h"
+#include "shell/MainWindowView.h"
+#include "shell/ScreenCatalog.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -56,6 +57,7 @@ Client::Client(const TestHome& home, const QString& serverAddress, bool withWind
     env.settings.set(QStringLiteral("downloadHost"), serverAddress);
     env.settings.set(QStringLiteral("requestTimeoutMs"), QStringLiteral("5000"));
     env.browser = &m_browser;
+    env.catalog = &shell::catalog();
     env.runTicker = false;
     m_app = std::make_unique<App>(std::move(env));
     if (withWindow) {

@@ -1,13 +1,13 @@
 #include "MainWindowView.h"
 
-#include "App.h"
-#include "NoticeView.h"
-#include "ScreenView.h"
-#include "StartPanels.h"
-#include "StartPanelsView.h"
-#include "StyleView.h"
-#include "menu/MainMenuScreen.h"
-#include "menu/MainMenuView.h"
+#include "app/App.h"
+#include "app/FormBuilders.h"
+#include "app/NoticeView.h"
+#include "app/ScreenView.h"
+#include "app/StartPanels.h"
+#include "app/StartPanelsView.h"
+#include "app/StyleView.h"
+#include "app/ViewHelpers.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -43,14 +43,6 @@ QWidget* centred(QWidget* card, QWidget* parent) {
     return page;
 }
 
-QLabel* roleLabel(const QString& name, const QString& role, QWidget* parent) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setProperty("role", role);
-    l->setWordWrap(true);
-    return l;
-}
-
 } // namespace
 
 MainWindowView::MainWindowView(App* app, QWidget* parent) : QWidget(parent), m_app(app) {
@@ -77,14 +69,13 @@ MainWindowView::MainWindowView(App* app, QWidget* parent) : QWidget(parent), m_a
     auto* stack = new QStackedLayout(stackHost);
     outer->addWidget(stackHost, 1);
 
-    m_appView->makeForm(App::connectionTable() + App::loginTable() +
-                        FormTable{{.name = QStringLiteral("playbutton"), .kind = FieldKind::button}});
+    m_appView->makeForm(App::connectionTable() + App::loginTable() + FormTable{form::button("playbutton")});
     buildConnectionPage();
     buildLoginPage();
     auto* lockCard = makeCard(m_appView);
     auto* lockLay = new QVBoxLayout(lockCard);
     lockLay->setContentsMargins(32, 32, 32, 32);
-    lockLay->addWidget(roleLabel(QStringLiteral("setumei_lock"), QStringLiteral("message"), lockCard));
+    lockLay->addWidget(view::fieldLabel(QStringLiteral("setumei_lock"), QStringLiteral("message"), lockCard));
     m_lockPage = centred(lockCard, stackHost);
     auto* waitCard = new QLabel(QStringLiteral("サーバーに接続しています…"), stackHost);
     waitCard->setAlignment(Qt::AlignCenter);
@@ -98,7 +89,7 @@ MainWindowView::MainWindowView(App* app, QWidget* parent) : QWidget(parent), m_a
 
     m_appView->hostChild(makeSpecialMessageView(app->tokumesmc(), m_appView));
     m_appView->hostChild(makeUpgradeView(app->airvermc(), m_appView));
-    m_appView->hostChild(new MainMenuView(app->mainmc(), m_appView));
+    // The main menu's view comes from the catalogue when the menu first opens.
 
     m_waiting = new QLabel(QStringLiteral("⟳ 通信中…"), this);
     m_waiting->setObjectName(QStringLiteral("waitingIndicator"));
@@ -198,13 +189,13 @@ void MainWindowView::buildLoginPage() {
     g->addWidget(f->widget(QStringLiteral("passbx")), 1, 1);
     auto* hintCaption = new QLabel(QStringLiteral("パスワードヒント"), card);
     hintCaption->setProperty("role", QStringLiteral("muted"));
-    auto* uyobih = roleLabel(QStringLiteral("uyobih"), QStringLiteral("muted"), card);
+    auto* uyobih = view::fieldLabel(QStringLiteral("uyobih"), QStringLiteral("muted"), card);
     g->addWidget(hintCaption, 2, 0);
     g->addWidget(uyobih, 2, 1);
     lay->addLayout(g);
-    auto* message = roleLabel(QStringLiteral("hyouzix"), QStringLiteral("message"), card);
+    auto* message = view::fieldLabel(QStringLiteral("hyouzix"), QStringLiteral("message"), card);
     lay->addWidget(message);
-    auto* demo = roleLabel(QStringLiteral("hyouziz"), QStringLiteral("hint"), card);
+    auto* demo = view::fieldLabel(QStringLiteral("hyouziz"), QStringLiteral("hint"), card);
     lay->addWidget(demo);
     auto* row = new QHBoxLayout;
     auto* toggle = f->widget(QStringLiteral("playbutton"));
@@ -213,7 +204,7 @@ void MainWindowView::buildLoginPage() {
     row->addStretch(1);
     row->addWidget(f->widget(QStringLiteral("okdabutton")));
     lay->addLayout(row);
-    auto* setumei = roleLabel(QStringLiteral("setumei"), QStringLiteral("muted"), card);
+    auto* setumei = view::fieldLabel(QStringLiteral("setumei"), QStringLiteral("muted"), card);
     lay->addWidget(setumei);
     // Display lines follow their fields too.
     auto follow = [this](QLabel* l) {

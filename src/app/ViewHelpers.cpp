@@ -1,6 +1,4 @@
-#include "ListViewHelpers.h"
-
-#include "app/FormView.h"
+#include "ViewHelpers.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -8,7 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace kaden::listview {
+namespace kaden::view {
 
 QFrame* card(QWidget* parent) {
     auto* f = new QFrame(parent);
@@ -19,6 +17,13 @@ QFrame* card(QWidget* parent) {
 QLabel* roleLabel(const QString& text, const QString& role, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     if (!role.isEmpty()) l->setProperty("role", role);
+    return l;
+}
+
+QLabel* fieldLabel(const QString& name, const QString& role, QWidget* parent) {
+    QLabel* l = roleLabel(QString(), role, parent);
+    l->setObjectName(name);
+    l->setWordWrap(true);
     return l;
 }
 
@@ -47,4 +52,4 @@ QHBoxLayout* line(std::initializer_list<QWidget*> widgets) {
     return l;
 }
 
-} // namespace kaden::listview
+} // namespace kaden::view

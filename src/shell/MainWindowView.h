@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QWidget>
 
 class QLabel;
@@ -12,7 +13,7 @@ class ScreenView;
 // The one window: the start-up pages of the application object, the panels
 // and the main menu as overlays, the notice boxes on top of everything, and
 // the waiting indicator whenever a screen waits for the server.
-class MainWindowView : public QWidget {
+class KADEN_EXPORT MainWindowView : public QWidget {
     Q_OBJECT
 public:
     explicit MainWindowView(App* app, QWidget* parent = nullptr);

@@ -1,0 +1,66 @@
+#pragma once
+#include "FormTable.h"
+
+// The one set of builders for the rows of a form table. Every screen writes
+// its table with these; the rules (allowed characters, length, colour, input
+// method, read-only) sit in the row and the binder applies them.
+namespace kaden::form {
+
+inline constexpr quint32 kTyped = 0xDFFFFF;  // fields the clerk types
+inline constexpr quint32 kFilled = 0xE7FFE6; // fields that lists, the switch or computations fill
+
+inline FieldSpec text(const QString& name, const QString& label, const QString& allowed = {}, int maxLength = 0,
+                      quint32 background = 0xFFFFFF, bool imeOff = false) {
+    FieldSpec s;
+    s.name = name;
+    s.label = label;
+    s.allowed = allowed;
+    s.maxLength = maxLength;
+    s.background = background;
+    s.imeOff = imeOff;
+    return s;
+}
+
+// A text the user reads but does not type.
+inline FieldSpec shown(const QString& name, const QString& label = {}) {
+    FieldSpec s = text(name, label);
+    s.readOnly = true;
+    return s;
+}
+
+inline FieldSpec password(const QString& name, const QString& label, const QString& allowed = {}) {
+    FieldSpec s = text(name, label, allowed, 0, 0xFFFFFF, true);
+    s.kind = FieldKind::password;
+    return s;
+}
+
+inline FieldSpec list(const QString& name, const QString& label, int visibleRows) {
+    FieldSpec s;
+    s.name = name;
+    s.kind = FieldKind::list;
+    s.label = label;
+    s.visibleRows = visibleRows;
+    return s;
+}
+
+inline FieldSpec button(const QString& name, const QString& label = {}) {
+    FieldSpec s;
+    s.name = name;
+    s.kind = FieldKind::button;
+    s.label = label;
+    return s;
+}
+
+inline FieldSpec label(const QString& name) {
+    FieldSpec s;
+    s.name = name;
+    s.kind = FieldKind::label;
+    return s;
+}
+
+inline FieldSpec withPlaceholder(FieldSpec s, const QString& placeholder) {
+    s.placeholder = placeholder;
+    return s;
+}
+
+} // namespace kaden::form

@@ -1,0 +1,32 @@
+#include "Scripts.h"
+
+#include <QHash>
+
+namespace kaden {
+
+QString scriptOf(const QString& command) {
+    static const QHash<QString, QString> scripts = {
+        // settings, login check, member record, product and maker lists, messages
+        {QStringLiteral("setuyomu"), QStringLiteral("kadenkanri8.cgi")},
+        {QStringLiteral("subpcheck"), QStringLiteral("kadenkanri8.cgi")},
+        {QStringLiteral("shibukobetu"), QStringLiteral("kadenkanri8.cgi")},
+        {QStringLiteral("mekeryomu"), QStringLiteral("kadenkanri8.cgi")},
+        {QStringLiteral("submesyomu"), QStringLiteral("kadenkanri8.cgi")},
+        {QStringLiteral("magomesyomu"), QStringLiteral("kadenkanri8.cgi")},
+        // the stored login
+        {QStringLiteral("cyomu"), QStringLiteral("cooke8.cgi")},
+        {QStringLiteral("ckaku"), QStringLiteral("cooke8.cgi")},
+        // reads of contracts, counts and lists
+        {QStringLiteral("kazuyomu"), QStringLiteral("kakidashix8.cgi")},
+        {QStringLiteral("rirekiyomu"), QStringLiteral("kakidashix8.cgi")},
+        {QStringLiteral("rirekikensakuyomu"), QStringLiteral("kakidashix8.cgi")},
+        {QStringLiteral("keiyakukobetuyomu"), QStringLiteral("kakidashix8.cgi")},
+        {QStringLiteral("subkakunintotal"), QStringLiteral("kakidashix8.cgi")},
+        // storing commands
+        {QStringLiteral("keiyakutouroku"), QStringLiteral("keisansyori8.cgi")},
+        {QStringLiteral("hatukeiyaku"), QStringLiteral("keisansyori8.cgi")},
+    };
+    return scripts.value(command);
+}
+
+} // namespace kaden

@@ -1,0 +1,40 @@
+#include "ScreenCatalog.h"
+
+#include "contracts/CalculatorScreen.h"
+#include "contracts/CalculatorView.h"
+#include "contracts/ContractConfirmationScreen.h"
+#include "contracts/ContractConfirmationView.h"
+#include "contracts/RegistrationScreen.h"
+#include "contracts/RegistrationView.h"
+#include "lists/ContractListScreen.h"
+#include "lists/ContractListView.h"
+#include "lists/CustomerSearchScreen.h"
+#include "lists/CustomerSearchView.h"
+#include "lists/WriteOut.h"
+#include "menu/MainMenuScreen.h"
+#include "menu/MainMenuView.h"
+
+// A feature screen is one line here (and its includes).
+
+namespace kaden::shell {
+
+const Catalog& catalog() {
+    using C = Catalog;
+    static const Catalog entries = {
+        {"mainmc", "app", C::screen<MainMenuScreen>(), C::view<MainMenuView, MainMenuScreen>()},
+        {"tourokumc", "mainmc", C::screen<RegistrationScreen>(), C::view<RegistrationView, RegistrationScreen>()},
+        {"keisanmc", "mainmc", C::screen<CalculatorScreen>(), C::view<CalculatorView, CalculatorScreen>()},
+        {"ichiranmc", "mainmc", C::screen<ContractListScreen>(), C::view<ContractListView, ContractListScreen>()},
+        {"kakuninmc", "ichiranmc", C::screen<ContractConfirmationScreen>(),
+         C::view<ContractConfirmationView, ContractConfirmationScreen>()},
+        {"kensakumc", "tourokumc", C::screen<CustomerSearchScreen>(),
+         C::view<CustomerSearchView, CustomerSearchScreen>()},
+        {"keiyakumc", "mainmc", C::screen<ContractWriteOutScreen>()},
+        {"haraihtmlcm", "mainmc", C::screen<RefundWriteOutScreen>()},
+        {"keiyakumc", "ichiranmc", C::screen<ContractWriteOutScreen>()},
+        {"haraihtmlcm", "ichiranmc", C::screen<RefundWriteOutScreen>()},
+    };
+    return entries;
+}
+
+} // namespace kaden::shell
