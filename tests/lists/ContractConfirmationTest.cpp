@@ -140,13 +140,21 @@ void ContractConfirmationTest::yearBeforeLastShowsNoticeAndAllFields() {
     QCOMPARE(f->find<QComboBox>(view(), "niticomboa")->count(), 32);
 
     // Change, cancellation and refund are shown, disabled, and never react.
-    const int before = int(f->server.office().received().size());
+    // The menu's second message read goes out on its own after a pause;
+    // it may fall into these steps.
+    const auto requestsButMessages = [this] {
+        int n = 0;
+        for (const ReceivedRequest& r : f->server.office().received())
+            n += r.command != QLatin1String("magomesyomu");
+        return n;
+    };
+    const int before = requestsButMessages();
     for (const char* b : {"jikkoubutton", "delbutton", "modoshibutton"}) {
         QVERIFY(!f->find<QPushButton>(view(), QLatin1String(b))->isEnabled());
         screen()->fields.userPress(QLatin1String(b), 300);
     }
     f->client->step(3);
-    QCOMPARE(int(f->server.office().received().size()), before);
+    QCOMPARE(requestsButMessages(), before);
     QCOMPARE(screen()->state(), State::form);
     f->shot(QStringLiteral("contract-confirmation"));
     QVERIFY(close());
