@@ -68,6 +68,14 @@ void Screen::request(const QString& command) {
     channel.add(QStringLiteral("ango"), m_app->setuyomu(QStringLiteral("ango")));
 }
 
+void Screen::reportNotStored(const NotStoredTexts& texts, Channel::Wait outcome, int y) {
+    constexpr quint32 kWarningRgb = 0xCC0000;
+    if (outcome == Channel::Wait::refused)
+        m_app->gaid(texts.refused + QLatin1Char('\r') + channel.refusal(), kWarningRgb, y);
+    else
+        m_app->gaid(texts.unknown, kWarningRgb, y);
+}
+
 void Screen::close() {
     setShown(false);
     setActive(false);

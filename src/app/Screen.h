@@ -110,6 +110,17 @@ protected:
     // posts it to the command's script. Waits read channel.wait().
     void request(const QString& command);
     bool send() { return channel.post(); }
+
+    // The one "not stored" path of the storing commands (registration,
+    // refund claim, member update): a refusal shows `refused` and the head
+    // office's reason; a request that failed after it started shows
+    // `unknown` (it may have been stored; never resent by itself). The
+    // caller then goes back to its form with every entry kept.
+    struct NotStoredTexts {
+        QString refused; // "... was not stored."
+        QString unknown; // "could not be confirmed; check ... before sending again"
+    };
+    void reportNotStored(const NotStoredTexts& texts, Channel::Wait outcome, int y);
     // Only for the application object, which is its own root.
     void adoptApp(App* app);
 

@@ -198,18 +198,21 @@ void RegistrationScreen::tick() {
         }
         break;
     case State::loop2:
-        if (channel.poll()) {
-            const QString refusal = channel.refusal();
-            if (!refusal.isEmpty())
-                storingFailed(refusal, false);
-            else if (hatucheck == QLatin1String("1")) {
+        switch (const Channel::Wait w = channel.wait()) {
+        case Channel::Wait::pending:
+            break;
+        case Channel::Wait::refused:
+        case Channel::Wait::failed:
+            storingFailed(w);
+            break;
+        case Channel::Wait::reply:
+            if (hatucheck == QLatin1String("1")) {
                 notice(QStringLiteral("契約申込み登録は無事に終了しました"), kGuidanceRgb, m_noticeY);
                 enter(State::owarimae);
             } else {
                 enter(State::reward);
             }
-        } else if (channel.failed()) {
-            storingFailed(QString(), true);
+            break;
         }
         break;
     case State::loop3:
@@ -487,13 +490,11 @@ void RegistrationScreen::sendReward() {
         rewardFailed(QString());
 }
 
-void RegistrationScreen::storingFailed(const QString& refusal, bool outcomeUnknown) {
-    if (outcomeUnknown)
-        notice(QStringLiteral("登録できたかどうか確かめられませんでした。\r"
-                              "契約一覧で確かめてから、登録されていなければもう一度登録してください。"),
-               kWarningRgb, m_noticeY);
-    else
-        notice(QStringLiteral("契約申込みは登録されませんでした。\r") + refusal, kWarningRgb, m_noticeY);
+void RegistrationScreen::storingFailed(Channel::Wait outcome) {
+    reportNotStored({QStringLiteral("契約申込みは登録されませんでした。"),
+                     QStringLiteral("登録できたかどうか確かめられませんでした。\r"
+                                    "契約一覧で確かめてから、登録されていなければもう一度登録してください。")},
+                    outcome, m_noticeY);
     enter(State::stopmae);
 }
 

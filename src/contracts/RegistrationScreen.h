@@ -78,7 +78,7 @@ private:
     void submit(int y);
     void sendContract();
     void sendReward();
-    void storingFailed(const QString& refusal, bool outcomeUnknown);
+    void storingFailed(Channel::Wait outcome);
     void rewardFailed(const QString& refusal);
     void closing();
     void emptyFields(const QStringList& names);

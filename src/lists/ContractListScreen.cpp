@@ -45,7 +45,7 @@ const FormTable& ContractListScreen::formTable() {
 
 ContractListScreen::ContractListScreen(App* app, Screen* mainMenu)
     : PagedListScreen(instance(), app, mainMenu, contractRow(), lists::searchKinds(), true,
-                      statesOf(State::stopmae)) {
+                      statesOf(State::stopmae), int(State::form)) {
     connect(&fields, &Fields::pressed, this, &ContractListScreen::onPressed);
     connect(&fields, &Fields::chosen, this, &ContractListScreen::onChosen);
     connect(&fields, &Fields::entered, this, &ContractListScreen::onEnterKey);
@@ -196,12 +196,12 @@ void ContractListScreen::setUpForm() {
     list.selectFirstBlock();
 }
 
-void ContractListScreen::searchStarting() {
+void ContractListScreen::readStarting() {
     headerFrom = rangeFrom;
     headerTo = rangeTo;
 }
 
-void ContractListScreen::showListHeader() {
+void ContractListScreen::showSearchHeader() {
     fields.set(QStringLiteral("hyouzix"), namedawa + QStringLiteral("さん"));
     fields.set(QStringLiteral("hyouziy"),
                headerFrom + QStringLiteral("～") + headerTo + QStringLiteral("年代"));

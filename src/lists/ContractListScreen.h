@@ -66,9 +66,9 @@ protected:
 
 private:
     void enterState(int s) override { enter(State(s)); }
-    void showListHeader() override;
+    void showSearchHeader() override;
     // The range shown over the list is the one of the search sent.
-    void searchStarting() override;
+    void readStarting() override;
     QString* valueSlot(const QString& name);
     // What a row's child screen is started with: the row's hand-over and the member.
     Values handOverValues() const;

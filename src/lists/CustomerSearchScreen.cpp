@@ -36,7 +36,7 @@ const FormTable& CustomerSearchScreen::formTable() {
 
 CustomerSearchScreen::CustomerSearchScreen(App* app, Screen* registration)
     : PagedListScreen(instance(), app, registration, customerRow(), lists::customerSearchKinds(), false,
-                      statesOf(State::kazuskip)) {
+                      statesOf(State::kazuskip), int(State::form)) {
     connect(&fields, &Fields::pressed, this, &CustomerSearchScreen::onPressed);
     connect(&fields, &Fields::chosen, this, &CustomerSearchScreen::onChosen);
 }
@@ -81,7 +81,7 @@ void CustomerSearchScreen::enter(State s) {
     }
 }
 
-void CustomerSearchScreen::showListHeader() {
+void CustomerSearchScreen::showSearchHeader() {
     fields.set(QStringLiteral("hyouzix"), QStringLiteral("契約"));
     fields.set(QStringLiteral("hyouziy"), imanen + QStringLiteral("年代"));
 }

@@ -40,7 +40,7 @@ public:
 
 private:
     void enterState(int s) override { enter(State(s)); }
-    void showListHeader() override;
+    void showSearchHeader() override;
     void onPressed(const QString& name, int pointerY);
     void onChosen(const QString& name, int index);
     void closeToRegistration();

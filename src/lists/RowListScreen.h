@@ -8,16 +8,38 @@
 
 namespace kaden {
 
-// Base of every screen that shows records in row panels: it holds the reply
-// map of the records, the paged list over them, the kind of row, and the
-// rows' highlight bars. ListRowsView shows such a screen's rows and paging
-// controls. Lists without paging (the refund history) simply never show the
-// controls; a list read in one reply leaves `maintotal` at 0.
+// Base of every screen that shows records in row panels, and the one read
+// loop of every list: read -> first display -> page -> re-read. A list
+// screen gives its kind of row (a RowKind table), its page size, the states
+// of its own State enum that play the loop's parts (statesOf), and the read
+// of a block (buildRead). ListRowsView shows the rows and paging controls.
+//
+// A list read in one reply (the refund history: 10 rows, one read) or in
+// one block (the pending applications: 20 a page) simply leaves `maintotal`
+// at 0, and the paging controls never show past the block.
 class KADEN_EXPORT RowListScreen : public Screen {
     Q_OBJECT
 public:
-    RowListScreen(const QString& instanceName, App* app, Screen* parentScreen, const RowKind& rows,
-                  int pageSize, LoadFailure onLoadFailure = LoadFailure::Standard);
+    // The screen's own numbers of the states the loop moves through.
+    struct ListStates {
+        int closed;
+        int go;       // first read sent
+        int loop;     // waiting for the first block
+        int list;     // the list view waits
+        int myomi;    // block re-read sent
+        int loop2;    // waiting for the re-read
+        int myomiato; // rows and paging controls evaluated again
+        int back;     // where a read with nothing to show returns to
+    };
+    // The loop's states of a State enum that names them so; `back` is the screen's own.
+    template <class State>
+    static ListStates statesOf(State back) {
+        return {int(State::closed), int(State::go),    int(State::loop),     int(State::list),
+                int(State::myomi),  int(State::loop2), int(State::myomiato), int(back)};
+    }
+
+    RowListScreen(const QString& instanceName, App* app, Screen* parentScreen, const RowKind& rows, int pageSize,
+                  const ListStates& states, LoadFailure onLoadFailure = LoadFailure::Standard);
 
     // The reply map the rows read their records from ("" when absent).
     QString mapyomu(const QString& key) const { return mapLookup(m_reply, key); }
@@ -28,7 +50,8 @@ public:
     // The rows of the shown page, var1 .. var`kankaku`.
     QList<RowState> page() const;
     // Whether the list view is up (rows and paging controls shown).
-    virtual bool listViewShown() const = 0;
+    bool listViewShown() const;
+    void close() override;
 
     // A paging button pressed in the list view.
     PagedList::Move onPaging(PagedList::Button b);
@@ -45,22 +68,38 @@ Q_SIGNALS:
     void barsChanged();
 
 protected:
+    // Moves to one of the screen's states (its enter(State)).
+    virtual void enterState(int s) = 0;
+    // Runs the entry of a loop state; false for the screen's other states.
+    bool enterListState(int s);
+    // The read of the current block (`list.mainbase`): request(command) and
+    // the fields, in the order the head office expects. send() follows.
+    virtual void buildRead() = 0;
+    // A first read is about to go out.
+    virtual void readStarting() {}
+    // The list view is shown: its header.
+    virtual void showListHeader() {}
+    // Advances the bars and waits for the reads.
+    void tick() override;
+
     void setReply(const ReplyMap& reply) { m_reply = reply; }
     void clearReply() { m_reply.clear(); }
-
-    // The paged list asks for a block re-read (`myomi`) or a redisplay (`myomiato`).
-    virtual void blockReadWanted() {}
-    virtual void redisplayWanted() {}
+    // After a read: takes the reply. A first read opens the first page; a
+    // re-read keeps the page the paging action chose. False when there is
+    // nothing to show; the notice (the head office's reason, or "no data")
+    // is shown then.
+    bool takeListReply(Channel::Wait outcome, bool first);
 
     QString setting(const QString& key) const;
     // Row n shows a record and the button is enabled on it, and the list is not busy.
     bool rowButtonActs(int n, const QString& button) const;
     Record record(int n) const;
-    // Advances the highlight bars one step; screens call it from tick().
+    // Advances the highlight bars one step.
     void tickBars();
 
 private:
     const RowKind& m_rowKind;
+    ListStates m_states;
     ReplyMap m_reply;
     HighlightBars m_bars;
 };

@@ -34,6 +34,7 @@ private slots:
     void searchLengths();
     void enterKeyStartsSearch();
     void searchFindsNothing();
+    void refusedReadShowsTheReason();
     void productPickerFillsTheSearchField();
     void paging_data();
     void paging();
@@ -150,6 +151,17 @@ void ContractListTest::searchFindsNothing() {
     QCOMPARE(f->client->app().gaidmc().color(), 0x990000u);
     QVERIFY(f->view()->formPage()->isVisible());
     QCOMPARE(f->list()->list.mainbase, 0);
+}
+
+// A read the head office refuses says why, and the form stays.
+void ContractListTest::refusedReadShowsTheReason() {
+    f->server.setSetting(QStringLiteral("ango"), QStringLiteral("9999"));
+    search(QStringLiteral("namaex"), QStringLiteral("namaebutton"), QStringLiteral("四十件"));
+    f->server.setSetting(QStringLiteral("ango"), QStringLiteral("5678"));
+    QCOMPARE(f->list()->state(), State::form);
+    QCOMPARE(f->client->app().gaidmc().tyuitext(), QStringLiteral("アクセスコードが違います"));
+    QCOMPARE(f->client->app().gaidmc().color(), 0x990000u);
+    QVERIFY(f->view()->formPage()->isVisible());
 }
 
 void ContractListTest::productPickerFillsTheSearchField() {
