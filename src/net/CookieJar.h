@@ -1,16 +1,12 @@
 #pragma once
+#include "CookieFile.h"
 #include "util/Export.h"
+
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <functional>
 
 namespace kaden {
-
-// The cookies of a cookie file's text that are still in force at `now`:
-// one cookie line per text line; lines that do not parse, and lines longer
-// than a cookie can be, are skipped; a cut file (cut = true) loses only its
-// unfinished last line.
-QList<QNetworkCookie> parseCookieFile(const QByteArray& text, bool cut, const QDateTime& now);
 
 // Cookie jar whose cookies outlive the run: the server knows this client by a
 // long-lived cookie, and the remembered login depends on it. Saved after every

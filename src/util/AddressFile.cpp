@@ -16,11 +16,17 @@ std::optional<SavedAddress> parseAddressText(const QString& text) {
     return SavedAddress{lines.value(0), lines.value(1)};
 }
 
-std::optional<SavedAddress> readAddressFile(const QString& path) {
-    const auto text = readShiftJisFile(path, kAddressFileCap);
+std::optional<SavedAddress> parseAddressFile(const LocalRead& read) {
+    if (!read.found || read.cut)
+        return std::nullopt;
+    const auto text = decodeShiftJis(read.bytes);
     if (!text)
         return std::nullopt;
     return parseAddressText(*text);
+}
+
+std::optional<SavedAddress> readAddressFile(const QString& path) {
+    return parseAddressFile(readLocalFile(path, kAddressFileCap));
 }
 
 bool writeAddressFile(const QString& path, const QString& address, const QString& site) {

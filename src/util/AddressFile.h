@@ -4,6 +4,8 @@
 
 namespace kaden {
 
+struct LocalRead;
+
 // kaden/mainurl.dat: the server address and the site identifier, one line
 // each, in Shift_JIS.
 struct SavedAddress {
@@ -14,6 +16,9 @@ struct SavedAddress {
 // Reads the text of the file: CR LF reads as LF, line 1 is the address,
 // line 2 the site, further lines are ignored; nullopt for an empty text.
 std::optional<SavedAddress> parseAddressText(const QString& text);
+// What was read of the file: nullopt when the file is missing, larger than an
+// address file can be, not Shift_JIS or empty.
+std::optional<SavedAddress> parseAddressFile(const LocalRead& read);
 // The file as stored; nullopt when it is missing, empty, larger than an
 // address file can be, or not Shift_JIS.
 std::optional<SavedAddress> readAddressFile(const QString& path);
