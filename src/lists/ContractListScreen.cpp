@@ -1,3 +1,4 @@
+#include "ContractRows.h"
 #include "ContractListScreen.h"
 
 #include "app/App.h"

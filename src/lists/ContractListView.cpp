@@ -1,7 +1,8 @@
+#include "ContractRows.h"
 #include "ContractListView.h"
 
 #include "ContractListScreen.h"
-#include "ListRowsView.h"
+#include "app/ListRowsView.h"
 #include "app/ViewHelpers.h"
 
 #include <QFrame>

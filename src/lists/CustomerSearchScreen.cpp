@@ -1,3 +1,4 @@
+#include "ContractRows.h"
 #include "CustomerSearchScreen.h"
 
 #include "app/App.h"

@@ -1,7 +1,8 @@
+#include "ContractRows.h"
 #include "CustomerSearchView.h"
 
 #include "CustomerSearchScreen.h"
-#include "ListRowsView.h"
+#include "app/ListRowsView.h"
 #include "app/ViewHelpers.h"
 
 #include <QFrame>

@@ -58,10 +58,6 @@ QString allContractsTitle() {
     return QStringLiteral("10年分全て");
 }
 
-QString noDataText() {
-    return QStringLiteral("登録データが存在しません。");
-}
-
 namespace {
 int yearNumber(const QString& y) {
     return int(num(y));

@@ -41,10 +41,6 @@ QString searchTitle(const SearchKind& kind, const QString& word);
 QString listTitle(const QString& hyouzibun);
 // The title of a list of all contracts.
 QString allContractsTitle();
-// The notice of an empty list.
-QString noDataText();
-inline constexpr quint32 kEmptyFirstReadRgb = 0x990000;
-inline constexpr quint32 kEmptyRereadRgb = 0xCC0000;
 inline constexpr quint32 kTooShortRgb = 0xCC0000;
 
 // Decade values of the contract list when it opens.

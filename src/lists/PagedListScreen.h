@@ -1,7 +1,7 @@
 #pragma once
 #include "util/Export.h"
 #include "ListRules.h"
-#include "RowListScreen.h"
+#include "app/RowListScreen.h"
 
 namespace kaden {
 

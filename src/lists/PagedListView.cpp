@@ -1,6 +1,6 @@
 #include "PagedListView.h"
 
-#include "ListRowsView.h"
+#include "app/ListRowsView.h"
 #include "app/ViewHelpers.h"
 #include "PagedListScreen.h"
 

@@ -15,7 +15,7 @@
 #include "contracts/RegistrationView.h"
 #include "lists/ContractListScreen.h"
 #include "lists/ContractListView.h"
-#include "lists/ListRowsView.h"
+#include "app/ListRowsView.h"
 #include "menu/MainMenuScreen.h"
 #include "menu/ServerMessagePanel.h"
 #include "menu/ServerMessageView.h"

@@ -1,10 +1,11 @@
 // The contract list and search with real widgets against the stand-in head
 // office: the searches and their minimum lengths, paging through blocks
 // (counting the reads the server received), the rows' buttons and marks.
+#include "lists/ContractRows.h"
 #include "ListFixture.h"
 
 #include "contracts/RegistrationScreen.h"
-#include "lists/ListRowsView.h"
+#include "app/ListRowsView.h"
 
 using namespace kaden;
 using namespace kaden::test;

@@ -11,7 +11,7 @@
 #include "shell/MainWindowView.h"
 #include "lists/ContractListScreen.h"
 #include "lists/ContractListView.h"
-#include "lists/ListRowsView.h"
+#include "app/ListRowsView.h"
 #include "menu/MainMenuScreen.h"
 
 #include <QDate>

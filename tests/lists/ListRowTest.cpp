@@ -1,8 +1,9 @@
 // Rows over a block held in a reply map: what each row shows, which buttons
 // it offers, its marks, and the highlight bars of a list.
-#include "lists/ListRow.h"
-#include "lists/HighlightBar.h"
-#include "lists/PagedList.h"
+#include "lists/ContractRows.h"
+#include "app/ListRow.h"
+#include "app/HighlightBar.h"
+#include "app/PagedList.h"
 
 #include <QHash>
 #include <QTest>

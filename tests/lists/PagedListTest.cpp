@@ -1,6 +1,6 @@
 // The paged list on its own: paging through blocks that a small in-memory
 // owner hands back, counting the block reads each move asks for.
-#include "lists/PagedList.h"
+#include "app/PagedList.h"
 
 #include <QSignalSpy>
 #include <QTest>

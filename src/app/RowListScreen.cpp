@@ -1,6 +1,5 @@
 #include "RowListScreen.h"
 
-#include "ListRules.h"
 #include "app/App.h"
 #include "util/Numbers.h"
 
@@ -67,7 +66,7 @@ void RowListScreen::tick() {
 bool RowListScreen::takeListReply(Channel::Wait outcome, bool first) {
     if (outcome == Channel::Wait::refused) {
         // The head office's reason, not "no data".
-        app()->gaid(channel.refusal(), first ? lists::kEmptyFirstReadRgb : lists::kEmptyRereadRgb, app()->noticeY());
+        app()->gaid(channel.refusal(), first ? kEmptyFirstReadRgb : kEmptyRereadRgb, app()->noticeY());
         return false;
     }
     setReply(channel.mapw);
@@ -78,11 +77,15 @@ bool RowListScreen::takeListReply(Channel::Wait outcome, bool first) {
     else
         list.takeBlock(blockTotal, all);
     if (list.total < 1) {
-        app()->gaid(lists::noDataText(), first ? lists::kEmptyFirstReadRgb : lists::kEmptyRereadRgb,
+        app()->gaid(noDataText(), first ? kEmptyFirstReadRgb : kEmptyRereadRgb,
                     app()->noticeY());
         return false;
     }
     return true;
+}
+
+QString RowListScreen::noDataText() {
+    return QStringLiteral("登録データが存在しません。");
 }
 
 QString RowListScreen::setting(const QString& key) const {

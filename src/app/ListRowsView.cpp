@@ -275,39 +275,4 @@ void ListRowsView::refreshBars() {
         r->update();
 }
 
-RowLook contractRowLook() {
-    const auto right = Qt::AlignRight | Qt::AlignVCenter;
-    RowLook look;
-    look.columns = {{QStringLiteral("no"), QStringLiteral("No."), 1, right, 40},
-                    {QStringLiteral("tname"), QStringLiteral("お客様名"), 5},
-                    {QStringLiteral("yobia"), QStringLiteral("保証書番号"), 4},
-                    {QStringLiteral("hinme"), QStringLiteral("商品名"), 4},
-                    {QStringLiteral("sumai"), QStringLiteral("住所"), 7},
-                    {QStringLiteral("yobif"), QStringLiteral("払戻回数"), 2, Qt::AlignCenter, 64},
-                    {QStringLiteral("yobihx"), QStringLiteral("残り保証額"), 3, right, 80},
-                    {QStringLiteral("hsyoukikan"), QStringLiteral("保証終了日"), 3, Qt::AlignCenter, 116}};
-    look.buttonLabels = {{QStringLiteral("kakuninbutton"), QStringLiteral("確認")},
-                         {QStringLiteral("modoshibutton"), QStringLiteral("払戻申請")},
-                         {QStringLiteral("harakakubutton"), QStringLiteral("払戻履歴")},
-                         {QStringLiteral("directbutton"), QStringLiteral("直接登録")}};
-    look.markLabels = {{QStringLiteral("hanbaimark"), QStringLiteral("自店")},
-                       {QStringLiteral("mikakuninmark"), QStringLiteral("未確認")}};
-    look.markColours = {{QStringLiteral("hanbaimark"), 0x2E9E5B},
-                        {QStringLiteral("mikakuninmark"), 0xE08A00}};
-    return look;
-}
-
-RowLook customerRowLook() {
-    const auto right = Qt::AlignRight | Qt::AlignVCenter;
-    RowLook look;
-    look.columns = {{QStringLiteral("no"), QStringLiteral("No."), 1, right, 40},
-                    {QStringLiteral("tname"), QStringLiteral("お客様名"), 6},
-                    {QStringLiteral("yobia"), QStringLiteral("申込日"), 3, Qt::AlignCenter, 96},
-                    {QStringLiteral("hinme"), QStringLiteral("商品名"), 4},
-                    {QStringLiteral("sumai"), QStringLiteral("住所"), 10},
-                    {QStringLiteral("hsyoukikan"), QStringLiteral("保証終了日"), 3, Qt::AlignCenter, 116}};
-    look.buttonLabels = {{QStringLiteral("directbutton"), QStringLiteral("この顧客を使う")}};
-    return look;
-}
-
 } // namespace kaden

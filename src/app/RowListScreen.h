@@ -47,6 +47,10 @@ public:
 
     PagedList list;
     const RowKind& rowKind() const { return m_rowKind; }
+    // The notice of an empty list, and its colours after a first read and a re-read.
+    static QString noDataText();
+    static constexpr quint32 kEmptyFirstReadRgb = 0x990000;
+    static constexpr quint32 kEmptyRereadRgb = 0xCC0000;
     // The rows of the shown page, var1 .. var`kankaku`.
     QList<RowState> page() const;
     // Whether the list view is up (rows and paging controls shown).

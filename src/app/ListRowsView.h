@@ -90,8 +90,4 @@ private:
     QLabel* m_position = nullptr;
 };
 
-// The look of the contract row and of the customer row.
-RowLook contractRowLook();
-RowLook customerRowLook();
-
 } // namespace kaden

@@ -5,8 +5,6 @@
 #include <QString>
 #include <functional>
 
-#include "app/App.h"
-
 namespace kaden {
 
 class PagedList;
@@ -109,9 +107,5 @@ Record recordOfRow(int n, const PagedList& list, const KeyReader& mapyomu);
 // Applies a button's handover: the list's value `target` gets the record's field.
 void applyHandover(const RowButton& button, const Record& record,
                    const std::function<void(const QString& target, const QString& value)>& set);
-
-// The contract row of the contract list, and the customer row of the customer search.
-const RowKind& contractRow();
-const RowKind& customerRow();
 
 } // namespace kaden
