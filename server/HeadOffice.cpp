@@ -19,6 +19,12 @@ HeadOffice::~HeadOffice() {
 
 bool HeadOffice::open(QString* error) {
     if (!m_store->open(error)) return false;
+    try {
+        m_store->transaction([&] { contracts::indexPending(*m_store); });
+    } catch (const StoreError& e) {
+        if (error) *error = e.message;
+        return false;
+    }
     m_router = std::make_unique<Router>(*m_store, mailLogPath());
     return true;
 }

@@ -1,5 +1,6 @@
 // kakidashix8.cgi: counts, block reads and searches of a member's contracts, one contract.
 #include "CommandContext.h"
+#include "Contracts.h"
 #include "Records.h"
 #include "SearchText.h"
 
@@ -7,66 +8,54 @@ namespace {
 
 const QString kScript = QStringLiteral("kakidashix8.cgi");
 
-struct Filter {
-    QString from = QStringLiteral("contracts c");
-    QStringList where{QStringLiteral("c.member_id = ?")};
-    QVariantList binds;
-
-    QString sql(const QString& columns) const {
-        return QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-            .arg(columns, from, where.join(QStringLiteral(" AND ")));
-    }
-};
-
 int siteYear(const CommandContext& ctx) {
     return ctx.store.siteDate(ctx.site).year();
 }
 
+struct Years {
+    qint64 from = 0;
+    qint64 to = 0;
+};
+
 // The years a list covers: from the previous decade when `maenen` is given,
 // else from `imanen`, to the end of the decade `imanen`.
-void addDecade(const CommandContext& ctx, Filter& f) {
+Years decade(const CommandContext& ctx) {
     const qint64 imanen = numberField(ctx, QStringLiteral("imanen"), 1900, 2999, siteYear(ctx) / 10 * 10);
     const qint64 maenen = numberField(ctx, QStringLiteral("maenen"), 1900, 2999, 0);
-    f.where << QStringLiteral("c.y BETWEEN ? AND ?");
-    f.binds << (maenen > 0 && maenen < imanen ? maenen : imanen) << imanen + 9;
+    return {maenen > 0 && maenen < imanen ? maenen : imanen, qMin<qint64>(imanen + 9, 2999)};
 }
 
-void addYear(const CommandContext& ctx, Filter& f) {
-    f.where << QStringLiteral("c.y = ?");
-    f.binds << numberField(ctx, QStringLiteral("tannen"), 1900, 2999, siteYear(ctx));
+Years year(const CommandContext& ctx) {
+    const qint64 y = numberField(ctx, QStringLiteral("tannen"), 1900, 2999, siteYear(ctx));
+    return {y, y};
 }
 
-void addSearch(const CommandContext& ctx, Filter& f) {
+qint64 countOf(const CommandContext& ctx, const Years& years) {
+    return ctx.store
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(n), 0) FROM contract_counts"
+                               " WHERE member_id = ? AND y BETWEEN ? AND ?"),
+                {ctx.member.id, years.from, years.to})
+        .toLongLong();
+}
+
+// Where a search finds its contracts: an index and the expression it matches.
+struct Search {
+    QString index;
+    QString match;
+};
+
+Search searchOf(const CommandContext& ctx) {
     const QString field = ctx.field(QStringLiteral("dorewo"));
-    if (!records::searchableContractFields().contains(field))
-        throw Refusal{QStringLiteral("検索項目が正しくありません")};
+    const int fieldIndex = int(records::searchableContractFields().indexOf(field));
+    if (fieldIndex < 0) throw Refusal{QStringLiteral("検索項目が正しくありません")};
     const QString word = searchtext::forField(field, ctx.field(QStringLiteral("kensakugowa")));
     if (word.isEmpty()) throw Refusal{QStringLiteral("検索語を入力してください")};
-    const QString column = QStringLiteral("n_") + field; // from the allowed list above
-    // The trigram index needs three characters; a character outside the basic
-    // plane is one character, not two.
-    if (word.toUcs4().size() >= 3) {
-        // Trigram index: a quoted phrase matches as a substring.
-        QString phrase = word;
-        phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        // The index finds the few rows; the member and the years are checked on those.
-        f.from = QStringLiteral("contracts_fts f CROSS JOIN contracts c ON c.id = f.rowid");
-        f.where << QStringLiteral("contracts_fts MATCH ?");
-        f.binds << QStringLiteral("%1 : \"%2\"").arg(column, phrase);
-    } else {
-        QString pattern = word;
-        pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-        f.where << QStringLiteral("c.%1 LIKE ? ESCAPE '\\'").arg(column);
-        f.binds << QStringLiteral("%") + pattern + QStringLiteral("%");
-    }
-}
-
-qint64 count(const CommandContext& ctx, const Filter& f) {
-    QVariantList binds{ctx.member.id};
-    binds << f.binds;
-    return ctx.store.scalar(f.sql(QStringLiteral("COUNT(*)")), binds).toLongLong();
+    // The word is always a quoted phrase of the index's query language: nothing
+    // in it is an operator, and a quote stands for itself.
+    const auto phrase = [](QString text) { return QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); };
+    if (searchtext::characters(word) >= 3)
+        return {QStringLiteral("contract_words"), QStringLiteral("n_") + field + QStringLiteral(" : ") + phrase(word)};
+    return {QStringLiteral("contract_grams"), phrase(searchtext::gramToken(fieldIndex, word))};
 }
 
 QString contractColumns() {
@@ -76,21 +65,36 @@ QString contractColumns() {
     return cols.join(QStringLiteral(", "));
 }
 
-ReplyText blockRead(CommandContext& ctx, const Filter& f) {
+// One block of the member's contracts in the years, newest first. Without a
+// search the counts table gives the number and the date key the block; with one
+// the search's index gives both, within the member's key range, so that neither
+// grows with the rest of the site. Only the block's rows are read whole.
+ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* search) {
     const qint64 size = numberField(ctx, QStringLiteral("mainkankaku"), 1, 200, 60);
     const qint64 base = numberField(ctx, QStringLiteral("mainbase"), 0, 100000000, 0);
-    QVariantList binds{ctx.member.id};
-    binds << f.binds;
-    const qint64 all = ctx.store.scalar(f.sql(QStringLiteral("COUNT(*)")), binds).toLongLong();
-    binds << size << base;
-    // The block is chosen on the ids alone and only its rows are read whole:
-    // sorting thousands of matches with every column would cost more than
-    // the search itself.
-    const QString order = QStringLiteral(" ORDER BY c.y DESC, c.m DESC, c.d DESC, c.id DESC");
-    QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT ") + contractColumns() +
-                                     QStringLiteral(" FROM contracts c WHERE c.id IN (") + f.sql(QStringLiteral("c.id")) +
-                                     order + QStringLiteral(" LIMIT ? OFFSET ?)") + order,
-                                 binds);
+    const qint64 from = contracts::keyFrom(ctx.member.id, int(years.from));
+    const qint64 to = contracts::keyTo(ctx.member.id, int(years.to));
+    qint64 all = 0;
+    QSqlQuery q;
+    if (!search) {
+        all = countOf(ctx, years);
+        q = ctx.store.exec(QStringLiteral("SELECT ") + contractColumns() +
+                               QStringLiteral(" FROM contracts c WHERE c.skey BETWEEN ? AND ?"
+                                              " ORDER BY c.skey DESC LIMIT ? OFFSET ?"),
+                           {from, to, size, base});
+    } else {
+        all = ctx.store
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?")
+                              .arg(search->index),
+                          {search->match, from, to})
+                  .toLongLong();
+        q = ctx.store.exec(QStringLiteral("SELECT ") + contractColumns() +
+                               QStringLiteral(" FROM (SELECT rowid AS k FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?"
+                                              " ORDER BY rowid DESC LIMIT ? OFFSET ?) b"
+                                              " CROSS JOIN contracts c ON c.skey = b.k ORDER BY b.k DESC")
+                                   .arg(search->index),
+                           {search->match, from, to, size, base});
+    }
     ReplyText rows;
     int n = 0;
     const QStringList& fields = records::contractFields();
@@ -107,13 +111,9 @@ ReplyText blockRead(CommandContext& ctx, const Filter& f) {
 }
 
 ReplyText kazuyomu(CommandContext& ctx) {
-    Filter range;
-    addDecade(ctx, range);
-    Filter year;
-    addYear(ctx, year);
     ReplyText r;
-    r.add(QStringLiteral("kensutotal"), count(ctx, range));
-    r.add(QStringLiteral("nentotal"), count(ctx, year));
+    r.add(QStringLiteral("kensutotal"), countOf(ctx, decade(ctx)));
+    r.add(QStringLiteral("nentotal"), countOf(ctx, year(ctx)));
     return r;
 }
 
@@ -121,16 +121,13 @@ ReplyText rirekiyomu(CommandContext& ctx) {
     // Every contract of the range the list screen shows under its title (the
     // decade, with the decade before when `maenen` is given); the year chosen
     // on the form and the last search's word and field change nothing.
-    Filter f;
-    addDecade(ctx, f);
-    return blockRead(ctx, f);
+    return blockRead(ctx, decade(ctx), nullptr);
 }
 
 ReplyText rirekikensakuyomu(CommandContext& ctx) {
-    Filter f;
-    addDecade(ctx, f);
-    addSearch(ctx, f);
-    return blockRead(ctx, f);
+    const Years years = decade(ctx);
+    const Search search = searchOf(ctx);
+    return blockRead(ctx, years, &search);
 }
 
 ReplyText keiyakukobetuyomu(CommandContext& ctx) {

@@ -193,10 +193,45 @@ QStringList v8() {
     };
 }
 
+QStringList v9() {
+    // Searches and block reads that take the same time whatever the size of the
+    // site. Each contract gets a key `skey` that orders the member's contracts by
+    // application date (Contracts.cpp); a member's years are one key range. Two
+    // indexes keyed by it: trigrams of the search forms for words of three or more
+    // characters, and a token per character and pair of characters for shorter
+    // ones. Both are written by contracts::insert; the rows stored before this
+    // version get their keys when the head office opens (contracts::indexPending).
+    // Counts per member and year answer the list of all contracts and the counts.
+    QStringList cols;
+    for (const QString& f : records::searchableContractFields())
+        cols << QStringLiteral("n_") + f;
+    return {
+        "DROP TRIGGER contracts_fts_ai",
+        "DROP TRIGGER contracts_fts_ad",
+        "DROP TRIGGER contracts_fts_au",
+        "DROP TABLE contracts_fts",
+        "DROP INDEX contracts_search",
+        "ALTER TABLE contracts ADD COLUMN skey INTEGER",
+        "CREATE UNIQUE INDEX contracts_skey ON contracts (skey)",
+        QStringLiteral("CREATE VIRTUAL TABLE contract_words USING fts5(%1, content='', tokenize='trigram')")
+            .arg(cols.join(QStringLiteral(", "))),
+        "CREATE VIRTUAL TABLE contract_grams USING fts5(g, content='', detail='none', tokenize='ascii')",
+        "CREATE TABLE contract_counts (member_id INTEGER NOT NULL, y INTEGER NOT NULL, n INTEGER NOT NULL,"
+        " PRIMARY KEY (member_id, y)) WITHOUT ROWID",
+        "INSERT INTO contract_counts (member_id, y, n) SELECT member_id, y, COUNT(*) FROM contracts"
+        " GROUP BY member_id, y",
+        "CREATE TRIGGER contract_counts_ai AFTER INSERT ON contracts BEGIN"
+        " INSERT INTO contract_counts (member_id, y, n) VALUES (new.member_id, new.y, 1)"
+        " ON CONFLICT (member_id, y) DO UPDATE SET n = n + 1; END",
+        "CREATE TRIGGER contract_counts_ad AFTER DELETE ON contracts BEGIN"
+        " UPDATE contract_counts SET n = n - 1 WHERE member_id = old.member_id AND y = old.y; END",
+    };
+}
+
 } // namespace
 
 namespace schema {
 QList<QStringList> migrations() {
-    return {v1(), v2(), v3(), v4(), v5(), v6(), v7(), v8()};
+    return {v1(), v2(), v3(), v4(), v5(), v6(), v7(), v8(), v9()};
 }
 } // namespace schema

@@ -1,5 +1,7 @@
 #include "SearchText.h"
 
+#include <QSet>
+
 namespace searchtext {
 
 QString normalText(const QString& text) {
@@ -38,6 +40,36 @@ QString forField(const QString& field, const QString& text) {
     if (field == QLatin1String("denwa") || field == QLatin1String("yubin")) return normalNumber(text);
     if (field == QLatin1String("yobia")) return normalCode(text);
     return normalText(text);
+}
+
+qsizetype characters(const QString& text) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++n)
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
+    return n;
+}
+
+QString gramToken(int fieldIndex, const QString& gram) {
+    return QLatin1Char(char('a' + fieldIndex)) + QString::fromLatin1(gram.toUtf8().toHex());
+}
+
+void addGramTokens(int fieldIndex, const QString& normal, QStringList* tokens) {
+    // Split into characters, keeping surrogate pairs whole.
+    QStringList chars;
+    for (qsizetype i = 0; i < normal.size(); ++i) {
+        const qsizetype len =
+            normal.at(i).isHighSurrogate() && i + 1 < normal.size() && normal.at(i + 1).isLowSurrogate() ? 2 : 1;
+        chars << normal.mid(i, len);
+        i += len - 1;
+    }
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        for (const QString& gram : {chars.at(i), i + 1 < chars.size() ? chars.at(i) + chars.at(i + 1) : QString()}) {
+            if (gram.isEmpty() || seen.contains(gram)) continue;
+            seen.insert(gram);
+            *tokens << gramToken(fieldIndex, gram);
+        }
+    }
 }
 
 } // namespace searchtext

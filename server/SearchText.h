@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // How a store expects to find a customer again: widths, spaces and, in numbers,
 // hyphens do not matter. Stored search columns and search words both pass through here.
@@ -16,5 +17,16 @@ bool isHyphen(QChar c);
 QString normalNumber(const QString& text);
 // The normal form for a searchable contract field.
 QString forField(const QString& field, const QString& text);
+
+// The number of characters of a text: one outside the basic plane counts once.
+qsizetype characters(const QString& text);
+
+// Words of one or two characters are found through a token per distinct
+// character and per distinct pair of neighbours of a field's normal form; the
+// token names the field (its place among the searchable fields) and spells the
+// characters in hex, so that any character can stand in one.
+QString gramToken(int fieldIndex, const QString& gram);
+// The tokens of one field's normal form, appended to *tokens (each once).
+void addGramTokens(int fieldIndex, const QString& normal, QStringList* tokens);
 
 } // namespace searchtext
