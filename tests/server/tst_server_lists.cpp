@@ -1,10 +1,12 @@
 // Finding contracts: counts, block reads, searches, one contract, and the
 // write-out pages, over a member whose contracts the test registers itself.
+#include "Schema.h"
 #include "ServerClient.h"
 
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -39,7 +41,8 @@ QList<Sample> samples() {
                     i % 2 ? "冷蔵庫" : "エアコン", 10000 + i * 100});
     }
     for (int i = 1; i <= 5; ++i)
-        out.append({2019, i, 10, "古川　一郎", "ふるかわ いちろう", "06-1111-000" + QString::number(i),
+        // The last on the last day of the year: a range that ends in 2019 holds it.
+        out.append({2019, i == 5 ? 12 : i, i == 5 ? 31 : 10, "古川　一郎", "ふるかわ いちろう", "06-1111-000" + QString::number(i),
                     "530-0001", "SR-2019-" + QString::number(i), "テレビ", 50000});
     out.append({2010, 3, 3, "古川　一郎", "ふるかわ いちろう", "06-1111-2010", "530-0001", "SR-2010-1",
                 "掃除機", 30000});
@@ -111,6 +114,7 @@ private slots:
     void searchFieldIsRestricted_data();
     void searchFieldIsRestricted();
     void listsBelongToTheirMember();
+    void contractsStoredBeforeTheSearchKeysAreFound();
     void oneContract();
     void writeOutPages_data();
     void writeOutPages();
@@ -223,6 +227,10 @@ void TestServerLists::decadeListWithTheDecadeBefore() {
     QCOMPARE(years, (QStringList{"2024", "2019", "2019", "2019", "2019", "2019", "2010", "2010"}));
     const auto older = m_sora->command(kList, "rirekiyomu", listFields("", "", "2010", "2010", ""));
     QCOMPARE(older["maintotal"], QString("7"));
+    QCOMPARE(older["total"], QString("7"));
+    QCOMPARE(older["stuki1"] + "/" + older["sniti1"], QString("12/31"));
+    const auto lastDay = m_sora->command(kList, "rirekikensakuyomu", listFields("古川", "tname", "2010", "2019", ""));
+    QCOMPARE(lastDay["maintotal"], QString("6"));
 }
 
 void TestServerLists::searches_data() {
@@ -236,6 +244,12 @@ void TestServerLists::searches_data() {
     QTest::newRow("name without the space") << "tname"
                                             << "山田太郎"
                                             << "" << 50;
+    QTest::newRow("a phone's digit is not in a name") << "tname"
+                                                      << "5"
+                                                      << "2010" << 0;
+    QTest::newRow("a name's pair is not in a reading") << "fkana"
+                                                       << "山田"
+                                                       << "" << 0;
     QTest::newRow("one character") << "tname"
                                    << "田"
                                    << "" << 150;
@@ -409,6 +423,51 @@ void TestServerLists::listsBelongToTheirMember() {
     a = m_sora->command(kList, "rirekiyomu",
                         {{"ango", "5678"}, {"idnowa", "sora"}, {"mainkankaku", "60"}, {"mainbase", "-60"}});
     QCOMPARE(a["error"], QString("数値が正しくありません（mainbase）"));
+}
+
+void TestServerLists::contractsStoredBeforeTheSearchKeysAreFound() {
+    // A database of the version before the search keys, with a contract of sora's
+    // (member 2 once the demo is seeded) stored the way that version stored it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("old.sqlite");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "old");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        const auto steps = schema::migrations();
+        for (int v = 0; v < 7; ++v)
+            for (const QString& sql : steps.at(v))
+                QVERIFY2(q.exec(sql), qPrintable(sql));
+        QVERIFY(q.exec("PRAGMA user_version=7"));
+        QVERIFY(q.exec("INSERT INTO contracts (site, member_id, y, m, d, created, sibid, snenw, stuki, sniti, tname,"
+                       " yobia, hinme, n_tname, n_yobia, n_hinme)"
+                       " VALUES ('velmaron', 2, 2024, 3, 9, 0, 'sora', '2024', '3', '9', '旧　契約', 'OLD-2024-1',"
+                       " '冷蔵庫', '旧契約', 'old20241', '冷蔵庫')"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("old");
+    HeadOffice office(path);
+    QString error;
+    QVERIFY2(office.open(&error), qPrintable(error));
+    office.seedDemo();
+    QVERIFY(office.listen() != 0);
+    ServerClient sora(office);
+    QVERIFY(sora.login("sora", "sora"));
+    for (const auto& [field, word] : QList<QPair<QString, QString>>{{"tname", "旧"}, {"tname", "旧契約"}, {"yobia", "old2024"}}) {
+        const auto a = sora.command(kList, "rirekikensakuyomu", listFields(word, field, "2020", "2024", ""));
+        QCOMPARE(a["maintotal"], QString("1"));
+        QCOMPARE(a["tname1"], QString("旧　契約"));
+    }
+    QCOMPARE(sora.command(kList, "rirekiyomu", listFields("", "", "2020", "2024", ""))["maintotal"], QString("1"));
+    // A contract stored now, applied for in February, takes its place after it by date.
+    auto c = contractFields(samples().first());
+    const auto stored = sora.command("keisansyori8.cgi", "keiyakutouroku", c);
+    QVERIFY2(stored["kekka"] == "1", qPrintable(stored.text()));
+    const auto a = sora.command(kList, "rirekiyomu", listFields("", "", "2020", "2024", ""));
+    QCOMPARE(a["maintotal"], QString("2"));
+    QCOMPARE(a["tname1"], QString("旧　契約"));
+    QCOMPARE(a["snenw2"] + "-" + a["stuki2"], QString("2024-2"));
 }
 
 void TestServerLists::oneContract() {
