@@ -248,10 +248,13 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("warranty no. \"0012\""), QStringLiteral("rirekikensakuyomu"), "yobia", "0012"},
         {QStringLiteral("name \"山\""), QStringLiteral("rirekikensakuyomu"), "tname", "山"},
         {QStringLiteral("reading \"やま\""), QStringLiteral("rirekikensakuyomu"), "fkana", "やま"},
-        {QStringLiteral("phone \"5678\""), QStringLiteral("rirekikensakuyomu"), "denwa", "5678"},
+        // Area code and the first digit: "5678" finds nothing at 1k.
+        {QStringLiteral("phone \"0451\""), QStringLiteral("rirekikensakuyomu"), "denwa", "0451"},
         {QStringLiteral("postal \"1500\""), QStringLiteral("rirekikensakuyomu"), "yubin", "1500"},
         {QStringLiteral("product \"冷蔵\""), QStringLiteral("rirekikensakuyomu"), "hinme", "冷蔵"},
+        {QStringLiteral("phone \"5678\""), QStringLiteral("rirekikensakuyomu"), "denwa", "5678"},
         {QStringLiteral("name \"山田\""), QStringLiteral("rirekikensakuyomu"), "tname", "山田"},
+        {QStringLiteral("name \"山田　太郎\""), QStringLiteral("rirekikensakuyomu"), "tname", "山田　太郎"},
         {QStringLiteral("reading \"やまだ\""), QStringLiteral("rirekikensakuyomu"), "fkana", "やまだ"},
         {QStringLiteral("postal \"220-0011\""), QStringLiteral("rirekikensakuyomu"), "yubin", "220-0011"},
         {QStringLiteral("product \"冷蔵庫\""), QStringLiteral("rirekikensakuyomu"), "hinme", "冷蔵庫"},
@@ -262,7 +265,8 @@ int main(int argc, char* argv[]) {
     out(QString());
     out(QStringLiteral("server-side ms (min / median / max over %1 interleaved runs), first block of 60").arg(runs));
     out(pad(QStringLiteral("request"), 22) + pad(QStringLiteral("matches"), 15) +
-        QStringLiteral("1k site").rightJustified(22) + QStringLiteral("1M site").rightJustified(22) +
+        QStringLiteral("%1 contracts").arg(small.contracts).rightJustified(22) +
+        QStringLiteral("%1 contracts").arg(big.contracts).rightJustified(22) +
         QStringLiteral("ratio").rightJustified(8));
     double worst = 0;
     try {
@@ -276,7 +280,8 @@ int main(int argc, char* argv[]) {
                 QString::number(ratio, 'f', 2).rightJustified(8));
         }
         out(QString());
-        out(QStringLiteral("1M site: the block at mainbase 60 (\"next\" crossing into it) against the first"));
+        out(QStringLiteral("%1 contracts: the block at mainbase 60 (\"next\" crossing into it) against the first")
+                .arg(big.contracts));
         out(pad(QStringLiteral("request"), 22) + QStringLiteral("first block").rightJustified(22) +
             QStringLiteral("second block").rightJustified(22) + QStringLiteral("ratio").rightJustified(8));
         double worstCrossing = 0;
@@ -296,7 +301,7 @@ int main(int argc, char* argv[]) {
             out(pad(r.label, 22) + three(a) + three(b) + QString::number(b.median / a.median, 'f', 2).rightJustified(8));
         }
         out(QString());
-        out(QStringLiteral("largest ratio 1M/1k: %1 (bound 3); largest crossing ratio: %2 (bound 1.5)")
+        out(QStringLiteral("largest ratio large/small site: %1 (bound 3); largest crossing ratio: %2 (bound 1.5)")
                 .arg(worst, 0, 'f', 2)
                 .arg(worstCrossing, 0, 'f', 2));
     } catch (const SetupFailure& f) {

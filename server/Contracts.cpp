@@ -43,7 +43,8 @@ void addToIndex(const Store& store, qint64 key, const QStringList& normals) {
     QStringList tokens;
     for (int i = 0; i < normals.size(); ++i) {
         binds << normals.at(i);
-        searchtext::addGramTokens(i, normals.at(i), &tokens);
+        searchtext::addGramTokens(i, searchtext::isNumberField(records::searchableContractFields().at(i)),
+                                  normals.at(i), &tokens);
     }
     QStringList cols;
     for (const QString& f : records::searchableContractFields())

@@ -53,7 +53,9 @@ Search searchOf(const CommandContext& ctx) {
     // The word is always a quoted phrase of the index's query language: nothing
     // in it is an operator, and a quote stands for itself.
     const auto phrase = [](QString text) { return QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); };
-    if (searchtext::characters(word) >= 3)
+    const qsizetype n = searchtext::characters(word);
+    const bool onePart = searchtext::isNumberField(field) && n >= searchtext::kPartMin && n <= searchtext::kPartMax;
+    if (n >= 3 && !onePart)
         return {QStringLiteral("contract_words"), QStringLiteral("n_") + field + QStringLiteral(" : ") + phrase(word)};
     return {QStringLiteral("contract_grams"), phrase(searchtext::gramToken(fieldIndex, word))};
 }

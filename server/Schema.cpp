@@ -199,7 +199,7 @@ QStringList v9() {
     // application date (Contracts.cpp); a member's years are one key range. Two
     // indexes keyed by it: trigrams of the search forms for words of three or more
     // characters, and a token per character and pair of characters for shorter
-    // ones. Both are written by contracts::insert; the rows stored before this
+    // ones and per part of a number (SearchText.h). Both are written by contracts::insert; the rows stored before this
     // version get their keys when the head office opens (contracts::indexPending).
     // Counts per member and year answer the list of all contracts and the counts.
     QStringList cols;

@@ -53,7 +53,11 @@ QString gramToken(int fieldIndex, const QString& gram) {
     return QLatin1Char(char('a' + fieldIndex)) + QString::fromLatin1(gram.toUtf8().toHex());
 }
 
-void addGramTokens(int fieldIndex, const QString& normal, QStringList* tokens) {
+bool isNumberField(const QString& field) {
+    return field == QLatin1String("yobia") || field == QLatin1String("denwa") || field == QLatin1String("yubin");
+}
+
+void addGramTokens(int fieldIndex, bool numberField, const QString& normal, QStringList* tokens) {
     // Split into characters, keeping surrogate pairs whole.
     QStringList chars;
     for (qsizetype i = 0; i < normal.size(); ++i) {
@@ -63,11 +67,19 @@ void addGramTokens(int fieldIndex, const QString& normal, QStringList* tokens) {
         i += len - 1;
     }
     QSet<QString> seen;
+    const auto add = [&](const QString& gram) {
+        if (seen.contains(gram)) return;
+        seen.insert(gram);
+        *tokens << gramToken(fieldIndex, gram);
+    };
     for (qsizetype i = 0; i < chars.size(); ++i) {
-        for (const QString& gram : {chars.at(i), i + 1 < chars.size() ? chars.at(i) + chars.at(i + 1) : QString()}) {
-            if (gram.isEmpty() || seen.contains(gram)) continue;
-            seen.insert(gram);
-            *tokens << gramToken(fieldIndex, gram);
+        add(chars.at(i));
+        if (i + 1 < chars.size()) add(chars.at(i) + chars.at(i + 1));
+        if (!numberField) continue;
+        QString part = chars.at(i);
+        for (qsizetype len = 2; len <= kPartMax && i + len <= chars.size(); ++len) {
+            part += chars.at(i + len - 1);
+            if (len >= kPartMin) add(part);
         }
     }
 }

@@ -26,7 +26,14 @@ qsizetype characters(const QString& text);
 // token names the field (its place among the searchable fields) and spells the
 // characters in hex, so that any character can stand in one.
 QString gramToken(int fieldIndex, const QString& gram);
+// Numbers (certificate, phone, postal) are searched with words of four
+// characters and more, in an alphabet of a few symbols where every trigram is
+// frequent: each of their parts of kPartMin to kPartMax characters is a token
+// of its own, so that such a word is found as one token.
+bool isNumberField(const QString& field);
+inline constexpr int kPartMin = 4;
+inline constexpr int kPartMax = 16;
 // The tokens of one field's normal form, appended to *tokens (each once).
-void addGramTokens(int fieldIndex, const QString& normal, QStringList* tokens);
+void addGramTokens(int fieldIndex, bool numberField, const QString& normal, QStringList* tokens);
 
 } // namespace searchtext
