@@ -436,10 +436,12 @@ void TestServerLists::contractsStoredBeforeTheSearchKeysAreFound() {
         QVERIFY(db.open());
         QSqlQuery q(db);
         const auto steps = schema::migrations();
-        for (int v = 0; v < 7; ++v)
-            for (const QString& sql : steps.at(v))
+        int version = 0;
+        for (; version < steps.size() && !steps.at(version).join(' ').contains("skey"); ++version)
+            for (const QString& sql : steps.at(version))
                 QVERIFY2(q.exec(sql), qPrintable(sql));
-        QVERIFY(q.exec("PRAGMA user_version=7"));
+        QVERIFY(version < steps.size());
+        QVERIFY(q.exec(QStringLiteral("PRAGMA user_version=%1").arg(version)));
         QVERIFY(q.exec("INSERT INTO contracts (site, member_id, y, m, d, created, sibid, snenw, stuki, sniti, tname,"
                        " yobia, hinme, n_tname, n_yobia, n_hinme)"
                        " VALUES ('velmaron', 2, 2024, 3, 9, 0, 'sora', '2024', '3', '9', '旧　契約', 'OLD-2024-1',"
