@@ -103,11 +103,17 @@ int run(const QStringList& arguments) {
     const QCommandLineOption clearMessage("clear-message", "Remove head-office message 1 or 2 and exit.",
                                           "SLOT");
     const QCommandLineOption outbox("outbox", "Print the mails the server has kept and exit.");
+    const QCommandLineOption workers("workers", "Request worker threads (0 picks from the cores).", "N", "0");
+    const QCommandLineOption maxConnections("max-connections",
+                                            "Open connections at most (0 picks from the file limit).", "N", "0");
+    const QCommandLineOption idleTimeout("idle-timeout", "Seconds a quiet connection stays open.", "SECONDS",
+                                         "15");
     const QCommandLineOption importZip("import-zip",
                                        "Load the postal-code table from a package folder and exit.", "DIR");
     p.addOptions({port,         host,      db,     seedDemo, site,         set,    get,
                   listSettings, addMember, member, password, number,       name,   hint,
-                  field,        message,   html,   until,    clearMessage, outbox, importZip});
+                  field,        message,   html,   until,    clearMessage, outbox, importZip,
+                  workers,      maxConnections, idleTimeout});
     const QCommandLineOption approve("approve", "Approve the pending refund application ID and exit.", "ID");
     const QCommandLineOption reject("reject", "Reject the pending refund application ID and exit.", "ID");
     const QCommandLineOption pendingList("pending", "Print the site's pending refund applications and exit.");
@@ -224,6 +230,16 @@ int run(const QStringList& arguments) {
     const uint portNumber = p.value(port).toUInt(&ok);
     const QHostAddress address(p.value(host));
     if (!ok || portNumber > 65535 || address.isNull()) return fail(QStringLiteral("bad --port or --host"));
+    HttpLimits limits;
+    bool okWorkers = false, okCap = false, okIdle = false;
+    limits.workers = p.value(workers).toInt(&okWorkers);
+    limits.maxConnections = p.value(maxConnections).toInt(&okCap);
+    const int idleSeconds = p.value(idleTimeout).toInt(&okIdle);
+    if (!okWorkers || !okCap || !okIdle || limits.workers < 0 || limits.workers > 256 || limits.maxConnections < 0 ||
+        idleSeconds < 1)
+        return fail(QStringLiteral("bad --workers, --max-connections or --idle-timeout"));
+    limits.idleMs = idleSeconds * 1000;
+    office.setLimits(limits);
     if (office.listen(address, quint16(portNumber)) == 0)
         return fail(QStringLiteral("cannot listen on %1:%2").arg(p.value(host)).arg(portNumber));
     out() << "kaden-server listening on " << office.baseAddress() << Qt::endl;

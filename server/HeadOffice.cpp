@@ -8,6 +8,26 @@
 #include "Store.h"
 #include "ZipService.h"
 
+#include <QFile>
+
+namespace {
+constexpr qsizetype kKeptBody = 4096; // of a recorded request
+
+HttpAnswer frontRefusal(int status) {
+    switch (status) {
+    case 413:
+    case 431:
+        return errorAnswer(reasons::tooLong, status);
+    case 408:
+        return errorAnswer(QStringLiteral("リクエストが時間内に届きませんでした"), status);
+    case 503:
+        return errorAnswer(QStringLiteral("サーバーが混み合っています。しばらくしてからお試しください"), status);
+    default:
+        return errorAnswer(reasons::malformed, status);
+    }
+}
+} // namespace
+
 HeadOffice::HeadOffice(const QString& dbPath, QObject* parent)
     : QObject(parent), m_dbPath(dbPath), m_store(std::make_unique<Store>(dbPath)) {}
 
@@ -20,10 +40,17 @@ HeadOffice::~HeadOffice() {
 bool HeadOffice::open(QString* error) {
     if (!m_store->open(error)) return false;
     try {
-        m_store->transaction([&] { contracts::indexPending(*m_store); });
+        m_store->writeTransaction([&] { contracts::indexPending(*m_store); });
     } catch (const StoreError& e) {
         if (error) *error = e.message;
         return false;
+    }
+    // The mail log holds members' addresses and texts: owner only.
+    const QString mailLog = mailLogPath();
+    if (!mailLog.isEmpty()) {
+        QFile f(mailLog);
+        if (!f.exists() && f.open(QIODevice::Append)) f.close();
+        if (f.exists()) f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     m_router = std::make_unique<Router>(*m_store, mailLogPath());
     return true;
@@ -39,15 +66,27 @@ void HeadOffice::seedDemo() {
 
 quint16 HeadOffice::listen(const QHostAddress& address, quint16 port) {
     if (!m_router) return 0;
-    if (!m_http)
+    if (!m_http) {
+        HttpLimits limits = m_limits;
+        // Each connection to ":memory:" would be a database of its own.
+        if (m_dbPath == QLatin1String(":memory:")) limits.workers = -1;
         m_http = new HttpFrontend(
             [this](const HttpCall& call) {
                 ReceivedRequest record;
                 HttpAnswer answer = m_router->handle(call, &record);
-                m_received.append(record);
+                QMutexLocker lock(&m_receivedMutex);
+                if (m_recordLimit > 0) {
+                    record.rawBody.truncate(kKeptBody);
+                    m_received.append(std::move(record));
+                    while (m_received.size() > m_recordLimit)
+                        m_received.removeFirst();
+                }
                 return answer;
             },
-            this);
+            frontRefusal, limits, this);
+        Store* store = m_store.get();
+        m_http->setWorkerExit([store] { store->closeThreadConnection(); });
+    }
     m_port = m_http->listen(address, port);
     m_address = address;
     return m_port;
@@ -80,11 +119,32 @@ QString HeadOffice::setting(const QString& site, const QString& key) const {
     }
 }
 
+void HeadOffice::setLimits(const HttpLimits& limits) {
+    m_limits = limits;
+}
+
+HttpLimits HeadOffice::limits() const {
+    return m_http ? m_http->limits() : m_limits;
+}
+
+int HeadOffice::openConnections() const {
+    return m_http ? m_http->openConnections() : 0;
+}
+
+void HeadOffice::recordRequests(int limit) {
+    QMutexLocker lock(&m_receivedMutex);
+    m_recordLimit = qMax(0, limit);
+    while (m_received.size() > m_recordLimit)
+        m_received.removeFirst();
+}
+
 QList<ReceivedRequest> HeadOffice::received() const {
+    QMutexLocker lock(&m_receivedMutex);
     return m_received;
 }
 
 void HeadOffice::clearReceived() {
+    QMutexLocker lock(&m_receivedMutex);
     m_received.clear();
 }
 

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "HttpFrontend.h"
 #include "ReceivedRequest.h"
 
 #include <QHostAddress>
+#include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QSqlDatabase>
 #include <memory>
 
 class Store;
 class Router;
-class HttpFrontend;
 
 // The stand-in head office: one database, one HTTP listener, the scripts,
 // pages, mail script and postal-code service of a head-office server.
@@ -22,11 +24,17 @@ public:
 
     bool open(QString* error = nullptr); // opens the database, runs migrations
     void seedDemo();                     // idempotent
+    // Limits of the HTTP front end; set before listen().
+    void setLimits(const HttpLimits& limits);
+    HttpLimits limits() const;
     quint16 listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0); // 0 on failure
+    int openConnections() const; // for tests
     QString baseAddress() const; // "http://127.0.0.1:PORT/"
     bool setSetting(const QString& site, const QString& key, const QString& value);
     QString setting(const QString& site, const QString& key) const;
-    QList<ReceivedRequest> received() const; // every request in order of arrival, for test assertions
+    // For test assertions: keep the last `limit` requests (0, the default, keeps none).
+    void recordRequests(int limit);
+    QList<ReceivedRequest> received() const; // the kept requests in order of arrival
     void clearReceived();
     QSqlDatabase database() const; // for tests to read back stored rows
 
@@ -51,7 +59,10 @@ private:
     std::unique_ptr<Store> m_store;
     std::unique_ptr<Router> m_router;
     HttpFrontend* m_http = nullptr;
+    HttpLimits m_limits;
     QHostAddress m_address;
     quint16 m_port = 0;
+    mutable QMutex m_receivedMutex; // requests are handled on worker threads
     QList<ReceivedRequest> m_received;
+    int m_recordLimit = 0;
 };

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QString>
 #include <functional>
+#include <memory>
 
-class QHttpServer;
+class QTcpServer;
 
 struct HttpCall {
     QByteArray method; // "GET", "POST", ...
@@ -25,22 +27,67 @@ struct HttpAnswer {
     QByteArray contentType = "text/plain; charset=UTF-8";
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // A long page is written while it is made: when set, the answer goes out
+    // in chunks, `body` first, then every piece the producer hands to `write`.
+    // The producer runs on the worker that made the answer; `write` waits
+    // while the client is slow and returns false once the client is gone.
+    using Writer = std::function<bool(const QByteArray&)>;
+    std::function<void(const Writer& write)> stream;
 };
 
-// The only place that talks to Qt HTTP Server, whose API changes between Qt
-// versions: every request, whatever its path or method, goes to one handler.
+// What the server allows a connection before it refuses or drops it.
+struct HttpLimits {
+    qsizetype maxHeaderBytes = 16 * 1024;  // request line and headers
+    qsizetype maxBodyBytes = 512 * 1024;   // refused with 413 before it is read
+    int idleMs = 15000;                    // quiet between requests
+    int requestMs = 30000;                 // from a request's first byte to its last
+    int writeMs = 30000;                   // an answer the client does not take
+    int maxConnections = 0;                // 0: from the process's file limit
+    int workers = 0;                       // request workers; 0: from the cores; -1: none (this thread)
+};
+
+// The server's HTTP/1.1 front end over QTcpServer. It reads each request
+// within the limits (an oversized header or body is refused before it is kept
+// in memory), closes idle and slow connections, holds the number of
+// connections under a cap, and hands whole requests to a pool of worker
+// threads, one request per connection at a time. Every request, whatever its
+// path or method, goes to one handler, called on a worker.
 class HttpFrontend : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<HttpAnswer(const HttpCall&)>;
+    // status 413, 431, 503 ...: the answer for a request refused by the front end.
+    using Refusal = std::function<HttpAnswer(int status)>;
 
-    explicit HttpFrontend(Handler handler, QObject* parent = nullptr);
+    HttpFrontend(Handler handler, Refusal refusal, HttpLimits limits = {}, QObject* parent = nullptr);
     ~HttpFrontend() override;
+
+    // Runs on each worker before it ends (to close its database connection).
+    void setWorkerExit(std::function<void()> onExit);
 
     // The port listened on, 0 on failure.
     quint16 listen(const QHostAddress& address, quint16 port);
 
+    const HttpLimits& limits() const { return m_limits; }
+    int openConnections() const;
+
 private:
+    class Connection;
+    class Listener;
+    struct Pool;
+    friend class Connection;
+
+    void accept(qintptr descriptor);
+    void dispatch(quint64 id, HttpCall call);
+    void deliver(quint64 id, HttpAnswer answer);
+    void forget(quint64 id);
+
     Handler m_handler;
-    QHttpServer* m_server;
+    Refusal m_refusal;
+    HttpLimits m_limits;
+    Listener* m_listener = nullptr;
+    std::unique_ptr<Pool> m_pool;
+    std::function<void()> m_workerExit;
+    QHash<quint64, Connection*> m_connections;
+    quint64 m_nextId = 1;
 };

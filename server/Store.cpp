@@ -4,49 +4,159 @@
 
 #include <QAtomicInt>
 #include <QDateTime>
+#include <QFile>
 #include <QSqlError>
+#include <QSqlRecord>
+#include <QThread>
 
 namespace {
-QAtomicInt connectionCounter;
+QAtomicInt storeCounter;
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Statements that only read may run in a reader transaction; anything else
+// (and anything we cannot tell) asks for the writer.
+bool onlyReads(const QString& sql) {
+    int i = 0;
+    while (i < sql.size() && sql.at(i).isSpace())
+        ++i;
+    const QStringView head = QStringView(sql).mid(i, 6);
+    if (head.compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0) return true;
+    if (head.compare(QLatin1String("PRAGMA"), Qt::CaseInsensitive) == 0) return !sql.contains(QLatin1Char('='));
+    return false;
+}
+
+// Database files hold members' and customers' data: readable by the server's
+// user only, whatever the umask. SQLite gives its -wal and -shm files the
+// main file's mode.
+void ownerOnly(const QString& path) {
+    if (path.isEmpty() || path == QLatin1String(":memory:")) return;
+    if (!QFile::exists(path)) {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.close();
+    }
+    for (const QString& p : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+        if (QFile::exists(p)) QFile::setPermissions(p, kOwnerOnly);
+}
+} // namespace
+
+struct Store::Connection {
+    QString name;
+    int depth = 0;
+    bool writer = false;   // the open transaction is the writer
+    bool lockHeld = false; // this thread holds m_writer
+    QHash<QString, QList<QSqlQuery>> idle; // prepared statements not in use
+    QSqlDatabase handle;
+    QString openError;
+    QSqlDatabase db() const { return handle; }
+};
+
+Store::Rows::Rows(QSqlQuery query, QString sql, std::weak_ptr<Connection> home)
+    : m_query(std::move(query)), m_sql(std::move(sql)), m_home(std::move(home)) {}
+
+Store::Rows::Rows(Rows&& other) noexcept
+    : m_query(std::move(other.m_query)), m_sql(std::move(other.m_sql)), m_home(std::move(other.m_home)) {
+    other.m_home.reset();
+}
+
+Store::Rows::~Rows() {
+    const std::shared_ptr<Connection> home = m_home.lock();
+    if (!home) return;
+    m_query.finish(); // ends the statement so that it holds no read snapshot
+    QList<QSqlQuery>& idle = home->idle[m_sql];
+    if (idle.size() < 4) idle.append(std::move(m_query));
+}
+
+Store::Rows::operator QSqlQuery() && {
+    m_home.reset();
+    return std::move(m_query);
 }
 
 Store::Store(QString path)
-    : m_path(std::move(path)),
-      m_connection(QStringLiteral("kaden-server-%1").arg(connectionCounter.fetchAndAddRelaxed(1))) {}
+    : m_path(std::move(path)), m_name(QStringLiteral("kaden-server-%1").arg(storeCounter.fetchAndAddRelaxed(1))) {}
 
 Store::~Store() {
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        if (db.isValid()) db.close();
+    // Connections of threads that are gone cannot be closed from here; the
+    // workers close theirs before they end.
+    closeThreadConnection();
+    QMutexLocker lock(&m_mutex);
+    for (const auto& c : std::as_const(m_connections)) {
+        c->idle.clear();
+        c->handle = QSqlDatabase();
+        QSqlDatabase::removeDatabase(c->name);
     }
-    QSqlDatabase::removeDatabase(m_connection);
+    m_connections.clear();
 }
 
-bool Store::open(QString* error) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+bool Store::openConnection(Connection& c, QString* error) const {
+    c.handle = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c.name);
+    QSqlDatabase& db = c.handle;
     db.setDatabaseName(m_path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) {
         if (error) *error = db.lastError().text();
         return false;
     }
-    try {
-        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    } catch (const StoreError& e) {
-        if (error) *error = e.message;
+    // An acknowledged record must survive a power loss, not only a crash of
+    // the process: every commit waits for the disk.
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON", "PRAGMA synchronous=FULL"}) {
+        QSqlQuery q(db);
+        if (!q.exec(QString::fromLatin1(pragma))) {
+            if (error) *error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<Store::Connection> Store::connection() const {
+    const Qt::HANDLE thread = QThread::currentThreadId();
+    QMutexLocker lock(&m_mutex);
+    auto it = m_connections.constFind(thread);
+    if (it != m_connections.constEnd()) return *it;
+    auto c = std::make_shared<Connection>();
+    c->name = QStringLiteral("%1-%2").arg(m_name).arg(quintptr(thread), 0, 16);
+    if (m_open && !openConnection(*c, &c->openError))
+        qWarning("kaden-server: cannot open %s: %s", qPrintable(m_path), qPrintable(c->openError));
+    m_connections.insert(thread, c);
+    return c;
+}
+
+void Store::closeThreadConnection() const {
+    std::shared_ptr<Connection> c;
+    {
+        QMutexLocker lock(&m_mutex);
+        c = m_connections.take(QThread::currentThreadId());
+    }
+    if (!c) return;
+    c->idle.clear();
+    if (c->handle.isValid()) c->handle.close();
+    c->handle = QSqlDatabase();
+    QSqlDatabase::removeDatabase(c->name);
+}
+
+bool Store::open(QString* error) {
+    ownerOnly(m_path);
+    m_open = true;
+    closeThreadConnection();
+    const std::shared_ptr<Connection> c = connection();
+    if (!c->db().isOpen()) {
+        if (error) *error = c->openError;
+        closeThreadConnection();
+        m_open = false;
         return false;
     }
-    return migrate(error);
+    if (!migrate(error)) return false;
+    ownerOnly(m_path);
+    return true;
 }
 
 bool Store::isOpen() const {
-    return QSqlDatabase::database(m_connection, false).isOpen();
+    return m_open && database().isOpen();
 }
 
 QSqlDatabase Store::database() const {
-    return QSqlDatabase::database(m_connection, false);
+    return connection()->db();
 }
 
 int Store::schemaVersion() const {
@@ -57,7 +167,7 @@ bool Store::migrate(QString* error) {
     const QList<QStringList> steps = schema::migrations();
     try {
         for (int version = schemaVersion(); version < steps.size(); ++version) {
-            transaction([&] {
+            writeTransaction([&] {
                 for (const QString& sql : steps.at(version))
                     exec(sql);
                 // PRAGMA takes no bound parameters; the number is ours.
@@ -71,41 +181,76 @@ bool Store::migrate(QString* error) {
     return true;
 }
 
-QSqlQuery Store::exec(const QString& sql, const QVariantList& binds) const {
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) throw StoreError{q.lastError().text() + QStringLiteral(" in ") + sql};
-    for (const QVariant& v : binds) {
+Store::Rows Store::exec(const QString& sql, const QVariantList& binds) const {
+    const std::shared_ptr<Connection> c = connection();
+    if (c->depth > 0 && !c->writer && !onlyReads(sql)) throw NeedsWriter{};
+    auto idle = c->idle.find(sql);
+    QSqlQuery q = idle != c->idle.end() && !idle->isEmpty() ? idle->takeLast() : QSqlQuery(c->db());
+    if (!q.isActive() && q.lastQuery().isEmpty()) {
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) throw StoreError{q.lastError().text() + QStringLiteral(" in ") + sql};
+    }
+    for (int i = 0; i < binds.size(); ++i) {
+        const QVariant& v = binds.at(i);
         // A null QString would bind as NULL; text columns hold "" for "no value".
         if (v.typeId() == QMetaType::QString && v.toString().isNull())
-            q.addBindValue(QStringLiteral(""));
+            q.bindValue(i, QStringLiteral(""));
         else
-            q.addBindValue(v);
+            q.bindValue(i, v);
     }
     if (!q.exec()) throw StoreError{q.lastError().text() + QStringLiteral(" in ") + sql};
-    return q;
+    return Rows(std::move(q), sql, c);
 }
 
 QVariant Store::scalar(const QString& sql, const QVariantList& binds) const {
-    QSqlQuery q = exec(sql, binds);
+    Rows q = exec(sql, binds);
     return q.next() ? q.value(0) : QVariant();
 }
 
-void Store::begin() const {
-    if (m_depth++ == 0 && !database().transaction()) throw StoreError{database().lastError().text()};
+bool Store::begin(bool writer) const {
+    const std::shared_ptr<Connection> c = connection();
+    if (c->depth++ > 0) return false;
+    c->writer = writer;
+    if (writer) {
+        m_writer.lock();
+        c->lockHeld = true;
+    }
+    QSqlQuery q(c->db());
+    if (!q.exec(writer ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))) {
+        const QString message = q.lastError().text();
+        --c->depth;
+        if (c->lockHeld) {
+            c->lockHeld = false;
+            m_writer.unlock();
+        }
+        throw StoreError{message};
+    }
+    return true;
 }
 
 void Store::commit() const {
-    if (--m_depth == 0 && !database().commit()) {
-        const QString message = database().lastError().text();
-        database().rollback();
-        throw StoreError{message};
+    const std::shared_ptr<Connection> c = connection();
+    if (--c->depth > 0) return;
+    QSqlQuery q(c->db());
+    const bool ok = q.exec(QStringLiteral("COMMIT"));
+    const QString message = ok ? QString() : q.lastError().text();
+    if (!ok) QSqlQuery(c->db()).exec(QStringLiteral("ROLLBACK"));
+    if (c->lockHeld) {
+        c->lockHeld = false;
+        m_writer.unlock();
     }
+    if (!ok) throw StoreError{message};
 }
 
 void Store::rollback() const {
     // An inner failure rolls back the whole outer transaction.
-    if (--m_depth == 0) database().rollback();
+    const std::shared_ptr<Connection> c = connection();
+    if (--c->depth > 0) return;
+    QSqlQuery(c->db()).exec(QStringLiteral("ROLLBACK"));
+    if (c->lockHeld) {
+        c->lockHeld = false;
+        m_writer.unlock();
+    }
 }
 
 bool Store::siteExists(const QString& site) const {
@@ -129,7 +274,7 @@ void Store::setSetting(const QString& site, const QString& key, const QString& v
 
 QList<QPair<QString, QString>> Store::settings(const QString& site) const {
     QList<QPair<QString, QString>> out;
-    QSqlQuery q = exec(QStringLiteral("SELECT key, value FROM settings WHERE site = ? ORDER BY key"), {site});
+    Rows q = exec(QStringLiteral("SELECT key, value FROM settings WHERE site = ? ORDER BY key"), {site});
     while (q.next())
         out.append({q.value(0).toString(), q.value(1).toString()});
     return out;

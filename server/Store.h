@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 // A statement that failed: the caller's transaction is rolled back.
 struct StoreError {
@@ -14,8 +18,40 @@ struct StoreError {
 // The server's one SQLite file: WAL, foreign keys on, numbered migrations.
 // Every statement is parameterised; only names from the record tables are
 // ever put into SQL text.
+//
+// One Store serves every thread of the server: each thread gets its own
+// connection to the file, opened on first use, with its own prepared
+// statements. Readers run side by side (WAL); writers take turns.
 class Store {
+    struct Connection;
+
 public:
+    // The rows of one statement. Handed back to its connection's cache when
+    // it goes, so the statement is prepared once per connection. Converts to
+    // a plain QSqlQuery (which then is not reused).
+    class Rows {
+    public:
+        Rows(Rows&& other) noexcept;
+        Rows& operator=(Rows&&) = delete;
+        ~Rows();
+        bool next() { return m_query.next(); }
+        QVariant value(int i) const { return m_query.value(i); }
+        QVariant value(const QString& name) const { return m_query.value(name); }
+        QVariant lastInsertId() const { return m_query.lastInsertId(); }
+        int numRowsAffected() const { return m_query.numRowsAffected(); }
+        QSqlRecord record() const { return m_query.record(); }
+        bool isValid() const { return m_query.isValid(); }
+        QSqlQuery& query() { return m_query; }
+        operator QSqlQuery() &&;
+
+    private:
+        friend class Store;
+        Rows(QSqlQuery query, QString sql, std::weak_ptr<Connection> home);
+        QSqlQuery m_query;
+        QString m_sql;
+        std::weak_ptr<Connection> m_home;
+    };
+
     explicit Store(QString path);
     ~Store();
     Store(const Store&) = delete;
@@ -23,16 +59,47 @@ public:
 
     bool open(QString* error = nullptr);
     bool isOpen() const;
+    // This thread's connection (opened on first use).
     QSqlDatabase database() const;
+    // Closes this thread's connection; a worker thread calls it before it ends.
+    void closeThreadConnection() const;
     int schemaVersion() const;
 
     // Runs one statement; throws StoreError when it fails.
-    QSqlQuery exec(const QString& sql, const QVariantList& binds = {}) const;
+    Rows exec(const QString& sql, const QVariantList& binds = {}) const;
     QVariant scalar(const QString& sql, const QVariantList& binds = {}) const;
 
-    // Runs f inside one transaction; commits when it returns, rolls back when it throws.
+    // Runs f inside one transaction; commits when it returns, rolls back when
+    // it throws. A transaction starts as a reader beside the others; at its
+    // first write it is rolled back and f runs again from the start as the
+    // one writer, so that it never writes on top of a stale read. Keep effects
+    // outside the database after the first write.
     template <class F> auto transaction(F&& f) const {
-        begin();
+        for (bool writer = false;; writer = true) {
+            const bool outermost = begin(writer);
+            try {
+                if constexpr (std::is_void_v<decltype(f())>) {
+                    f();
+                    commit();
+                    return;
+                } else {
+                    auto result = f();
+                    commit();
+                    return result;
+                }
+            } catch (const NeedsWriter&) {
+                rollback();
+                if (!outermost) throw; // the outermost transaction starts again
+                if (writer) throw StoreError{QStringLiteral("a writer was asked to start again")};
+            } catch (...) {
+                rollback();
+                throw;
+            }
+        }
+    }
+    // The same, as the writer from the start.
+    template <class F> auto writeTransaction(F&& f) const {
+        begin(true);
         try {
             if constexpr (std::is_void_v<decltype(f())>) {
                 f();
@@ -61,13 +128,21 @@ public:
 
     void log(const QString& site, qint64 memberId, const QString& command, const QString& text) const;
 
+    const QString& path() const { return m_path; }
+
 private:
-    void begin() const;
+    struct NeedsWriter {};
+    bool begin(bool writer) const; // true for the outermost transaction
     void commit() const;
     void rollback() const;
     bool migrate(QString* error);
+    std::shared_ptr<Connection> connection() const;
+    bool openConnection(Connection& c, QString* error) const;
 
     QString m_path;
-    QString m_connection;
-    mutable int m_depth = 0;
+    QString m_name;
+    mutable QMutex m_mutex; // guards m_connections
+    mutable QHash<Qt::HANDLE, std::shared_ptr<Connection>> m_connections;
+    mutable QMutex m_writer; // one writing transaction at a time in this process
+    bool m_open = false;
 };

@@ -31,7 +31,7 @@ qint64 importFrom(const Store& store, const QString& dir, QString* error) {
         return -1;
     }
     try {
-        return store.transaction([&]() -> qint64 {
+        return store.writeTransaction([&]() -> qint64 {
             store.exec(QStringLiteral("DELETE FROM postal_codes"));
             QSqlQuery insert(store.database());
             insert.prepare(

@@ -28,6 +28,7 @@ TestOffice::TestOffice(bool demo) {
     office = std::make_unique<HeadOffice>(dbPath());
     QString error;
     if (!office->open(&error)) qFatal("cannot open the test database: %s", qPrintable(error));
+    office->recordRequests(20000);
     if (office->listen() == 0) qFatal("the test server cannot listen");
 }
 

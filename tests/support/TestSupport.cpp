@@ -29,6 +29,7 @@ TestServer::TestServer(bool seedDemo) {
         qFatal("head office did not open: %s", qPrintable(error));
     if (seedDemo)
         m_office->seedDemo();
+    m_office->recordRequests(20000);
     if (m_office->listen(QHostAddress::LocalHost, 0) == 0)
         qFatal("head office did not listen");
 }
