@@ -12,6 +12,7 @@
 #include <QWaitCondition>
 #include <deque>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 QByteArray HttpCall::header(const QByteArray& name) const {
     for (const auto& h : headers)
@@ -139,10 +140,17 @@ public:
     Phase phase() const { return m_phase; }
     qint64 quietMs() const { return m_seen.elapsed(); }
 
+    // Answers with a refusal and closes. A peer that may still be sending is
+    // read to the end first (within the request time), or closing with its
+    // bytes unread would reset the connection and lose the answer.
     void refuse(int status) {
         HttpAnswer a = m_front->m_refusal(status);
         m_keepAlive = false;
         writeAnswer(a, false);
+        if (m_phase == Phase::Reading || m_socket->bytesAvailable() > 0) {
+            linger();
+            return;
+        }
         m_phase = Phase::Closing;
         m_timer.stop();
         m_socket->disconnectFromHost();
@@ -154,10 +162,13 @@ public:
     void readMore() {
         if (m_phase == Phase::Busy || m_phase == Phase::Closing) return; // one request at a time
         if (m_phase == Phase::Draining) {
-            const QByteArray junk = m_socket->read(qMin<qint64>(m_drainLeft, 64 * 1024));
-            m_drainLeft -= junk.size();
-            if (m_drainLeft <= 0) finishAnswer();
-            else if (m_socket->bytesAvailable() > 0) QTimer::singleShot(0, this, &Connection::readMore);
+            // Dropped as it comes, into one small buffer.
+            char junk[16 * 1024];
+            qint64 n = 0;
+            while (m_drainLeft != 0 && (n = m_socket->read(junk, m_drainLeft < 0 ? qint64(sizeof junk)
+                                                                                 : qMin<qint64>(m_drainLeft, sizeof junk))) > 0)
+                if (m_drainLeft > 0) m_drainLeft -= n;
+            if (m_drainLeft == 0) finishAnswer();
             return;
         }
         const HttpLimits& lim = m_front->m_limits;
@@ -313,12 +324,22 @@ private:
             m_haveHead = false;
             m_phase = Phase::Draining;
             if (m_drainLeft <= 0) finishAnswer();
-            else if (m_socket->bytesAvailable() > 0) QTimer::singleShot(0, this, &Connection::readMore);
+            else readMore();
             return false;
         }
         if (expectContinue && m_buffer.size() == m_headEnd) m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
         m_haveHead = true;
         return true;
+    }
+
+    void linger() {
+        m_phase = Phase::Draining;
+        m_drainLeft = -1; // until the peer closes or the request time is up
+        m_buffer.clear();
+        m_haveHead = false;
+        if (!m_timer.isActive()) m_timer.start(m_front->m_limits.requestMs);
+        if (m_socket->bytesToWrite() == 0) ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+        readMore();
     }
 
     void finishAnswer() {
@@ -336,6 +357,8 @@ private:
 
     void written(qint64 n) {
         if (m_stream) m_stream->inFlight.fetchAndAddRelaxed(-n);
+        if (m_phase == Phase::Draining && m_drainLeft < 0 && m_socket->bytesToWrite() == 0)
+            ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
         // An answer the client is still taking is not idleness.
         if (m_phase == Phase::Idle && m_socket->bytesToWrite() > 0) m_timer.start(m_front->m_limits.writeMs);
     }
@@ -375,6 +398,8 @@ private:
 class HttpFrontend::Listener : public QTcpServer {
 public:
     explicit Listener(HttpFrontend* front) : QTcpServer(front), m_front(front) {
+        // A burst of connections waits in the kernel, not in SYN retries.
+        setListenBacklogSize(1024);
         // Out of file handles: wait a moment instead of spinning on the socket.
         connect(this, &QTcpServer::acceptError, this, [this] {
             pauseAccepting();

@@ -1,0 +1,366 @@
+// What one client cannot do to the head office: keep memory with refused or
+// recorded requests, hold connections open, take every connection, or see
+// its records half stored when many clients write at once.
+#include "ServerClient.h"
+#include "Store.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QSqlQuery>
+#include <QTcpSocket>
+#include <QTest>
+#include <memory>
+#include <cerrno>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+const QString kKanri = QStringLiteral("kadenkanri8.cgi");
+const QString kKeisan = QStringLiteral("keisansyori8.cgi");
+const QString kList = QStringLiteral("kakidashix8.cgi");
+
+qint64 residentBytes() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+quint16 port(HeadOffice& office) {
+    return quint16(QUrl(office.baseAddress()).port());
+}
+
+// A bare TCP peer, for what a well-behaved HTTP client never does.
+class Peer {
+public:
+    explicit Peer(HeadOffice& office, bool wait = true) {
+        // Taken as it comes: a closed socket has nothing left to read.
+        QObject::connect(&m_socket, &QTcpSocket::readyRead, &m_socket, [this] { m_received += m_socket.readAll(); });
+        m_socket.connectToHost(QHostAddress::LocalHost, port(office));
+        if (wait) m_socket.waitForConnected(5000);
+    }
+    QTcpSocket& socket() { return m_socket; }
+    bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    void send(const QByteArray& bytes) { m_socket.write(bytes); }
+    // Everything the server sent until it closed the connection (bounded).
+    QByteArray untilClosed(int maxMs = 20000) {
+        QElapsedTimer t;
+        t.start();
+        while (m_socket.state() != QAbstractSocket::UnconnectedState && t.elapsed() < maxMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return m_received;
+    }
+    // Waits until `n` answers have arrived (bounded); returns all bytes so far.
+    QByteArray untilAnswers(int n, int maxMs = 20000) {
+        QElapsedTimer t;
+        t.start();
+        while (m_received.count("HTTP/1.1 ") < n && t.elapsed() < maxMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return m_received;
+    }
+    bool closed() const { return m_socket.state() == QAbstractSocket::UnconnectedState; }
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_received;
+};
+
+QByteArray post(const QString& path, const QByteArray& body, const QByteArray& extra = {}) {
+    return "POST /" + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra +
+           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+const QByteArray kSettingsBody = "dameda=0&command=setuyomu&pdata=1234&ango=1234&end=end";
+
+bool waitFor(const std::function<bool()>& condition, int maxMs = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition() && t.elapsed() < maxMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+QMap<QString, QString> contract(int n) {
+    return {{"idnow", ""},       {"sibid", "sora"},        {"tname", "山田　太郎"},  {"sumai", "東京都千代田区"},
+            {"yubin", "100-0001"}, {"denwa", "03-1234-5678"}, {"kanri", "そら電気"}, {"snenw", "2026"},
+            {"stuki", "6"},        {"sniti", "3"},          {"fkana", "やまだ"},     {"bikou", ""},
+            {"maker", "東栄電機"}, {"hinme", "冷蔵庫"},     {"keisi", "NR-F1"},      {"seiba", "SN"},
+            {"kinga", "100000"},   {"honen", "5"},          {"hokin", "5000"},       {"hnitn", "2026"},
+            {"hnitt", "6"},        {"hniti", "3"},          {"hoyuu", "2031"},       {"hoyut", "6"},
+            {"hoyun", "2"},        {"yobia", QStringLiteral("LOAD-%1").arg(n)},      {"yobib", ""},
+            {"yobic", "5000"},     {"yobid", "1250"},       {"yobie", "750"},        {"yobif", "0"},
+            {"yobig", ""},         {"yobih", "0"},          {"yobii", ""},           {"yobij", "0"},
+            {"yobi1", "1"},        {"yobi2", ""},           {"yobi3", ""},           {"yobi4", ""},
+            {"yobi5", "1"},        {"yobi6", "3000"},       {"yobi7", "0"},          {"yobi8", ""},
+            {"yobi9", "500,75"}};
+}
+
+Fields registration(int n) {
+    Fields f{{"ango", "5678"}};
+    const auto c = contract(n);
+    for (auto it = c.begin(); it != c.end(); ++it)
+        f.append(qMakePair(it.key(), it.value()));
+    f += Fields{{"imanen", "2020"}, {"hatucheck", ""}, {"logdata", "負荷"}};
+    return f;
+}
+
+int count(HeadOffice& office, const QString& sql) {
+    QSqlQuery q(office.database());
+    return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
+}
+} // namespace
+
+class TestServerLimits : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void refusedBodiesAreNotKept();
+    void oversizedHeaderIsRefused();
+    void requestsAreKeptOnlyWhenAsked();
+    void quietConnectionsAreClosed_data();
+    void quietConnectionsAreClosed();
+    void floodIsRefusedWhileAClientIsAnswered();
+    void oneConnectionCarriesManyRequests();
+    void filesAreForTheOwnerAndCommitsWaitForTheDisk();
+    void concurrentWritersStoreEveryRecordOnce();
+};
+
+void TestServerLimits::refusedBodiesAreNotKept() {
+    TestOffice office;
+    qint64 before = 0;
+    // Bodies far over the limit, sent whole: the server answers before it
+    // reads them and keeps none of it. Memory is compared after the first
+    // few, once the allocator (and a sanitizer's quarantine) has settled.
+    constexpr qint64 kBody = 40 * 1024 * 1024;
+    const QByteArray piece(1024 * 1024, 'a');
+    for (int i = 0; i < 24; ++i) {
+        if (i == 8) before = residentBytes();
+        Peer peer(*office.office);
+        QVERIFY(peer.connected());
+        peer.send("POST /kaden/velmaron/cooke8.cgi HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                  QByteArray::number(kBody + 11) + "\r\n\r\ndameda=0&x=");
+        QVERIFY(peer.socket().waitForBytesWritten(5000));
+        // Straight to the socket from one buffer, so that this side keeps nothing either.
+        const int fd = int(peer.socket().socketDescriptor());
+        for (qint64 sent = 0; sent < kBody && !peer.closed();) {
+            const ssize_t n = ::send(fd, piece.constData(), size_t(qMin<qint64>(piece.size(), kBody - sent)),
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) sent += n;
+            else if (errno == EAGAIN || errno == EWOULDBLOCK) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            else break;
+        }
+        const QByteArray reply = peer.untilClosed();
+        QVERIFY2(reply.startsWith("HTTP/1.1 413"), reply.left(200).constData());
+        QVERIFY(reply.endsWith("error=" + QStringLiteral("入力が長すぎます").toUtf8()));
+    }
+    // 640 MB went past after the first reading; a generous bound that still
+    // catches a fifth of it kept.
+    const qint64 grown = residentBytes() - before;
+    QVERIFY2(grown < 120 * 1024 * 1024, qPrintable(QStringLiteral("grew %1 MB").arg(grown >> 20)));
+    // The server still answers.
+    ServerClient client(*office.office);
+    QCOMPARE(client.postRaw("kaden/velmaron/" + kKanri, kSettingsBody).status, 200);
+}
+
+void TestServerLimits::oversizedHeaderIsRefused() {
+    TestOffice office;
+    const qint64 before = residentBytes();
+    QList<std::shared_ptr<Peer>> peers;
+    // Header lines that never end, several at once.
+    const QByteArray line = "GET /kaden/subhelpair.html HTTP/1.1\r\nX-Long: " + QByteArray(8 * 1024 * 1024, 'b');
+    for (int i = 0; i < 8; ++i) {
+        peers.append(std::make_shared<Peer>(*office.office));
+        peers.last()->send(line);
+    }
+    for (auto& p : peers) {
+        const QByteArray reply = p->untilClosed();
+        QVERIFY2(reply.startsWith("HTTP/1.1 431"), reply.left(200).constData());
+    }
+    const qint64 grown = residentBytes() - before;
+    QVERIFY2(grown < 120 * 1024 * 1024, qPrintable(QStringLiteral("grew %1 MB").arg(grown >> 20)));
+}
+
+void TestServerLimits::requestsAreKeptOnlyWhenAsked() {
+    QTemporaryDir dir;
+    HeadOffice office(dir.filePath("plain.sqlite"));
+    QVERIFY(office.open());
+    office.seedDemo();
+    QVERIFY(office.listen() != 0);
+    ServerClient client(office);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(client.postRaw("kaden/velmaron/" + kKanri, kSettingsBody).status, 200);
+    QCOMPARE(office.received().size(), 0);
+    // A test that asks gets the last few, and no more.
+    office.recordRequests(3);
+    for (int i = 0; i < 5; ++i)
+        client.command(kKanri, i == 4 ? "submesyomu" : "setuyomu", {{"pdata", "1234"}, {"ango", "1234"}});
+    const auto kept = office.received();
+    QCOMPARE(kept.size(), 3);
+    QCOMPARE(kept.last().command, QString("submesyomu"));
+}
+
+void TestServerLimits::quietConnectionsAreClosed_data() {
+    QTest::addColumn<QByteArray>("first");   // sent at once
+    QTest::addColumn<QByteArray>("drip");    // then one byte at a time, while the connection is open
+    QTest::addColumn<QByteArray>("status");  // what the server says before it closes ("" for nothing)
+    QTest::newRow("connected, nothing sent") << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("after an answered request")
+        << post("kaden/velmaron/kadenkanri8.cgi", kSettingsBody) << QByteArray() << QByteArray("200");
+    QTest::newRow("header one byte at a time")
+        << QByteArray("POST /kaden/velmaron/kadenkanri8.cgi HTTP/1.1\r\n") << QByteArray(4000, 'h')
+        << QByteArray("408");
+    QTest::newRow("body cut short") << post("kaden/velmaron/kadenkanri8.cgi", kSettingsBody).chopped(10)
+                                    << QByteArray() << QByteArray("408");
+}
+
+void TestServerLimits::quietConnectionsAreClosed() {
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, drip);
+    QFETCH(QByteArray, status);
+    TestOffice office(true);
+    // A server of its own with short limits (the shared one keeps the defaults).
+    HeadOffice quick(office.dbPath());
+    HttpLimits limits;
+    limits.idleMs = 300;
+    limits.requestMs = 600;
+    quick.setLimits(limits);
+    QVERIFY(quick.open());
+    QVERIFY(quick.listen() != 0);
+    Peer peer(quick);
+    QVERIFY(peer.connected());
+    peer.send(first);
+    for (qsizetype i = 0; i < drip.size() && !peer.closed(); ++i) {
+        peer.send(drip.mid(i, 1));
+        QTest::qWait(20);
+    }
+    const QByteArray reply = peer.untilClosed();
+    QVERIFY(peer.closed());
+    if (status.isEmpty()) QCOMPARE(reply, QByteArray());
+    else QVERIFY2(reply.startsWith("HTTP/1.1 " + status), reply.left(200).constData());
+    QCOMPARE(reply.count("HTTP/1.1 "), status.isEmpty() ? 0 : 1);
+    QVERIFY(waitFor([&] { return quick.openConnections() == 0; }));
+}
+
+void TestServerLimits::floodIsRefusedWhileAClientIsAnswered() {
+    TestOffice office(true);
+    HeadOffice capped(office.dbPath());
+    HttpLimits limits;
+    limits.maxConnections = 24;
+    capped.setLimits(limits);
+    QVERIFY(capped.open());
+    QVERIFY(capped.listen() != 0);
+    // Bare connections, far more than the cap, none of them sending anything.
+    QList<std::shared_ptr<Peer>> flood;
+    for (int i = 0; i < 100; ++i)
+        flood.append(std::make_shared<Peer>(capped, false));
+    QVERIFY(waitFor([&] {
+        int closed = 0;
+        for (auto& p : flood)
+            closed += p->closed() ? 1 : 0;
+        return closed >= 100 - 24;
+    }));
+    QVERIFY(capped.openConnections() <= 24);
+    // The connections dropped were told why.
+    int refused = 0;
+    for (auto& p : flood)
+        if (p->closed()) refused += p->untilClosed(0).startsWith("HTTP/1.1 503") ? 1 : 0;
+    QVERIFY2(refused >= 100 - 24, qPrintable(QString::number(refused)));
+    // A store's client still gets its answer.
+    ServerClient client(capped);
+    const auto a = client.postRaw("kaden/velmaron/" + kKanri, kSettingsBody);
+    QCOMPARE(a.status, 200);
+    QVERIFY2(a.map.contains("ango"), a.body.constData());
+    QVERIFY(capped.openConnections() <= 24);
+}
+
+void TestServerLimits::oneConnectionCarriesManyRequests() {
+    TestOffice office;
+    Peer peer(*office.office);
+    // Three requests in one write; the answers come back whole and in order.
+    const QByteArray three = post("kaden/velmaron/kadenkanri8.cgi", kSettingsBody) +
+                             post("kaden/velmaron/kadenkanri8.cgi", "dameda=0&command=nosuch&end=end") +
+                             "GET /kaden/subhelpair.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    peer.send(three);
+    const QByteArray all = peer.untilClosed();
+    QCOMPARE(all.count("HTTP/1.1 200 OK"), 3);
+    const qsizetype settings = all.indexOf("ango=");
+    const qsizetype refusal = all.indexOf("error=" + QStringLiteral("不明なコマンドです").toUtf8());
+    const qsizetype help = all.indexOf("<!DOCTYPE html>");
+    QVERIFY(settings > 0 && settings < refusal && refusal < help);
+    QVERIFY(all.contains("Connection: close"));
+    // A body sent in chunks is refused: clients of this server send the length.
+    Peer chunked(*office.office);
+    chunked.send("POST /kaden/velmaron/kadenkanri8.cgi HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n");
+    QVERIFY(chunked.untilClosed().startsWith("HTTP/1.1 411"));
+}
+
+void TestServerLimits::filesAreForTheOwnerAndCommitsWaitForTheDisk() {
+    TestOffice office;
+    ServerClient client(*office.office);
+    const Fields mail{{"dameda", "0"}, {"command", ""}, {"mailto", "operator@example.jp"},
+                      {"subject", "s"}, {"message", "m"}, {"end", "end"}};
+    client.postRaw("kaden/tomail8.cgi", ServerClient::encode(mail));
+    for (const QString& path : {office.dbPath(), office.dbPath() + "-wal", office->mailLogPath()}) {
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        QCOMPARE(QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    // 2 is FULL: a commit is on the disk before the record is acknowledged.
+    QCOMPARE(count(*office.office, "PRAGMA synchronous"), 2);
+}
+
+void TestServerLimits::concurrentWritersStoreEveryRecordOnce() {
+    TestOffice office;
+    office->setSetting("velmaron", "year", "2026");
+    office->setSetting("velmaron", "mon", "6");
+    office->setSetting("velmaron", "mday", "15");
+    const int before = count(*office.office, "SELECT COUNT(*) FROM contracts");
+    // Eight stores at once, each registering and reading its list in turn:
+    // readers and writers meet on every worker.
+    constexpr int kClients = 8, kEach = 12;
+    QList<std::shared_ptr<ServerClient>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.append(std::make_shared<ServerClient>(*office.office));
+        QVERIFY(clients.last()->login("sora", "sora"));
+    }
+    QList<QNetworkReply*> pending;
+    QStringList acknowledged;
+    int failures = 0, sent = 0;
+    const auto request = [&](int c, int n) {
+        const bool store = n % 2 == 0;
+        Fields all{{"dameda", "0"}, {"command", store ? "keiyakutouroku" : "rirekiyomu"}};
+        all += store ? registration(c * 1000 + n)
+                     : Fields{{"ango", "5678"}, {"idnowa", "sora"}, {"tannen", "2026"}, {"mainkankaku", "60"}};
+        all.append(qMakePair(QStringLiteral("end"), QStringLiteral("end")));
+        QNetworkRequest r(QUrl(office->baseAddress() + clients[c]->sitePath(store ? kKeisan : kList)));
+        r.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        QNetworkReply* reply = clients[c]->network().post(r, ServerClient::encode(all));
+        ++sent;
+        QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, store, c, n] {
+            const QString body = QString::fromUtf8(reply->readAll());
+            if (reply->error() != QNetworkReply::NoError || body.contains("error=")) ++failures;
+            else if (store) acknowledged << QStringLiteral("LOAD-%1").arg(c * 1000 + n);
+            pending.removeOne(reply);
+            reply->deleteLater();
+        });
+        pending.append(reply);
+    };
+    for (int n = 0; n < kEach; ++n)
+        for (int c = 0; c < kClients; ++c)
+            request(c, n);
+    QVERIFY(waitFor([&] { return pending.isEmpty(); }, 60000));
+    QCOMPARE(failures, 0);
+    QCOMPARE(acknowledged.size(), kClients * kEach / 2);
+    QCOMPARE(count(*office.office, "SELECT COUNT(*) FROM contracts") - before, int(acknowledged.size()));
+    QCOMPARE(count(*office.office, "SELECT COUNT(DISTINCT yobia) FROM contracts WHERE yobia LIKE 'LOAD-%'"),
+             int(acknowledged.size()));
+}
+
+QTEST_GUILESS_MAIN(TestServerLimits)
+#include "tst_server_limits.moc"
