@@ -24,6 +24,28 @@
 
 namespace kaden::test {
 
+// Fills the registration form through the model, as the lists and the
+// clerk would, for tests about what happens after.
+inline void fillRegistration(RegistrationScreen& r, App& app, const QString& productIndex = QStringLiteral("1")) {
+    Fields& f = r.fields;
+    const QList<QPair<const char*, const char*>> typed = {{"yobia", "W-1001"},
+                                                          {"tname", "佐藤花子"},
+                                                          {"fkana", "サトウハナコ"},
+                                                          {"yubin", "150-0002"},
+                                                          {"sumai", "東京都渋谷区渋谷2-2"},
+                                                          {"denwa", "03-5555-0000"},
+                                                          {"keisi", "AX-1"},
+                                                          {"kinga", "100000"}};
+    for (const auto& [name, value] : typed)
+        f.userEdit(QLatin1String(name), QString::fromUtf8(value));
+    f.userChoose(QStringLiteral("zyumokucombo"), productIndex.toInt());
+    f.userChoose(QStringLiteral("zyumokucombob"), 1);
+    f.userChoose(QStringLiteral("nencombob"), 1);
+    f.userChoose(QStringLiteral("tukicomboa"), f.items(QStringLiteral("tukicomboa")).indexOf(app.setuyomu("mon")));
+    f.userChoose(QStringLiteral("niticomboa"), 10);
+    f.userPress(QStringLiteral("playbutton"), 400);
+}
+
 class ContractSession {
 public:
     // Settings pinned on the site before the client reads them.
@@ -128,28 +150,8 @@ public:
         return q.exec() && q.next() ? q.value(0).toInt() : -1;
     }
 
-    // Fills the registration form through the model, as the lists and the
-    // clerk would, for tests about what happens after.
     void fillRegistration(const QString& productIndex = QStringLiteral("1")) {
-        RegistrationScreen* r = registration();
-        Fields& f = r->fields;
-        const QList<QPair<const char*, const char*>> typed = {{"yobia", "W-1001"},
-                                                              {"tname", "佐藤花子"},
-                                                              {"fkana", "サトウハナコ"},
-                                                              {"yubin", "150-0002"},
-                                                              {"sumai", "東京都渋谷区渋谷2-2"},
-                                                              {"denwa", "03-5555-0000"},
-                                                              {"keisi", "AX-1"},
-                                                              {"kinga", "100000"}};
-        for (const auto& [name, value] : typed)
-            f.userEdit(QLatin1String(name), QString::fromUtf8(value));
-        f.userChoose(QStringLiteral("zyumokucombo"), productIndex.toInt());
-        f.userChoose(QStringLiteral("zyumokucombob"), 1);
-        f.userChoose(QStringLiteral("nencombob"), 1);
-        f.userChoose(QStringLiteral("tukicomboa"),
-                     f.items(QStringLiteral("tukicomboa")).indexOf(app().setuyomu("mon")));
-        f.userChoose(QStringLiteral("niticomboa"), 10);
-        f.userPress(QStringLiteral("playbutton"), 400);
+        test::fillRegistration(*registration(), app(), productIndex);
     }
 
     // Widgets of the registration form by field name.

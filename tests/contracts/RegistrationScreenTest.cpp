@@ -276,48 +276,6 @@ private slots:
     }
 
     // The checks stop at the first that fails, with its notice, and nothing is sent.
-    void checksBeforeSending_data() {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("notice");
-        const QString missing = QStringLiteral("入力されてない必須項目があります");
-        for (const char* name :
-             {"yobia", "tname", "sumai", "denwa", "maker", "keisi", "kinga", "sniti", "hoyun"})
-            QTest::addRow("%s empty", name) << QString::fromLatin1(name) << "" << missing;
-        QTest::newRow("a later month") << "stuki"
-                                       << "7"
-                                       << "先の月には登録できません";
-        QTest::newRow("three months back") << "stuki"
-                                           << "3"
-                                           << "二か月より前の月には登録できません";
-        QTest::newRow("start year two years back") << "hnitn"
-                                                   << "2024"
-                                                   << "二年前の登録はできません。";
-        QTest::newRow("before the scheme") << "snenw"
-                                           << "2004"
-                                           << "申込み、または保証開始年度を確認してください。";
-    }
-    void checksBeforeSending() {
-        QFETCH(QString, field);
-        QFETCH(QString, value);
-        QFETCH(QString, notice);
-        ContractSession s(kJune);
-        QVERIFY(s.login("lumo"));
-        QVERIFY(s.openRegistration());
-        RegistrationScreen* reg = s.registration();
-        s.fillRegistration();
-        reg->fields.set(field, value);
-        const QString hokin = reg->fields.value("hokin");
-        reg->fields.userPress("jikkoubutton", 400);
-        s.client->step(3);
-        QCOMPARE(s.noticeText(), notice);
-        QCOMPARE(s.noticeColor(), 0xFF3300u);
-        QCOMPARE(reg->state(), RegistrationScreen::State::stopmae);
-        QCOMPARE(reg->fields.value(field), value);
-        QCOMPARE(reg->fields.value("hokin"), hokin);
-        QCOMPARE(s.received(QStringLiteral("keiyakutouroku")).size(), 0);
-    }
-
     // A head office that refuses the contract is never reported as success:
     // the form comes back with every entry, and no reward is asked for.
     void refusedRegistrationKeepsTheForm() {

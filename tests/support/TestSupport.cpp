@@ -136,4 +136,75 @@ void clickButton(QWidget* root, const QString& name) {
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
+ScriptedClient::ScriptedClient(const TestHome& home, const QList<QPair<QString, QString>>& settings) {
+    QStandardPaths::setTestModeEnabled(true);
+    if (!settings.isEmpty()) {
+        // The stored settings reply with the test's values in place.
+        QStringList pairs = ScriptedTransport::storedReply(QStringLiteral("setuyomu")).split(QLatin1Char('&'));
+        for (const auto& [key, value] : settings) {
+            bool found = false;
+            for (QString& p : pairs)
+                if (p.startsWith(key + QLatin1Char('='))) {
+                    p = key + QLatin1Char('=') + value;
+                    found = true;
+                }
+            if (!found)
+                pairs << key + QLatin1Char('=') + value;
+        }
+        m_transport.answer(QStringLiteral("setuyomu"), pairs.join(QLatin1Char('&')));
+    }
+    AppEnvironment env;
+    env.homeDir = home.path();
+    env.settings.set(QStringLiteral("defaultServer"), QStringLiteral("http://head-office.test/"));
+    env.transport = &m_transport;
+    env.browser = &m_browser;
+    env.catalog = &shell::catalog();
+    env.runTicker = false;
+    m_app = std::make_unique<App>(std::move(env));
+}
+
+ScriptedClient::~ScriptedClient() = default;
+
+void ScriptedClient::step(int n) {
+    for (int i = 0; i < n; ++i) {
+        QCoreApplication::processEvents();
+        m_app->step();
+    }
+}
+
+bool ScriptedClient::stepUntil(const std::function<bool()>& condition, int maxMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > maxMs)
+            return false;
+        QCoreApplication::processEvents();
+        m_app->step();
+    }
+    return true;
+}
+
+bool ScriptedClient::login() {
+    m_app->begin();
+    if (!stepUntil([this] { return m_app->state() == App::State::setuzoku; }))
+        return false;
+    m_app->onConnectPressed(300);
+    if (!stepUntil([this] { return m_app->state() == App::State::stop; }))
+        return false;
+    m_app->fields.set(QStringLiteral("tomarubx"), QStringLiteral("lumo"));
+    m_app->fields.set(QStringLiteral("passbx"), QStringLiteral("lumo"));
+    m_app->onLoginRequested();
+    Screen* menu = findScreen(m_app.get(), QStringLiteral("mainmc"));
+    return menu && stepUntil([menu] { return menu->stateName() == QLatin1String("stop"); });
+}
+
+Screen* findScreen(Screen* root, const QString& instanceName) {
+    if (root->instanceName() == instanceName)
+        return root;
+    for (Screen* c : root->childScreens())
+        if (Screen* s = findScreen(c, instanceName))
+            return s;
+    return nullptr;
+}
+
 } // namespace kaden::test

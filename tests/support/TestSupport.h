@@ -1,4 +1,5 @@
 #pragma once
+#include "ScriptedTransport.h"
 #include "app/App.h"
 #include "net/Browser.h"
 
@@ -81,6 +82,35 @@ private:
     std::unique_ptr<App> m_app;
     std::unique_ptr<MainWindowView> m_window;
 };
+
+// One client run on a scripted head office (ScriptedTransport, the replies
+// of tests/data/replies), models only: no server, no window. For rule tests
+// that look at the exact requests and at odd replies.
+class ScriptedClient {
+public:
+    // Site settings over the stored settings reply.
+    explicit ScriptedClient(const TestHome& home, const QList<QPair<QString, QString>>& settings = {});
+    ~ScriptedClient();
+    App& app() { return *m_app; }
+    ScriptedTransport& transport() { return m_transport; }
+    RecordingBrowser& browser() { return m_browser; }
+    void step(int n = 1);
+    bool stepUntil(const std::function<bool()>& condition, int maxMs = 5000);
+    // The whole way in, to the idle main menu.
+    bool login();
+
+private:
+    ScriptedTransport m_transport;
+    RecordingBrowser m_browser;
+    std::unique_ptr<App> m_app;
+};
+
+// A screen of the tree by instance name (the first found, depth first).
+Screen* findScreen(Screen* root, const QString& instanceName);
+template <typename T>
+T* findScreen(App& app, const QString& instanceName) {
+    return qobject_cast<T*>(findScreen(&app, instanceName));
+}
 
 // Grabs a widget to PNG under $KADEN_SHOTS (or the current folder); returns the path.
 QString grabPng(QWidget* widget, const QString& name);

@@ -1,0 +1,119 @@
+// Rules of the registration form at model level, on a scripted head office:
+// the checks before sending, the exact request, and the not-stored path.
+#include "ContractsFixture.h"
+
+#include <QTest>
+
+using namespace kaden;
+using namespace kaden::test;
+
+namespace {
+const QList<QPair<QString, QString>> kJune = {{"year", "2026"}, {"mon", "6"}, {"mday", "20"}};
+}
+
+class RegistrationRulesTest : public QObject {
+    Q_OBJECT
+
+    // The registration form filled, on a scripted head office.
+    struct Form {
+        TestHome home;
+        ScriptedClient client{home, kJune};
+        RegistrationScreen* reg = nullptr;
+        bool open() {
+            if (!client.login()) return false;
+            reg = findScreen<RegistrationScreen>(client.app(), QStringLiteral("tourokumc"));
+            reg->start();
+            if (!client.stepUntil([this] { return reg->state() == RegistrationScreen::State::stopmae; })) return false;
+            fillRegistration(*reg, client.app());
+            return true;
+        }
+        QString notice() { return client.app().gaidmc().tyuitext(); }
+        bool backInTheForm() {
+            return client.stepUntil([this] { return reg->state() == RegistrationScreen::State::stopmae; });
+        }
+    };
+
+private Q_SLOTS:
+    void checksBeforeSending_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("notice");
+        const QString missing = QStringLiteral("入力されてない必須項目があります");
+        for (const char* name : {"yobia", "tname", "sumai", "denwa", "maker", "keisi", "kinga", "sniti", "hoyun"})
+            QTest::addRow("%s empty", name) << QString::fromLatin1(name) << "" << missing;
+        QTest::newRow("a later month") << "stuki" << "7" << "先の月には登録できません";
+        QTest::newRow("three months back") << "stuki" << "3" << "二か月より前の月には登録できません";
+        QTest::newRow("start year two years back") << "hnitn" << "2024" << "二年前の登録はできません。";
+        QTest::newRow("before the scheme") << "snenw" << "2004" << "申込み、または保証開始年度を確認してください。";
+    }
+    void checksBeforeSending() {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, notice);
+        Form f;
+        QVERIFY(f.open());
+        f.reg->fields.set(field, value);
+        const QString hokin = f.reg->fields.value("hokin");
+        f.reg->fields.userPress("jikkoubutton", 400);
+        f.client.step(3);
+        QCOMPARE(f.notice(), notice);
+        QCOMPARE(f.client.app().gaidmc().color(), 0xFF3300u);
+        QCOMPARE(f.reg->state(), RegistrationScreen::State::stopmae);
+        QCOMPARE(f.reg->fields.value(field), value);
+        QCOMPARE(f.reg->fields.value("hokin"), hokin);
+        QCOMPARE(f.client.transport().sentOf(QStringLiteral("keiyakutouroku")).size(), 0);
+    }
+
+    // The request begins as every screen request does, goes to its script,
+    // and the member's values come from the session.
+    void requestText() {
+        Form f;
+        QVERIFY(f.open());
+        f.reg->fields.userPress("jikkoubutton", 400);
+        QVERIFY(f.client.stepUntil([&] { return f.reg->state() == RegistrationScreen::State::owarimae; }));
+        const auto sent = f.client.transport().sentOf(QStringLiteral("keiyakutouroku"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().url.path(), QStringLiteral("/kaden/velmaron/keisansyori8.cgi"));
+        QVERIFY2(sent.first().text().startsWith(QStringLiteral("dameda=0&command=keiyakutouroku&ango=5678&idnow=&")),
+                 qPrintable(sent.first().text()));
+        QCOMPARE(sent.first().field(QStringLiteral("kaiyubin")), QStringLiteral("100-0001"));
+        QCOMPARE(sent.first().field(QStringLiteral("sibid")), QStringLiteral("lumo"));
+        QCOMPARE(sent.first().field(QStringLiteral("kinga")), QStringLiteral("100000"));
+    }
+
+    // Not stored: a refusal shows the head office's reason, a failure after
+    // the request started says the outcome is unknown; either way the form
+    // comes back with its entries and nothing is sent again by itself.
+    void notStored_data() {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("refused") << true << "契約申込みは登録されませんでした。\r保証書番号が重複しています";
+        QTest::newRow("failed") << false
+                                << "登録できたかどうか確かめられませんでした。\r"
+                                   "契約一覧で確かめてから、登録されていなければもう一度登録してください。";
+    }
+    void notStored() {
+        QFETCH(bool, refused);
+        QFETCH(QString, notice);
+        Form f;
+        QVERIFY(f.open());
+        if (refused)
+            f.client.transport().answer(QStringLiteral("keiyakutouroku"),
+                                        QStringLiteral("error=保証書番号が重複しています"));
+        else
+            f.client.transport().fail(QStringLiteral("keiyakutouroku"));
+        f.reg->fields.userPress("jikkoubutton", 400);
+        QVERIFY(f.client.stepUntil([&] { return f.notice() == notice; }));
+        QVERIFY(f.backInTheForm());
+        QCOMPARE(f.client.app().gaidmc().color(), 0xCC0000u);
+        QCOMPARE(f.reg->dame, 0);
+        QCOMPARE(f.reg->fields.value("yobia"), QStringLiteral("W-1001"));
+        QCOMPARE(f.reg->fields.value("tname"), QStringLiteral("佐藤花子"));
+        f.client.step(5);
+        QCOMPARE(f.client.transport().sentOf(QStringLiteral("keiyakutouroku")).size(), 1);
+        QCOMPARE(f.client.transport().sentOf(QStringLiteral("hatukeiyaku")).size(), 0);
+    }
+};
+
+QTEST_MAIN(RegistrationRulesTest)
+#include "RegistrationRulesTest.moc"
