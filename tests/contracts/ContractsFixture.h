@@ -2,7 +2,7 @@
 // A logged-in client against the stand-in head office, for the contract
 // screens' tests: the real main menu, its registration and calculator
 // screens and their views inside the one window.
-#include "TestSupport.h"
+#include "Session.h"
 
 #include "HeadOffice.h"
 #include "app/App.h"
@@ -46,51 +46,18 @@ inline void fillRegistration(RegistrationScreen& r, App& app, const QString& pro
     f.userPress(QStringLiteral("playbutton"), 400);
 }
 
-class ContractSession {
+class ContractSession : public Session {
 public:
     // Settings pinned on the site before the client reads them.
-    explicit ContractSession(const QList<QPair<QString, QString>>& settings = {}) {
-        for (const auto& [key, value] : settings)
-            server.setSetting(key, value);
+    explicit ContractSession(const QList<QPair<QString, QString>>& settings = {}) : Session(settings) {
         // Two real postal codes, as the postal table holds them.
         QSqlQuery q(server.office().database());
         q.exec(QStringLiteral("INSERT OR REPLACE INTO postal_codes (code, address) VALUES "
                               "('1000001', '東京都千代田区千代田'), ('1500002', '東京都渋谷区渋谷')"));
     }
 
-    bool login(const QString& id) {
-        client = std::make_unique<Client>(home, server.address());
-        if (!client->login(id, id)) {
-            qWarning("login stopped in %s", qPrintable(app().stateName()));
-            return false;
-        }
-        QApplication::setActiveWindow(client->window());
-        // The head office's message of the day is read and closed as a user would.
-        const auto atMenu = [this] {
-            for (ServerMessagePanel* p : {menu()->submesmc(), menu()->magomesmc()})
-                if (p && p->isShown()) p->onOkPressed();
-            ServerMessagePanel* second = menu()->magomesmc();
-            return menu()->state() == MainMenuScreen::State::stop && !(second && second->isActive());
-        };
-        if (!client->stepUntil(atMenu)) {
-            qWarning("menu stopped in %s", qPrintable(menu()->stateName()));
-            return false;
-        }
-        closeNotices();
-        return true;
-    }
+    bool login(const QString& id) { return Session::login(id, id); }
 
-    // Both notice boxes closed with their OK buttons.
-    void closeNotices() {
-        for (ServerMessagePanel* p : {menu()->submesmc(), menu()->magomesmc()})
-            if (p && p->isShown()) p->onOkPressed();
-        app().gaidmc().pressOk();
-        app().gaidxmc().pressOk();
-        client->stepUntil([this] { return !app().gaidmc().isVisible() && !app().gaidxmc().isVisible(); });
-    }
-
-    App& app() { return client->app(); }
-    MainMenuScreen* menu() { return qobject_cast<MainMenuScreen*>(app().child(QStringLiteral("mainmc"))); }
     RegistrationScreen* registration() {
         return static_cast<RegistrationScreen*>(menu()->child(QStringLiteral("tourokumc")));
     }
@@ -115,19 +82,6 @@ public:
     }
     bool stepUntilRegistrationIn(RegistrationScreen::State s) {
         return client->stepUntil([this, s] { return registration()->state() == s; });
-    }
-
-    // Requests of a command as the head office received them.
-    QList<ReceivedRequest> received(const QString& command) {
-        QList<ReceivedRequest> out;
-        for (const ReceivedRequest& r : server.office().received())
-            if (r.command == command) out.append(r);
-        return out;
-    }
-    static QString field(const ReceivedRequest& r, const QString& name) {
-        for (const auto& [n, v] : r.fields)
-            if (n == name) return v;
-        return QStringLiteral("<absent>");
     }
 
     // The newest stored contract of a member, by field name.
@@ -159,12 +113,6 @@ public:
         return registrationView()->findChild<W*>(QLatin1String(name));
     }
 
-    QString noticeText() { return app().gaidmc().tyuitext(); }
-    quint32 noticeColor() { return app().gaidmc().color(); }
-
-    TestHome home;
-    TestServer server;
-    std::unique_ptr<Client> client;
 };
 
 // Chooses item `index` of a closed combo box with the keyboard, as a user

@@ -2,7 +2,7 @@
 // A logged-in client on the stand-in head office, with a member whose
 // contracts the test stores itself, and helpers to drive the list screens
 // through their widgets.
-#include "TestSupport.h"
+#include "Session.h"
 
 #include "Contracts.h"
 #include "HeadOffice.h"
@@ -31,7 +31,7 @@ struct ContractSpec {
     QMap<QString, QString> more;
 };
 
-class ListFixture {
+class ListFixture : public Session {
 public:
     // A member of its own, without contracts until the test stores them.
     static constexpr const char* member = "tenpo";
@@ -47,6 +47,7 @@ public:
             server.setSetting(it.key(), it.value());
         // No head-office message holds the menu up.
         server.office().store().exec(QStringLiteral("DELETE FROM messages WHERE site = 'velmaron'"));
+        client = std::make_unique<Client>(home, server.address(), true);
         memberId = members::create(server.office().store(), QStringLiteral("velmaron"),
                                    {QStringLiteral("1009"),
                                     QLatin1String(member),
@@ -54,13 +55,13 @@ public:
                                     QStringLiteral("てんぽ電機"),
                                     QString(),
                                     {}});
-        client = std::make_unique<Client>(home, server.address(), true);
     }
 
     bool login() {
         return client->login(QLatin1String(member), QLatin1String(password)) &&
                client->stepUntil([this] { return menu()->state() == MainMenuScreen::State::stop; });
     }
+    using Session::login;
 
     qint64 add(const ContractSpec& c, const QDate& processed = QDate(2024, 5, 10)) {
         QMap<QString, QString> v = {{"sibid", QLatin1String(member)},
@@ -109,7 +110,6 @@ public:
         });
     }
 
-    MainMenuScreen* menu() { return qobject_cast<MainMenuScreen*>(client->app().child(QStringLiteral("mainmc"))); }
     ContractListScreen* list() {
         return qobject_cast<ContractListScreen*>(menu()->child(QStringLiteral("ichiranmc")));
     }
@@ -167,9 +167,6 @@ public:
         return QStringLiteral("<absent>");
     }
 
-    TestHome home;
-    TestServer server;
-    std::unique_ptr<Client> client;
     qint64 memberId = 0;
 };
 
