@@ -5,6 +5,7 @@
 #include "HeadOffice.h"
 #include "Members.h"
 #include "Passwords.h"
+#include "Sessions.h"
 #include "RefundClaims.h"
 #include "Store.h"
 #include "ZipService.h"
@@ -179,8 +180,12 @@ int run(const QStringList& arguments) {
                 } else {
                     id = members::idByLogin(store, siteName, p.value(member));
                     if (id == 0) throw StoreError{QStringLiteral("no member %1").arg(p.value(member))};
-                    if (p.isSet(password))
+                    if (p.isSet(password)) {
+                        // Whoever held the old password is shut out: every session ends.
                         members::setDigest(store, id, passwords::clientDigest(p.value(password)));
+                        sessions::endOthers(store, id, QString());
+                        members::forgetRememberedLogins(store, id);
+                    }
                 }
                 for (const QString& pair : p.values(field)) {
                     QString key, value;

@@ -3,6 +3,8 @@
 #include "FormCodec.h"
 #include "Store.h"
 
+class LoginThrottle;
+
 #include <QString>
 #include <functional>
 
@@ -26,6 +28,12 @@ struct CommandContext {
     QString client;
     const FormFields& fields;
     SessionMember member;
+    qint64 now = 0;                    // the server's clock, seconds since the epoch
+    QString session;                   // the session cookie the request came with
+    bool newClient = false;            // the request came without a client cookie of ours
+    LoginThrottle* throttle = nullptr; // failed password checks
+    QString openedSession;             // set by a login: the new session cookie to hand out
+    bool sessionEnded = false;         // set by a refused login: the cookie is to be cleared
 
     QString field(const QString& name) const { return fields.value(name); }
 };
@@ -68,6 +76,10 @@ inline const QString unknownSite = QStringLiteral("サイトがありません")
 inline const QString notFound = QStringLiteral("ページがありません");
 inline const QString serverFault = QStringLiteral("サーバーで問題が発生しました");
 inline const QString badNumber = QStringLiteral("数値が正しくありません");
+inline const QString pageExpired =
+    QStringLiteral("このページの有効期限が切れています。会員システムの画面から開き直してください。");
+inline const QString tooManyTries =
+    QStringLiteral("ログインの失敗が続いたため、しばらくログインできません。時間をおいてやり直してください。");
 } // namespace reasons
 
 // Reads a whole number field; refuses the request when it is not one.

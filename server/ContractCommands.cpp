@@ -74,6 +74,17 @@ ReplyText keiyakutouroku(CommandContext& ctx) {
     if (ctx.field(QStringLiteral("tname")).trimmed().isEmpty())
         throw Refusal{QStringLiteral("お客様名がありません")};
     checkContract(ctx);
+    // A clerk who sends a contract again after an unknown outcome must not store
+    // it twice: the certificate number is the contract's identity at the site.
+    QSqlQuery same = ctx.store.exec(
+        QStringLiteral("SELECT id, member_id FROM contracts WHERE site = ? AND yobia = ? LIMIT 1"),
+        {ctx.site, ctx.field(QStringLiteral("yobia"))});
+    if (same.next()) {
+        // Another member's contract number is none of this member's business.
+        if (same.value(1).toLongLong() != ctx.member.id)
+            throw Refusal{QStringLiteral("この保証書番号は他の会員の契約で登録済みです")};
+        throw Refusal{QStringLiteral("この保証書番号は登録済みです（契約番号 %1）").arg(same.value(0).toLongLong())};
+    }
     QMap<QString, QString> values;
     for (const QString& f : records::contractFields())
         values.insert(f, ctx.field(f));

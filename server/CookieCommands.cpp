@@ -1,17 +1,19 @@
-// cooke8.cgi: the login pair a client asked the server to remember for it.
-// The client is known only by its cookie; the pair is returned as it was sent
-// and is never written to any log.
+// cooke8.cgi: the login a client asked the server to remember for it.
+// The client is known only by its cookie. What is kept is never the password
+// the client sends along: it is a random token of this client for the member,
+// handed back in the password's place, that the password check accepts (as its
+// digest) from this client alone.
 #include "CommandContext.h"
-
-#include <QDateTime>
+#include "Sessions.h"
 
 namespace {
 
 const QString kScript = QStringLiteral("cooke8.cgi");
 
 ReplyText cyomu(CommandContext& ctx) {
-    QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT tomarub, passb FROM stored_logins WHERE client = ?"),
-                                 {ctx.client});
+    QSqlQuery q = ctx.store.exec(
+        QStringLiteral("SELECT tomarub, token FROM stored_logins WHERE client = ? AND site = ?"),
+        {ctx.client, ctx.site});
     const bool found = q.next();
     ReplyText r;
     r.add(QStringLiteral("tomarub"), found ? q.value(0).toString() : QString());
@@ -21,15 +23,18 @@ ReplyText cyomu(CommandContext& ctx) {
 
 ReplyText ckaku(CommandContext& ctx) {
     const QString tomaru = ctx.field(QStringLiteral("tomaru"));
-    const QString pass = ctx.field(QStringLiteral("pass"));
-    if (tomaru.isEmpty() && pass.isEmpty()) {
+    if (tomaru.isEmpty() && ctx.field(QStringLiteral("pass")).isEmpty()) {
         ctx.store.exec(QStringLiteral("DELETE FROM stored_logins WHERE client = ?"), {ctx.client});
     } else {
-        ctx.store.exec(
-            QStringLiteral("INSERT INTO stored_logins (client, tomarub, passb, updated) VALUES (?, ?, ?, ?)"
-                           " ON CONFLICT (client) DO UPDATE SET tomarub = excluded.tomarub,"
-                           " passb = excluded.passb, updated = excluded.updated"),
-            {ctx.client, tomaru, pass, QDateTime::currentSecsSinceEpoch()});
+        // Only the member logged in from this client can be remembered for it.
+        if (ctx.member.id == 0) throw Refusal{reasons::notLoggedIn};
+        if (tomaru != ctx.member.userid) throw Refusal{reasons::otherMember};
+        ctx.store.exec(QStringLiteral("INSERT INTO stored_logins (client, site, member_id, tomarub, token,"
+                                      " updated) VALUES (?, ?, ?, ?, ?, ?)"
+                                      " ON CONFLICT (client) DO UPDATE SET site = excluded.site,"
+                                      " member_id = excluded.member_id, tomarub = excluded.tomarub,"
+                                      " token = excluded.token, updated = excluded.updated"),
+                       {ctx.client, ctx.site, ctx.member.id, tomaru, sessions::randomHex(16), ctx.now});
     }
     ReplyText r;
     r.add(QStringLiteral("kekka"), QStringLiteral("1"));

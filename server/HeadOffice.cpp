@@ -53,6 +53,7 @@ bool HeadOffice::open(QString* error) {
         if (f.exists()) f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     m_router = std::make_unique<Router>(*m_store, mailLogPath());
+    if (m_clock) m_router->setClock(m_clock);
     return true;
 }
 
@@ -201,6 +202,11 @@ bool HeadOffice::setMessage(const QString& site, int slot, const QString& html, 
 
 qint64 HeadOffice::importPostalCodes(const QString& dir, QString* error) {
     return zipdata::importFrom(*m_store, dir, error);
+}
+
+void HeadOffice::setClock(std::function<qint64()> clock) {
+    m_clock = std::move(clock);
+    if (m_router) m_router->setClock(m_clock);
 }
 
 Store& HeadOffice::store() {

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QSqlDatabase>
+#include <functional>
 #include <memory>
 
 class Store;
@@ -50,6 +51,10 @@ public:
     // Loads the postal-code table from a package folder (see ZipService.h); -1 on failure.
     qint64 importPostalCodes(const QString& dir, QString* error = nullptr);
 
+    // The server's clock (seconds since the epoch) for sessions, page
+    // signatures and the login throttle; tests move it instead of waiting.
+    void setClock(std::function<qint64()> clock);
+
     Store& store();
     // Where the mail script writes its readable log.
     QString mailLogPath() const;
@@ -65,4 +70,5 @@ private:
     mutable QMutex m_receivedMutex; // requests are handled on worker threads
     QList<ReceivedRequest> m_received;
     int m_recordLimit = 0;
+    std::function<qint64()> m_clock;
 };

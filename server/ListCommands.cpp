@@ -48,6 +48,9 @@ Search searchOf(const CommandContext& ctx) {
     const QString field = ctx.field(QStringLiteral("dorewo"));
     const int fieldIndex = int(records::searchableContractFields().indexOf(field));
     if (fieldIndex < 0) throw Refusal{QStringLiteral("検索項目が正しくありません")};
+    // A NUL cannot stand in a phrase of the full-text index, and no stored text holds one.
+    if (ctx.field(QStringLiteral("kensakugowa")).contains(QChar(0)))
+        throw Refusal{QStringLiteral("検索語に使えない文字が含まれています")};
     const QString word = searchtext::forField(field, ctx.field(QStringLiteral("kensakugowa")));
     if (word.isEmpty()) throw Refusal{QStringLiteral("検索語を入力してください")};
     // The word is always a quoted phrase of the index's query language: nothing

@@ -1,8 +1,10 @@
 // kadenkanri8.cgi: settings, login check, member record, messages, product and maker lists.
 #include "CommandContext.h"
+#include "LoginThrottle.h"
 #include "Members.h"
 #include "Passwords.h"
 #include "Records.h"
+#include "Sessions.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -46,34 +48,67 @@ ReplyText setuyomu(CommandContext& ctx) {
     return r;
 }
 
+// The stored login this client holds for the member, when the digest sent is
+// the digest of its token (CookieCommands.cpp).
+bool tokenMatches(const CommandContext& ctx, qint64 memberId, const QString& userid, const QString& digest) {
+    QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT token FROM stored_logins WHERE client = ? AND site = ?"
+                                                " AND member_id = ? AND tomarub = ?"),
+                                 {ctx.client, ctx.site, memberId, userid});
+    if (!q.next()) return false;
+    const QString token = q.value(0).toString();
+    return !token.isEmpty() && passwords::sameText(passwords::clientDigest(token), digest.toLower());
+}
+
 ReplyText subpcheck(CommandContext& ctx) {
     const QString userid = ctx.field(QStringLiteral("idwa"));
     const QString digest = ctx.field(QStringLiteral("sdata"));
+    // Checks are counted per login ID and per client; a client without a
+    // cookie of ours shares one count with every other such client.
+    const QString loginKey = QStringLiteral("login:%1:%2").arg(ctx.site, userid);
+    const QString clientKey =
+        ctx.newClient ? QStringLiteral("client:-") : QStringLiteral("client:") + ctx.client;
+    if (ctx.throttle &&
+        (ctx.throttle->waitFor(loginKey, ctx.now) > 0 || ctx.throttle->waitFor(clientKey, ctx.now) > 0))
+        throw Refusal{reasons::tooManyTries};
+
     QSqlQuery q =
         ctx.store.exec(QStringLiteral("SELECT id, userno, usname, uyobih, pass_salt, pass_key, pass_rounds"
                                       " FROM members WHERE site = ? AND userid = ?"),
                        {ctx.site, userid});
     // Any attempt ends the session this client had; only a match opens a new one.
-    ctx.store.exec(QStringLiteral("DELETE FROM sessions WHERE client = ? AND site = ?"),
-                   {ctx.client, ctx.site});
+    sessions::end(ctx.store, ctx.session);
+    ctx.sessionEnded = !ctx.session.isEmpty();
     ReplyText r;
     if (!userid.isEmpty() && q.next()) {
+        const qint64 memberId = q.value(0).toLongLong();
         passwords::Stored stored{q.value(4).toByteArray(), q.value(5).toByteArray(), q.value(6).toInt()};
-        if (passwords::looksLikeDigest(digest) && passwords::matches(stored, digest)) {
-            ctx.store.exec(
-                QStringLiteral("INSERT INTO sessions (client, site, member_id, opened) VALUES (?, ?, ?, ?)"),
-                {ctx.client, ctx.site, q.value(0), QDateTime::currentSecsSinceEpoch()});
+        if (passwords::looksLikeDigest(digest) &&
+            (tokenMatches(ctx, memberId, userid, digest) || passwords::matches(stored, digest))) {
+            if (ctx.throttle) {
+                ctx.throttle->succeeded(loginKey);
+                ctx.throttle->succeeded(clientKey);
+            }
+            const sessions::Opened opened = sessions::open(ctx.store, ctx.site, ctx.client, memberId, ctx.now);
+            ctx.openedSession = opened.cookie;
             r.add(QStringLiteral("passok"), QStringLiteral("1"));
             r.add(QStringLiteral("namedawa"), q.value(2).toString());
             r.add(QStringLiteral("idnowa"), q.value(1).toString());
+            // For the signatures of the page addresses (PageSignature.h), with the
+            // server's time so that a client with a wrong clock signs in ours.
+            r.add(QStringLiteral("syomeikagi"), opened.pageKey);
+            r.add(QStringLiteral("syomeijikoku"), ctx.now);
             return r;
         }
         r.add(QStringLiteral("passok"), QStringLiteral("0"));
         r.add(QStringLiteral("uyobih"), q.value(3).toString());
-        return r;
+    } else {
+        r.add(QStringLiteral("passok"), QStringLiteral("0"));
+        r.add(QStringLiteral("uyobih"), QString());
     }
-    r.add(QStringLiteral("passok"), QStringLiteral("0"));
-    r.add(QStringLiteral("uyobih"), QString());
+    if (ctx.throttle) {
+        ctx.throttle->failed(loginKey, ctx.now);
+        ctx.throttle->failed(clientKey, ctx.now);
+    }
     return r;
 }
 
@@ -108,6 +143,15 @@ ReplyText shibukobetu(CommandContext& ctx) {
     return r;
 }
 
+// "2" for the scheme's own bank and branch, "1" for its bank (the text up to
+// and including the first "行"), "0" for another bank.
+QString bankClass(const QString& bank, const QString& scheme) {
+    if (bank == scheme) return QStringLiteral("2");
+    const qsizetype p = scheme.indexOf(QChar(0x884C));
+    if (p > 0 && bank.left(p + 1) == scheme.left(p + 1)) return QStringLiteral("1");
+    return QStringLiteral("0");
+}
+
 ReplyText shibhenkou(CommandContext& ctx) {
     if (ctx.field(QStringLiteral("userno")) != ctx.member.userno) throw Refusal{reasons::otherMember};
     static const QRegularExpression loginShape(QStringLiteral("^[0-9a-z]{1,32}$"));
@@ -122,22 +166,29 @@ ReplyText shibhenkou(CommandContext& ctx) {
     if (!digest.isEmpty() && !passwords::looksLikeDigest(digest))
         throw Refusal{QStringLiteral("パスワードが正しくありません")};
 
-    // The first-contract flag and the start time belong to the head office.
-    static const QStringList kept{"uspass", "uyobil", "uyobi6"};
+    // Only what a member may change is taken; the rest stays as the head office keeps it.
     QStringList sets;
     QVariantList binds;
-    for (const QString& f : records::memberFields()) {
-        if (kept.contains(f) || !ctx.fields.has(f)) continue;
+    for (const QString& f : records::memberChangeableFields()) {
+        if (!ctx.fields.has(f)) continue;
         sets << f + QStringLiteral(" = ?");
         binds << ctx.field(f);
+    }
+    // The bank class follows the bank name; the head office works it out itself.
+    if (ctx.fields.has(QStringLiteral("uyobib"))) {
+        sets << QStringLiteral("uyobi5 = ?");
+        binds << bankClass(ctx.field(QStringLiteral("uyobib")),
+                           ctx.store.setting(ctx.site, QStringLiteral("ginmei")));
     }
     binds << ctx.member.id;
     if (sets.size() > 0)
         ctx.store.exec(QStringLiteral("UPDATE members SET %1 WHERE id = ?").arg(sets.join(", ")), binds);
     if (!digest.isEmpty()) {
         members::setDigest(ctx.store, ctx.member.id, digest);
-        // A remembered pair still holds the old password: forget it on every client.
-        members::forgetRememberedLogins(ctx.store, ctx.member.userid);
+        // A new password shuts out whoever held the old one: the member's other
+        // sessions end, and the logins remembered for the member are forgotten.
+        sessions::endOthers(ctx.store, ctx.member.id, ctx.session);
+        members::forgetRememberedLogins(ctx.store, ctx.member.id);
     }
     ctx.store.log(ctx.site, ctx.member.id, QStringLiteral("shibhenkou"),
                   ctx.field(QStringLiteral("logdata")));

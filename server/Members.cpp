@@ -36,8 +36,8 @@ void setDigest(const Store& store, qint64 memberId, const QString& digest) {
                {pass.salt, pass.key, pass.rounds, memberId});
 }
 
-void forgetRememberedLogins(const Store& store, const QString& userid) {
-    store.exec(QStringLiteral("DELETE FROM stored_logins WHERE tomarub = ?"), {userid});
+void forgetRememberedLogins(const Store& store, qint64 memberId) {
+    store.exec(QStringLiteral("DELETE FROM stored_logins WHERE member_id = ?"), {memberId});
 }
 
 qint64 idByLogin(const Store& store, const QString& site, const QString& userid) {

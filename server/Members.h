@@ -20,8 +20,8 @@ struct NewMember {
 qint64 create(const Store& store, const QString& site, const NewMember& m);
 // Keeps a new password given as the client's digest.
 void setDigest(const Store& store, qint64 memberId, const QString& digest);
-// Forgets the login pairs that clients asked to be remembered for this login ID.
-void forgetRememberedLogins(const Store& store, const QString& userid);
+// Forgets the logins that clients asked to be remembered for this member.
+void forgetRememberedLogins(const Store& store, qint64 memberId);
 qint64 idByLogin(const Store& store, const QString& site, const QString& userid);
 // A member record field from the record table; false for an unknown field.
 bool setField(const Store& store, qint64 memberId, const QString& field, const QString& value);

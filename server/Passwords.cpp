@@ -43,6 +43,10 @@ QString clientDigest(const QString& password) {
     return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
+bool sameText(const QString& a, const QString& b) {
+    return constantTimeEqual(a.toUtf8(), b.toUtf8());
+}
+
 bool looksLikeDigest(const QString& text) {
     static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{32}$"));
     return hex.match(text).hasMatch();

@@ -17,6 +17,8 @@ Stored derive(const QString& digest);
 bool matches(const Stored& stored, const QString& digest);
 // The digest the client would send for a password typed as ASCII text.
 QString clientDigest(const QString& password);
+// Compares in time independent of where the texts differ.
+bool sameText(const QString& a, const QString& b);
 // True for 32 hex digits.
 bool looksLikeDigest(const QString& text);
 

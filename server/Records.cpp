@@ -20,6 +20,13 @@ const QStringList& memberFields() {
     return fields;
 }
 
+const QStringList& memberChangeableFields() {
+    static const QStringList fields{"userid", "usname", "uyubin", "usumai", "udenwa", "ufaxno",
+                                    "uemail", "uyobia", "utanto", "uyobi3", "uyobi4", "uyobih",
+                                    "uyobig", "uyobib", "uyobic", "uyobid", "uyobie", "uyobif"};
+    return fields;
+}
+
 const QStringList& refundFields() {
     static const QStringList fields{
         "haidnow", "hasibid", "hatnenw", "hattuki", "hatniti", "hatname", "hasumai", "hayubin", "hadenwa",
@@ -45,8 +52,9 @@ const QStringList& clientSettingKeys() {
 }
 
 const QStringList& serverSettingKeys() {
-    // clientango: the code the client sends before it knows any setting.
-    static const QStringList keys{"clientango"};
+    // clientango: the code the client sends before it knows any setting;
+    // sessionidle: seconds a session may stay unused (Sessions.h).
+    static const QStringList keys{"clientango", "sessionidle"};
     return keys;
 }
 

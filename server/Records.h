@@ -10,6 +10,11 @@ namespace records {
 const QStringList& contractFields();
 // The member record as the member read returns it and the member update takes it back.
 const QStringList& memberFields();
+// The member record fields a member may change with the member update; the
+// others (first-contract flag, start time, fax-notice flag, bank class and the
+// head office's own values) are kept as the head office has them. The password
+// travels apart, as `uspass`.
+const QStringList& memberChangeableFields();
 // The refund record.
 const QStringList& refundFields();
 // Settings the client reads, in the order setuyomu answers them.

@@ -1,34 +1,29 @@
 #include "Router.h"
 
+#include "PageSignature.h"
+#include "Sessions.h"
+
+#include <QDateTime>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
 const QByteArray Router::clientCookieName = "kadenclient";
+const QByteArray Router::sessionCookieName = "kadensession";
 
 namespace {
 
 constexpr qsizetype kMaxBody = 512 * 1024;
 constexpr qsizetype kMaxValue = 20000;
 
-QString cookieClient(const HttpCall& call) {
-    static const QRegularExpression idShape(QStringLiteral("^[0-9a-f]{32}$"));
+QString cookieValue(const HttpCall& call, const QByteArray& name) {
     const QByteArray header = call.header("Cookie");
     for (QByteArray part : header.split(';')) {
         part = part.trimmed();
         const int eq = part.indexOf('=');
-        if (eq > 0 && part.left(eq) == Router::clientCookieName) {
-            const QString id = QString::fromLatin1(part.mid(eq + 1)).trimmed();
-            if (idShape.match(id).hasMatch()) return id;
-        }
+        if (eq > 0 && part.left(eq) == name) return QString::fromLatin1(part.mid(eq + 1)).trimmed();
     }
     return {};
-}
-
-QString newClientId() {
-    quint32 words[4];
-    QRandomGenerator::system()->fillRange(words);
-    QByteArray raw(reinterpret_cast<const char*>(words), sizeof(words));
-    return QString::fromLatin1(raw.toHex());
 }
 
 bool valuesTooLong(const FormFields& fields) {
@@ -71,19 +66,63 @@ qint64 numberField(const CommandContext& ctx, const QString& name, qint64 min, q
     return v;
 }
 
-Router::Router(Store& store, QString mailLogPath) : m_store(store), m_mailLogPath(std::move(mailLogPath)) {
+Router::Router(Store& store, QString mailLogPath)
+    : m_store(store), m_mailLogPath(std::move(mailLogPath)),
+      m_clock([] { return QDateTime::currentSecsSinceEpoch(); }) {
     addMemberCommands(m_table);
     addCookieCommands(m_table);
     addContractCommands(m_table);
     addListCommands(m_table);
     addBalanceCommands(m_table);
     addRefundCommands(m_table);
+    try {
+        m_clientKey = m_store.scalar(QStringLiteral("SELECT value FROM server_keys WHERE name = 'clientid'"))
+                          .toByteArray();
+    } catch (const StoreError& e) {
+        qWarning("kaden-server: %s", qPrintable(e.message));
+    }
+    if (m_clientKey.size() < 16) m_clientKey = sessions::randomHex(32).toLatin1(); // good for this run only
+}
+
+Router::~Router() = default;
+
+void Router::setClock(std::function<qint64()> clock) {
+    m_clock = std::move(clock);
+}
+
+// A client ID is a random part and its MAC under the server's key: an ID the
+// server never handed out is not taken, whatever its shape.
+QString Router::newClientId() const {
+    const QString random = sessions::randomHex(16);
+    return random + clientMac(random);
+}
+
+QString Router::clientMac(const QString& random) const {
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash(random.toLatin1(), m_clientKey, QCryptographicHash::Sha256)
+            .toHex()
+            .left(32));
+}
+
+QString Router::knownClient(const HttpCall& call) const {
+    static const QRegularExpression idShape(QStringLiteral("^[0-9a-f]{64}$"));
+    const QString id = cookieValue(call, clientCookieName);
+    if (!idShape.match(id).hasMatch()) return {};
+    const QByteArray mac = clientMac(id.left(32)).toLatin1();
+    const QByteArray sent = id.mid(32).toLatin1();
+    unsigned char diff = 0;
+    for (int i = 0; i < 32; ++i)
+        diff |= static_cast<unsigned char>(mac[i] ^ sent[i]);
+    return diff == 0 ? id : QString();
 }
 
 HttpAnswer Router::handle(const HttpCall& call, ReceivedRequest* record) {
-    QString client = cookieClient(call);
+    QString client = knownClient(call);
     const bool newClient = client.isEmpty();
     if (newClient) client = newClientId();
+    const QString session = cookieValue(call, sessionCookieName);
+    const qint64 now = m_clock();
+    SessionCookie sessionOut;
 
     record->path = call.path;
     record->rawBody = call.method == "GET" ? call.query : call.body;
@@ -110,7 +149,8 @@ HttpAnswer Router::handle(const HttpCall& call, ReceivedRequest* record) {
                 return textAnswer(parts.first() == QLatin1String("zip")
                                       ? zipLookup(m_store, fields)
                                       : m_store.transaction([&] {
-                                            return mailScript(m_store, client, fields, m_mailLogPath);
+                                            return mailScript(m_store, client, session, now, fields,
+                                                              m_mailLogPath);
                                         }));
             } catch (const Refusal& r) {
                 return errorAnswer(r.reason);
@@ -140,6 +180,12 @@ HttpAnswer Router::handle(const HttpCall& call, ReceivedRequest* record) {
             if (!decoded)
                 return htmlAnswer(QStringLiteral("<p>") + reasons::malformed + QStringLiteral("</p>"), 400);
             try {
+                if (!m_store.transaction([&] { return pagesig::valid(m_store, site, fields, now); }))
+                    return htmlAnswer(QStringLiteral("<!DOCTYPE html>\n<html lang=\"ja\"><head><meta "
+                                                     "charset=\"utf-8\"><title>%1</title></head>\n<body><p>%1</p>"
+                                                     "</body></html>\n")
+                                          .arg(reasons::pageExpired),
+                                      403);
                 return writeOutPage(m_store, site, fields);
             } catch (const StoreError& e) {
                 qWarning("kaden-server: %s", qPrintable(e.message));
@@ -150,17 +196,24 @@ HttpAnswer Router::handle(const HttpCall& call, ReceivedRequest* record) {
         if (!knownScript) return errorAnswer(reasons::notFound, 404);
         if (!post) return errorAnswer(reasons::wrongMethod, 405);
         if (!decoded) return errorAnswer(reasons::malformed);
-        return runScript(site, script, client, fields);
+        return runScript(site, script, client, newClient, session, now, fields, &sessionOut);
     }();
 
     if (newClient)
         answer.headers.append({"Set-Cookie", clientCookieName + '=' + client.toLatin1() +
                                                  "; Max-Age=315360000; Path=/; HttpOnly; SameSite=Lax"});
+    // A session cookie has no lifetime of its own: it ends with the client's run.
+    if (!sessionOut.opened.isEmpty())
+        answer.headers.append({"Set-Cookie", sessionCookieName + '=' + sessionOut.opened.toLatin1() +
+                                                 "; Path=/; HttpOnly; SameSite=Strict"});
+    else if (sessionOut.clear)
+        answer.headers.append({"Set-Cookie", sessionCookieName + "=; Max-Age=0; Path=/; HttpOnly; SameSite=Strict"});
     return answer;
 }
 
 HttpAnswer Router::runScript(const QString& site, const QString& script, const QString& client,
-                             const FormFields& fields) {
+                             bool newClient, const QString& session, qint64 now, const FormFields& fields,
+                             SessionCookie* sessionOut) {
     const QString command = fields.value(QStringLiteral("command"));
     const CommandEntry* entry = nullptr;
     for (const CommandEntry& s : m_table)
@@ -170,14 +223,14 @@ HttpAnswer Router::runScript(const QString& site, const QString& script, const Q
     // Every request ends with end=end: a body cut short must not store half a record.
     if (fields.value(QStringLiteral("end")) != QLatin1String("end")) return errorAnswer(reasons::truncated);
 
+    CommandContext ctx{m_store, site, client, fields, {}, now, session, newClient, &m_throttle, {}, false};
     try {
         const ReplyText reply = m_store.transaction([&] {
+            ctx.member = sessions::find(m_store, site, client, session, now).member;
             if (entry->needsAngo &&
                 fields.value(QStringLiteral("ango")) != m_store.setting(site, QStringLiteral("ango")))
                 throw Refusal{reasons::wrongAccessCode};
-            CommandContext ctx{m_store, site, client, fields, {}};
             if (entry->scope != Scope::Open) {
-                ctx.member = sessionMember(site, client);
                 if (ctx.member.id == 0) throw Refusal{reasons::notLoggedIn};
                 const QString named = fields.value(entry->memberField);
                 if (entry->scope == Scope::ByLogin && named != ctx.member.userid)
@@ -187,26 +240,15 @@ HttpAnswer Router::runScript(const QString& site, const QString& script, const Q
             }
             return entry->run(ctx);
         });
+        sessionOut->opened = ctx.openedSession;
+        sessionOut->clear = ctx.sessionEnded || (!session.isEmpty() && ctx.member.id == 0);
         return textAnswer(reply);
     } catch (const Refusal& r) {
+        // A cookie that names no live session is of no further use to the client.
+        sessionOut->clear = !session.isEmpty() && ctx.member.id == 0;
         return errorAnswer(r.reason);
     } catch (const StoreError& e) {
         qWarning("kaden-server: %s failed: %s", qPrintable(command), qPrintable(e.message));
         return errorAnswer(reasons::serverFault, 500);
     }
-}
-
-SessionMember Router::sessionMember(const QString& site, const QString& client) const {
-    SessionMember m;
-    QSqlQuery q = m_store.exec(QStringLiteral("SELECT m.id, m.userno, m.userid, m.usname FROM sessions s"
-                                              " JOIN members m ON m.id = s.member_id"
-                                              " WHERE s.client = ? AND s.site = ? AND m.site = s.site"),
-                               {client, site});
-    if (q.next()) {
-        m.id = q.value(0).toLongLong();
-        m.userno = q.value(1).toString();
-        m.userid = q.value(2).toString();
-        m.usname = q.value(3).toString();
-    }
-    return m;
 }

@@ -228,10 +228,39 @@ QStringList v9() {
     };
 }
 
+QStringList v10() {
+    return {
+        // The remembered login was the password as the client sent it: it is
+        // dropped, and a client remembers a random token for one member instead.
+        "DROP TABLE stored_logins",
+        "CREATE TABLE stored_logins (client TEXT PRIMARY KEY,"
+        " site TEXT NOT NULL REFERENCES sites(site) ON DELETE CASCADE,"
+        " member_id INTEGER NOT NULL REFERENCES members(id) ON DELETE CASCADE, tomarub TEXT NOT NULL,"
+        " token TEXT NOT NULL, updated INTEGER NOT NULL)",
+        "CREATE INDEX stored_logins_member ON stored_logins (member_id)",
+        // A session is a cookie of its own, fresh at each login; id is the hash of
+        // that cookie. page_key signs the client's page addresses; mailed is set
+        // once the login's access mail has gone.
+        "DROP TABLE sessions",
+        "CREATE TABLE sessions (id TEXT PRIMARY KEY, client TEXT NOT NULL, site TEXT NOT NULL,"
+        " member_id INTEGER NOT NULL REFERENCES members(id) ON DELETE CASCADE, opened INTEGER NOT NULL,"
+        " used INTEGER NOT NULL, page_key TEXT NOT NULL, mailed INTEGER NOT NULL DEFAULT 0)",
+        "CREATE INDEX sessions_member ON sessions (member_id)",
+        "CREATE INDEX sessions_client ON sessions (client)",
+        // The key behind the client IDs the server hands out.
+        "CREATE TABLE server_keys (name TEXT PRIMARY KEY, value BLOB NOT NULL)",
+        "INSERT INTO server_keys (name, value) VALUES ('clientid', randomblob(32))",
+        // A warranty certificate number is registered once per site.
+        "CREATE INDEX contracts_yobia ON contracts (site, yobia)",
+        // The mail script counts a client's recent mails.
+        "CREATE INDEX outbox_client ON outbox (client, received)",
+    };
+}
+
 } // namespace
 
 namespace schema {
 QList<QStringList> migrations() {
-    return {v1(), v2(), v3(), v4(), v5(), v6(), v7(), v8(), v9()};
+    return {v1(), v2(), v3(), v4(), v5(), v6(), v7(), v8(), v9(), v10()};
 }
 } // namespace schema

@@ -7,7 +7,9 @@
 #include "util/AddressFile.h"
 #include "util/Digest.h"
 #include "util/Text.h"
+#include "net/PageSigner.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QUrl>
 
@@ -117,6 +119,8 @@ void App::enter(State s) {
     case State::start:
         mainurl = mainurlxx = mainidxx = QString();
         idwa = passwa = namedawa = kanriname = idnowa = QString();
+        pageKey = QString();
+        serverClockOffset = 0;
         tomarub = passb = QString();
         passkesu = nokosu = 0;
         m_member.clear();
@@ -363,6 +367,10 @@ void App::finishPasswordCheck() {
     passwa = fields[QStringLiteral("passbx")];
     namedawa = kanriname = channel.mapyomu(QStringLiteral("namedawa"));
     idnowa = channel.mapyomu(QStringLiteral("idnowa"));
+    pageKey = channel.mapyomu(QStringLiteral("syomeikagi"));
+    bool clockKnown = false;
+    const qint64 serverTime = channel.mapyomu(QStringLiteral("syomeijikoku")).toLongLong(&clockKnown);
+    serverClockOffset = clockKnown ? serverTime - QDateTime::currentSecsSinceEpoch() : 0;
     if (channel.mapyomu(QStringLiteral("passok")) == QLatin1String("1")) {
         fields.set(QStringLiteral("hyouzix"), QString());
         enter(State::cooke);
@@ -395,7 +403,13 @@ void App::channelNotice(const QString& text, quint32 rgb, bool second) {
 }
 
 bool App::urldasub(const QString& url, const FormPairs& fieldsToSend) {
-    const QUrl u = urlWithFields(url, fieldsToSend);
+    // The head office's pages are signed for the logged-in member; other
+    // addresses (help, maps) go out as they are.
+    const bool headOfficePage = !mainurl.isEmpty() && url == mainurl + QStringLiteral("kakidashi8.cgi");
+    const QUrl u = urlWithFields(
+        url, headOfficePage ? PageSigner::sign(fieldsToSend, idwa, pageKey,
+                                               QDateTime::currentSecsSinceEpoch() + serverClockOffset)
+                            : fieldsToSend);
     if (!u.isValid() || !m_browser->open(u)) {
         gaid(QStringLiteral("例外エラーが発生しました。"), 0xCC0000, noticeY());
         return false;

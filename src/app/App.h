@@ -75,6 +75,10 @@ public:
     QString mainurl, mainurlxx, mainidxx;
     int airversion = kClientVersion;
     QString idwa, passwa, namedawa, kanriname, idnowa;
+    // The head office's key for signing page addresses (net/PageSigner.h) and how
+    // far its clock is ahead of ours; both from the password check.
+    QString pageKey;
+    qint64 serverClockOffset = 0;
     QString tomarub, passb;
     int passkesu = 0, nokosu = 0;
     QString mapurl, goomapato;

@@ -1,10 +1,13 @@
 #include "FaultServer.h"
 #include "HeadOffice.h"
+#include "Members.h"
+#include "Store.h"
 #include "TestSupport.h"
 #include "shell/MainWindowView.h"
 #include "app/StartPanels.h"
 #include "util/Digest.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -186,7 +189,10 @@ private Q_SLOTS:
             Client c(home, server.address());
             QVERIFY(c.toLoginForm());
             QCOMPARE(c.app().fields["tomarubx"], QStringLiteral("lumo"));
-            QCOMPARE(edit(c, "passbx")->text(), QStringLiteral("lumo"));
+            // The form is filled with the server's token for this client, not the password.
+            const QString token = edit(c, "passbx")->text();
+            QCOMPARE(token.size(), 32);
+            QVERIFY(token != QStringLiteral("lumo"));
             QCOMPARE(c.app().nokosumc()->stateName(), QStringLiteral("kept"));
             // Kept: logging in sends no remember request.
             test::clickButton(c.window()->loginPage(), "okdabutton");
@@ -209,6 +215,59 @@ private Q_SLOTS:
             QVERIFY(c.toLoginForm());
             QCOMPARE(c.app().fields["tomarubx"], QString());
             QCOMPARE(c.app().fields["passbx"], QString());
+        }
+    }
+
+    // What the user typed is never kept: the remembered login is a token of this
+    // client, which logs in from here and from nowhere else.
+    void rememberedLoginKeepsNoPassword() {
+        TestHome home, otherHome;
+        TestServer server;
+        const QString password = QStringLiteral("qz7kw3vx9t");
+        members::create(server.office().store(), QStringLiteral("velmaron"),
+                        {QStringLiteral("1077"), QStringLiteral("kura"), password, QStringLiteral("くら電器"),
+                         QString(), {}});
+        {
+            Client c(home, server.address());
+            QVERIFY(c.toLoginForm());
+            c.app().nokosumc()->onPlayPressed();
+            QCOMPARE(c.app().nokosumc()->stateName(), QStringLiteral("remember"));
+            typeLogin(c, "kura", password);
+            QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::go; }));
+            QVERIFY(c.stepUntil([&] { return server.countCommand("ckaku") == 1; }));
+            // The password did travel with the remember request, and went no further.
+            bool sent = false;
+            for (const auto& r : server.office().received())
+                sent = sent || (r.command == "ckaku" && field(r, "pass") == password);
+            QVERIFY(sent);
+        }
+        QString token;
+        {
+            Client c(home, server.address());
+            QVERIFY(c.toLoginForm());
+            token = c.app().fields["passbx"];
+            QVERIFY(!token.isEmpty() && token != password);
+            test::clickButton(c.window()->loginPage(), "okdabutton");
+            QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::go; }));
+            QCOMPARE(c.app().idwa, QStringLiteral("kura"));
+        }
+        {
+            // Another client that learnt the token gets nowhere with it.
+            Client c(otherHome, server.address());
+            QVERIFY(c.toLoginForm());
+            typeLogin(c, "kura", token);
+            QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::stop && !c.app().fields["hyouzix"].isEmpty(); }));
+        }
+        // Neither the database nor its journal holds the password, in any form the client sent.
+        server.office().store().exec(QStringLiteral("PRAGMA wal_checkpoint(FULL)"));
+        for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+            QFile db(server.dbPath() + suffix);
+            if (!db.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = db.readAll();
+            QVERIFY(!bytes.isEmpty());
+            QVERIFY2(!bytes.contains(password.toUtf8()), qPrintable(db.fileName()));
+            QVERIFY2(!bytes.contains(md5Hash(password).toLatin1()), qPrintable(db.fileName()));
         }
     }
 

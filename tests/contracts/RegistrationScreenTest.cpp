@@ -304,6 +304,34 @@ private slots:
         QCOMPARE(s.contractCount("sora"), 1);
     }
 
+    // Sent again (as after an unknown outcome), the same certificate is refused
+    // with the number the head office stored it under, and the form stays.
+    void sameCertificateAgainShowsTheStoredNumber() {
+        ContractSession s(kJune);
+        QVERIFY(s.login("lumo"));
+        QVERIFY(s.openRegistration());
+        RegistrationScreen* reg = s.registration();
+        s.fillRegistration();
+        reg->fields.userPress("jikkoubutton", 400);
+        QVERIFY(s.stepUntilRegistrationIn(RegistrationScreen::State::owarimae));
+        const QString idnow = s.lastContract("lumo").value("idnow");
+        QVERIFY(!idnow.isEmpty());
+        const int stored = s.contractCount("lumo");
+        reg->fields.userPress("syuryoubutton", 400);
+        QVERIFY(s.openRegistration());
+        s.fillRegistration();
+        reg->fields.userPress("jikkoubutton", 400);
+        QVERIFY(s.client->stepUntil([&] {
+            return s.received("keiyakutouroku").size() == 2 && reg->state() == RegistrationScreen::State::stopmae;
+        }));
+        QCOMPARE(s.noticeText(), QStringLiteral("契約申込みは登録されませんでした。\rこの保証書番号は登録済みです（契約番号 %1）").arg(idnow));
+        QCOMPARE(s.noticeColor(), 0xCC0000u);
+        QCOMPARE(s.contractCount("lumo"), stored);
+        QCOMPARE(reg->fields.value("yobia"), QStringLiteral("W-1001"));
+        QCOMPARE(reg->fields.value("tname"), QStringLiteral("佐藤花子"));
+        test::grabPng(s.client->window(), "registration-same-certificate");
+    }
+
     // A second press while the contract is on its way registers nothing more.
     void secondPressWhileSending() {
         ContractSession s(kJune);
@@ -570,6 +598,7 @@ private slots:
         reg->fields.userPress("syuryoubutton", 400);
         QVERIFY(s.openRegistration());
         s.fillRegistration();
+        reg->fields.userEdit("yobia", QStringLiteral("W-1002"));
         reg->fields.userPress("jikkoubutton", 400);
         QVERIFY(s.stepUntilRegistrationIn(RegistrationScreen::State::owarimae));
         QCOMPARE(s.received("hatukeiyaku").size(), 2);

@@ -19,12 +19,16 @@
 #include "menu/MainMenuScreen.h"
 #include "menu/ServerMessagePanel.h"
 #include "menu/ServerMessageView.h"
+#include "net/CookieJar.h"
+#include "net/Transport.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -643,6 +647,23 @@ void StoreJourneyTest::yearlyWriteOutFromTheMenu() {
     QList<QPair<QString, QString>> query;
     for (const auto& item : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
         query << item;
+    // Signed for the member: a time stamp and the signature end the address,
+    // and nothing of the session itself travels with it.
+    QCOMPARE(query.size(), 8);
+    QCOMPARE(query.at(6).first, QStringLiteral("syomeitoki"));
+    QCOMPARE(query.at(7).first, QStringLiteral("syomei"));
+    QVERIFY(qAbs(query.at(6).second.toLongLong() - QDateTime::currentSecsSinceEpoch()) < 120);
+    const auto* transport = dynamic_cast<HttpTransport*>(s.app().transport());
+    QVERIFY(transport);
+    QStringList cookieNames;
+    for (const QNetworkCookie& cookie : transport->cookieJar()->cookiesForUrl(url)) {
+        cookieNames << QString::fromLatin1(cookie.name());
+        QVERIFY(!cookie.value().isEmpty());
+        QVERIFY2(!url.toString().contains(QString::fromLatin1(cookie.value())), cookie.name().constData());
+    }
+    QVERIFY2(cookieNames.contains(QStringLiteral("kadensession")), qPrintable(cookieNames.join(", ")));
+    query.removeLast();
+    query.removeLast();
     const QList<QPair<QString, QString>> expected = {{"command", "kaiinkeiyakuen"},
                                                      {"nenwa", "2024"},
                                                      {"idwa", "lumo"},

@@ -1,8 +1,10 @@
 // Write-outs from the contract list and the main menu: the page address
-// handed to the browser carries exactly the fields of its parent, and the
-// stand-in head office renders the page.
+// handed to the browser carries exactly the fields of its parent, signed for
+// the logged-in member, and the stand-in head office renders the page only
+// for a fresh signature over exactly those fields.
 #include "ListFixture.h"
 
+#include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUrlQuery>
@@ -24,15 +26,23 @@ private slots:
     void fromTheMainMenu();
     void twoPressesOpenTwoPages();
     void browserRefusalShowsNotice();
+    void onlyAFreshSignatureOpensThePage_data();
+    void onlyAFreshSignatureOpensThePage();
 
 private:
-    // The fields of the last page the browser was asked to open, in order.
+    // The fields of the last page the browser was asked to open, in order,
+    // without the two signature fields that end every page address.
     Query lastQuery(QString* path = nullptr) {
         const QUrl u = f->client->browser().opened.last();
         if (path) *path = u.path();
         Query q;
         for (const auto& item : QUrlQuery(u).queryItems(QUrl::FullyDecoded))
             q << item;
+        if (q.size() < 2 || q.at(q.size() - 2).first != QLatin1String("syomeitoki") ||
+            q.last().first != QLatin1String("syomei") || q.last().second.size() != 64)
+            return {{"unsigned", u.toString()}};
+        q.removeLast();
+        q.removeLast();
         return q;
     }
     // Fetches the page as the browser would, stepping the client meanwhile.
@@ -185,6 +195,59 @@ void WriteOutTest::browserRefusalShowsNotice() {
     const int opened = int(f->client->browser().opened.size());
     f->menu()->fields.userPress(QStringLiteral("harimodoshibutton"), 300);
     QCOMPARE(int(f->client->browser().opened.size()), opened + 1);
+}
+
+void WriteOutTest::onlyAFreshSignatureOpensThePage_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("status");
+    QTest::newRow("as opened") << "" << 200;
+    QTest::newRow("another year") << "nenwa" << 403;
+    QTest::newRow("another member") << "idwa" << 403;
+    QTest::newRow("a field added") << "added" << 403;
+    QTest::newRow("no signature") << "unsigned" << 403;
+    QTest::newRow("opened eleven minutes ago") << "stale" << 403;
+    QTest::newRow("signed in a session gone idle") << "idle" << 403;
+}
+
+void WriteOutTest::onlyAFreshSignatureOpensThePage() {
+    QFETCH(QString, change);
+    QFETCH(int, status);
+    f->menu()->fields.userPress(QStringLiteral("idbetukeibutton"), 300);
+    QUrlQuery query(f->client->browser().opened.last());
+    QUrl url = f->client->browser().opened.last();
+    auto replace = [&](const QString& name, const QString& value) {
+        auto items = query.queryItems(QUrl::FullyDecoded);
+        for (auto& item : items)
+            if (item.first == name) item.second = value;
+        query.setQueryItems(items);
+    };
+    if (change == QLatin1String("nenwa"))
+        replace(change, QStringLiteral("2019"));
+    if (change == QLatin1String("idwa"))
+        replace(change, QStringLiteral("lumo"));
+    if (change == QLatin1String("added"))
+        query.addQueryItem(QStringLiteral("tukiwa"), QStringLiteral("1"));
+    if (change == QLatin1String("unsigned")) {
+        query.removeAllQueryItems(QStringLiteral("syomeitoki"));
+        query.removeAllQueryItems(QStringLiteral("syomei"));
+    }
+    url.setQuery(query);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (change == QLatin1String("stale"))
+        f->server.office().setClock([now] { return now + 11 * 60; });
+    if (change == QLatin1String("idle")) {
+        // Five minutes on, the signature is fresh but the session that made it is not.
+        f->server.setSetting(QStringLiteral("sessionidle"), QStringLiteral("120"));
+        f->server.office().setClock([now] { return now + 5 * 60; });
+    }
+    int got = 0;
+    const QString page = fetch(url, &got);
+    f->server.office().setClock([] { return QDateTime::currentSecsSinceEpoch(); });
+    f->server.setSetting(QStringLiteral("sessionidle"), QString());
+    QCOMPARE(got, status);
+    QCOMPARE(page.contains(QLatin1String("<table")), status == 200);
+    if (status == 403)
+        QVERIFY(page.contains(QStringLiteral("このページの有効期限が切れています")));
 }
 
 QTEST_MAIN(WriteOutTest)

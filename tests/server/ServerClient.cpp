@@ -1,6 +1,8 @@
 #include "ServerClient.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QMessageAuthenticationCode>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkProxy>
@@ -105,5 +107,23 @@ ServerClient::Answer ServerClient::finish(QNetworkReply* reply) {
 bool ServerClient::login(const QString& id, const QString& password) {
     const Answer a =
         command("kadenkanri8.cgi", "subpcheck", {{"sdata", md5(password)}, {"ango", "5678"}, {"idwa", id}});
+    if (a["passok"] == QLatin1String("1")) m_pageKey = a["syomeikagi"];
     return a["passok"] == QLatin1String("1");
+}
+
+Fields ServerClient::signQuery(const Fields& query, const QString& key, qint64 time) {
+    QString login;
+    for (const auto& f : query)
+        if (f.first == QLatin1String("idwa") && login.isEmpty()) login = f.second;
+    const QByteArray text = login.toUtf8() + '\n' + QByteArray::number(time) + '\n' + encode(query);
+    Fields out = query;
+    out.append({QStringLiteral("syomeitoki"), QString::number(time)});
+    out.append({QStringLiteral("syomei"),
+                QString::fromLatin1(
+                    QMessageAuthenticationCode::hash(text, key.toUtf8(), QCryptographicHash::Sha256).toHex())});
+    return out;
+}
+
+ServerClient::Answer ServerClient::signedGet(const QString& path, const Fields& query, qint64 time) {
+    return get(path, signQuery(query, m_pageKey, time ? time : QDateTime::currentSecsSinceEpoch()));
 }

@@ -44,8 +44,14 @@ public:
     Answer get(const QString& path, const Fields& query = {});
     Answer send(const QString& method, const QString& path, const QByteArray& body = {});
 
-    // subpcheck with the digest of the password; true when accepted.
+    // subpcheck with the digest of the password; true when accepted. The page
+    // key of the session it opens is kept for signedGet().
     bool login(const QString& id = QStringLiteral("lumo"), const QString& password = QStringLiteral("lumo"));
+    // A page as the browser opens it from the client: the query signed with the
+    // page key for the login ID in `idwa`, at the given time (now when 0).
+    Answer signedGet(const QString& path, const Fields& query, qint64 time = 0);
+    static Fields signQuery(const Fields& query, const QString& key, qint64 time);
+    QString pageKey() const { return m_pageKey; }
 
     static QByteArray encode(const Fields& fields);
     static QString md5(const QString& text);
@@ -58,5 +64,6 @@ private:
 
     HeadOffice& m_office;
     QString m_site;
+    QString m_pageKey;
     QNetworkAccessManager m_nam;
 };

@@ -120,6 +120,8 @@ class TestServerContracts : public QObject {
 private slots:
     void productAndMakerLists();
     void registrationStoresTheRecord();
+    void sameCertificateNumberIsStoredOnce_data();
+    void sameCertificateNumberIsStoredOnce();
     void registrationRefusals_data();
     void registrationRefusals();
     void registrationIsOneTransaction();
@@ -183,8 +185,47 @@ void TestServerContracts::registrationStoresTheRecord() {
     QCOMPARE(back["tniti"], QString("15"));
 
     // A second contract gets its own number.
-    a = client.command(kKeisan, "keiyakutouroku", registration(c));
+    auto second = c;
+    second["yobia"] = "AB-123,5";
+    a = client.command(kKeisan, "keiyakutouroku", registration(second));
     QVERIFY(a["idnow"].toLongLong() > idnow.toLongLong());
+}
+
+void TestServerContracts::sameCertificateNumberIsStoredOnce_data() {
+    QTest::addColumn<QString>("firstBy");
+    QTest::addColumn<QString>("yobia");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("numberShown");
+    QTest::newRow("sent again by the same member") << "sora" << "AB-123,4" << true << true;
+    QTest::newRow("held by another member") << "lumo" << "AB-123,4" << true << false;
+    QTest::newRow("another number") << "sora" << "AB-123,44" << false << false;
+}
+
+// A clerk who registers again after an unknown outcome is told the contract
+// is there, and under which number; it is not stored a second time.
+void TestServerContracts::sameCertificateNumberIsStoredOnce() {
+    QFETCH(QString, firstBy);
+    QFETCH(QString, yobia);
+    QFETCH(bool, refused);
+    QFETCH(bool, numberShown);
+    TestOffice office;
+    ServerClient first(*office.office);
+    QVERIFY(first.login(firstBy, firstBy));
+    const auto stored = first.command(kKeisan, "keiyakutouroku", registration(sampleContract(firstBy)));
+    QVERIFY2(!stored["idnow"].isEmpty(), qPrintable(stored.text()));
+    ServerClient sora(*office.office);
+    QVERIFY(sora.login("sora", "sora"));
+    const int before = count(*office.office, "SELECT COUNT(*) FROM contracts");
+    auto again = sampleContract("sora");
+    again["yobia"] = yobia;
+    const auto a = sora.command(kKeisan, "keiyakutouroku", registration(again));
+    QCOMPARE(a.map.contains("error"), refused);
+    QCOMPARE(count(*office.office, "SELECT COUNT(*) FROM contracts"), before + (refused ? 0 : 1));
+    if (!refused) return;
+    QVERIFY(!a.map.contains("idnow"));
+    QCOMPARE(a["error"].contains(stored["idnow"]), numberShown);
+    QCOMPARE(a["error"], numberShown ? QStringLiteral("この保証書番号は登録済みです（契約番号 %1）").arg(stored["idnow"])
+                                     : QStringLiteral("この保証書番号は他の会員の契約で登録済みです"));
 }
 
 void TestServerContracts::registrationRefusals_data() {

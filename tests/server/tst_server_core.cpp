@@ -7,7 +7,9 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QNetworkCookie>
 #include <QNetworkCookieJar>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
@@ -41,6 +43,9 @@ private slots:
     void refusals();
     void fieldsArriveWholeAndInOrder();
     void mailGoesToTheOutbox();
+    void mailRefusals_data();
+    void mailRefusals();
+    void mailIsRateLimited();
     void adminCommandLineChangesTheDatabase();
 };
 
@@ -123,14 +128,25 @@ void TestServerCore::clientCookieIsSetOnceAndKeepsItsLogin() {
     // Known from now on: no new cookie.
     QVERIFY(first.command(kCooke, "cyomu").setCookie.isEmpty());
 
+    // Only the member logged in from this client can be remembered for it.
+    QCOMPARE(first.command(kCooke, "ckaku", {{"pass", "lumo"}, {"tomaru", "lumo"}})["error"],
+             QString("ログインしてください"));
+    QVERIFY(first.login());
+    QCOMPARE(first.command(kCooke, "ckaku", {{"pass", "sora"}, {"tomaru", "sora"}})["error"],
+             QString("他の会員のデータは扱えません"));
+    QCOMPARE(first.command(kCooke, "cyomu")["tomarub"], QString());
     first.command(kCooke, "ckaku", {{"pass", "abc123"}, {"tomaru", "lumo"}});
     a = first.command(kCooke, "cyomu");
     QCOMPARE(a["tomarub"], QString("lumo"));
-    QCOMPARE(a["passb"], QString("abc123"));
+    // In the password's place a token of this client: letters and digits the login form takes.
+    const QString token = a["passb"];
+    QVERIFY(QRegularExpression("^[0-9a-z]{32}$").match(token).hasMatch());
+    QVERIFY(token != "abc123" && token != "lumo");
 
     // Another client has a login of its own.
     a = second.command(kCooke, "cyomu");
     QCOMPARE(a["tomarub"], QString());
+    QVERIFY(second.login("sora", "sora"));
     second.command(kCooke, "ckaku", {{"pass", "x"}, {"tomaru", "sora"}});
     QCOMPARE(first.command(kCooke, "cyomu")["tomarub"], QString("lumo"));
 
@@ -142,21 +158,31 @@ void TestServerCore::clientCookieIsSetOnceAndKeepsItsLogin() {
     QCOMPARE(second.command(kCooke, "cyomu")["tomarub"], QString("sora"));
 }
 
+// The remembered login survives a restart as a token that logs in from this
+// client only; the password the client sent is nowhere in the database.
 void TestServerCore::storedLoginOutlivesARestart() {
     QTemporaryDir dir;
     const QString path = dir.filePath("server.sqlite");
-    QNetworkCookieJar* jar = nullptr;
+    const QString password = "wq8ryt5ezu";
     QList<QNetworkCookie> cookies;
     {
         HeadOffice office(path);
         QVERIFY(office.open());
         office.seedDemo();
         QVERIFY(office.listen() != 0);
+        QVERIFY(admin::run({"kaden-server", "--db", path, "--member", "lumo", "--password", password}) == 0);
         ServerClient client(office);
-        client.command(kCooke, "ckaku", {{"pass", "lumo"}, {"tomaru", "lumo"}});
-        jar = client.network().cookieJar();
-        cookies = jar->cookiesForUrl(QUrl(office.baseAddress()));
-        QCOMPARE(cookies.size(), 1);
+        QVERIFY(client.login("lumo", password));
+        client.command(kCooke, "ckaku", {{"pass", password}, {"tomaru", "lumo"}});
+        cookies = client.network().cookieJar()->cookiesForUrl(QUrl(office.baseAddress()));
+        QCOMPARE(cookies.size(), 2); // the client and its session
+    }
+    for (const QString& file : {path, path + "-wal"}) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray bytes = f.readAll();
+        QVERIFY2(!bytes.contains(password.toUtf8()), qPrintable(file));
+        QVERIFY2(!bytes.contains(ServerClient::md5(password).toLatin1()), qPrintable(file));
     }
     HeadOffice office(path);
     QVERIFY(office.open());
@@ -165,7 +191,14 @@ void TestServerCore::storedLoginOutlivesARestart() {
     client.network().cookieJar()->setCookiesFromUrl(cookies, QUrl(office.baseAddress()));
     const auto a = client.command(kCooke, "cyomu");
     QCOMPARE(a["tomarub"], QString("lumo"));
-    QCOMPARE(a["passb"], QString("lumo"));
+    const QString token = a["passb"];
+    QVERIFY(!token.isEmpty() && token != password);
+    // Its digest logs in from this client, and from no other.
+    ServerClient thief(office);
+    QVERIFY(!thief.login("lumo", token));
+    QVERIFY(client.login("lumo", token));
+    QVERIFY(!client.login("sora", token));
+    QVERIFY(client.login("lumo", password));
 }
 
 void TestServerCore::passwordCheck_data() {
@@ -175,9 +208,9 @@ void TestServerCore::passwordCheck_data() {
     QTest::addColumn<QString>("expected");
     const QString lumo = ServerClient::md5("lumo");
     QTest::newRow("right") << "lumo" << lumo << "5678"
-                           << "passok=1&namedawa=ルモ電器 本店&idnowa=1001";
+                           << "passok=1&namedawa=ルモ電器 本店&idnowa=1001&syomeikagi=";
     QTest::newRow("digest in capitals") << "lumo" << lumo.toUpper() << "5678"
-                                        << "passok=1&namedawa=ルモ電器 本店&idnowa=1001";
+                                        << "passok=1&namedawa=ルモ電器 本店&idnowa=1001&syomeikagi=";
     QTest::newRow("wrong password") << "lumo" << ServerClient::md5("lumO") << "5678"
                                     << "passok=0&uyobih=いつもの四文字";
     QTest::newRow("digest itself as password") << "lumo" << ServerClient::md5(lumo) << "5678"
@@ -202,7 +235,16 @@ void TestServerCore::passwordCheck() {
     TestOffice office;
     ServerClient client(*office.office);
     const auto a = client.command(kKanri, "subpcheck", {{"sdata", digest}, {"ango", ango}, {"idwa", id}});
-    QCOMPARE(a.text(), expected);
+    if (!expected.startsWith("passok=1")) {
+        QCOMPARE(a.text(), expected);
+        QVERIFY(!a.setCookie.contains("kadensession=") || a.setCookie.contains("kadensession=;"));
+        return;
+    }
+    // Accepted: the member, a page key of the new session and the server's time.
+    QVERIFY2(a.text().startsWith(expected), qPrintable(a.text()));
+    QVERIFY(QRegularExpression("^[0-9a-f]{64}$").match(a["syomeikagi"]).hasMatch());
+    QVERIFY(qAbs(a["syomeijikoku"].toLongLong() - QDateTime::currentSecsSinceEpoch()) < 60);
+    QVERIFY2(a.setCookie.contains("kadensession="), a.setCookie);
 }
 
 void TestServerCore::passwordIsNotStoredAsSent() {
@@ -288,38 +330,51 @@ void TestServerCore::refusals() {
 void TestServerCore::fieldsArriveWholeAndInOrder() {
     TestOffice office;
     ServerClient client(*office.office);
-    const Fields sent{{"pass", "a&b=c%d+e 山田\n改行"}, {"tomaru", "x"}, {"tomaru", "second"}, {"empty", ""}};
+    const Fields sent{{"pdata", "1234"}, {"ango", "1234"},   {"memo", "a&b=c%d+e 山田\n改行"},
+                      {"ango", "x"},     {"empty", ""}};
     office->clearReceived();
-    client.command(kCooke, "ckaku", sent);
+    QVERIFY(office->setSetting("velmaron", "memo", "a&b=c%d+e 山田\n改行"));
+    const auto a = client.command(kKanri, "setuyomu", sent);
     const auto got = office->received();
     QCOMPARE(got.size(), 1);
-    QCOMPARE(got.first().script, QString("cooke8.cgi"));
-    QCOMPARE(got.first().command, QString("ckaku"));
-    Fields expected{{"dameda", "0"}, {"command", "ckaku"}};
+    QCOMPARE(got.first().script, QString("kadenkanri8.cgi"));
+    QCOMPARE(got.first().command, QString("setuyomu"));
+    Fields expected{{"dameda", "0"}, {"command", "setuyomu"}};
     expected += sent;
     expected.append(qMakePair(QStringLiteral("end"), QStringLiteral("end")));
     QCOMPARE(got.first().fields, expected);
     // The first of two values with one name is the one used.
-    const auto a = client.command(kCooke, "cyomu");
-    QCOMPARE(a["tomarub"], QString("x"));
+    QCOMPARE(a["ango"], QString("5678"));
     // "&" and "=" never travel back raw.
-    QCOMPARE(a["passb"], QString("a＆b＝c%d+e 山田\n改行"));
+    QCOMPARE(a["memo"], QString("a＆b＝c%d+e 山田\n改行"));
 }
+
+namespace {
+Fields accessMail(const QString& login = "lumo") {
+    return {{"dameda", "0"},
+            {"command", ""},
+            {"mailto", "operator@example.jp"},
+            {"email", "client@example.jp"},
+            {"subject", "家電長期保証 会員システム(Linux12.3)"},
+            {"message", "hostname :localhost\n\n長期保証会員用\nvelmaron\n" + login},
+            {"errormail", ""},
+            {"end", "end"}};
+}
+} // namespace
 
 void TestServerCore::mailGoesToTheOutbox() {
     TestOffice office;
     ServerClient client(*office.office);
-    const Fields mail{{"dameda", "0"},
-                      {"command", ""},
-                      {"mailto", "operator@example.jp"},
-                      {"email", "client@example.jp"},
-                      {"subject", "家電長期保証 会員システム(Linux12.3)"},
-                      {"message", "hostname :localhost\n\n長期保証会員用\nvelmaron\nlumo"},
-                      {"errormail", ""},
-                      {"end", "end"}};
+    const Fields mail = accessMail();
+    // Not from a client that nobody logged in from.
     auto a = client.postRaw("kaden/tomail8.cgi", ServerClient::encode(mail));
+    QCOMPARE(a.text(), QString("error=ログインしてください"));
+    QCOMPARE(rows(*office.office, "outbox"), 0);
+
+    QVERIFY(client.login());
+    a = client.postRaw("kaden/tomail8.cgi", ServerClient::encode(mail));
     QCOMPARE(a.status, 200);
-    QVERIFY(!a.map.contains("error"));
+    QVERIFY2(!a.map.contains("error"), qPrintable(a.text()));
     QSqlQuery q(office->database());
     QVERIFY(q.exec("SELECT mailto, email, subject, message, onamae FROM outbox"));
     QVERIFY(q.next());
@@ -344,6 +399,76 @@ void TestServerCore::mailGoesToTheOutbox() {
     QCOMPARE(client.postRaw("kaden/tomail8.cgi", ServerClient::encode(bad))["error"],
              QString("リクエストが途中で切れています"));
     QCOMPARE(rows(*office.office, "outbox"), 1);
+}
+
+void TestServerCore::mailRefusals_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("another member's login") << "message" << "hostname :localhost\n\n長期保証会員用\nvelmaron\nsora"
+                                            << "他の会員のデータは扱えません";
+    QTest::newRow("another site") << "message" << "hostname :localhost\n\n長期保証会員用\nother\nlumo"
+                                  << "他の会員のデータは扱えません";
+    QTest::newRow("no login named") << "message" << "hello" << "他の会員のデータは扱えません";
+    QTest::newRow("header line in the subject") << "subject" << "件名\nBcc: everyone@example.jp"
+                                                << "メールの項目に改行は使えません";
+    QTest::newRow("carriage return in the sender") << "email" << "a@example.jp\rX-Spam: 1"
+                                                   << "メールの項目に改行は使えません";
+    QTest::newRow("line break in the address") << "mailto" << "a@example.jp\nCc: b@example.jp"
+                                               << "メールの項目に改行は使えません";
+    QTest::newRow("line break in the error address") << "errormail" << "\n" << "メールの項目に改行は使えません";
+    QTest::newRow("line break in the name") << "onamae" << "名前\r\n" << "メールの項目に改行は使えません";
+}
+
+void TestServerCore::mailRefusals() {
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, error);
+    TestOffice office;
+    ServerClient client(*office.office);
+    QVERIFY(client.login());
+    Fields mail = accessMail();
+    bool replaced = false;
+    for (auto& f : mail)
+        if (f.first == field) {
+            f.second = value;
+            replaced = true;
+        }
+    if (!replaced) mail.insert(2, {field, value});
+    QCOMPARE(client.postRaw("kaden/tomail8.cgi", ServerClient::encode(mail)).text(), "error=" + error);
+    QCOMPARE(rows(*office.office, "outbox"), 0);
+    // The session's own mail still goes.
+    QVERIFY(!client.postRaw("kaden/tomail8.cgi", ServerClient::encode(accessMail())).map.contains("error"));
+    QCOMPARE(rows(*office.office, "outbox"), 1);
+}
+
+// One access mail per login, and a few logins' worth per client and hour.
+void TestServerCore::mailIsRateLimited() {
+    TestOffice office;
+    qint64 now = QDateTime::currentSecsSinceEpoch();
+    office->setClock([&now] { return now; });
+    ServerClient client(*office.office);
+    auto send = [&] { return client.postRaw("kaden/tomail8.cgi", ServerClient::encode(accessMail())); };
+    QVERIFY(client.login());
+    QVERIFY(!send().map.contains("error"));
+    QCOMPARE(send()["error"], QString("メールの送信が多すぎます"));
+    for (int i = 1; i < 10; ++i) {
+        now += 60;
+        QVERIFY(client.login());
+        QVERIFY2(!send().map.contains("error"), qPrintable(QString::number(i)));
+    }
+    now += 60;
+    QVERIFY(client.login());
+    QCOMPARE(send()["error"], QString("メールの送信が多すぎます"));
+    QCOMPARE(rows(*office.office, "outbox"), 10);
+    // Another client is not held up by this one.
+    ServerClient other(*office.office);
+    QVERIFY(other.login("sora", "sora"));
+    QVERIFY(!other.postRaw("kaden/tomail8.cgi", ServerClient::encode(accessMail("sora"))).map.contains("error"));
+    // An hour after the first, the client may mail again.
+    now += 3600 - 9 * 60;
+    QVERIFY(client.login());
+    QVERIFY(!send().map.contains("error"));
 }
 
 void TestServerCore::adminCommandLineChangesTheDatabase() {

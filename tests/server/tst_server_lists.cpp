@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -398,6 +399,13 @@ void TestServerLists::searchFieldIsRestricted_data() {
     QTest::newRow("only spaces") << "tname"
                                  << " 　"
                                  << "検索語を入力してください";
+    // The full-text index takes no NUL, however long the word.
+    QTest::newRow("NUL in a long word") << "tname" << QStringLiteral("山田%1太郎").arg(QChar(0))
+                                        << "検索語に使えない文字が含まれています";
+    QTest::newRow("NUL in a short word") << "yobia" << QString(QChar(0))
+                                         << "検索語に使えない文字が含まれています";
+    QTest::newRow("NUL in a number") << "denwa" << QStringLiteral("0355%1").arg(QChar(0))
+                                     << "検索語に使えない文字が含まれています";
 }
 
 void TestServerLists::searchFieldIsRestricted() {
@@ -405,6 +413,7 @@ void TestServerLists::searchFieldIsRestricted() {
     QFETCH(QString, word);
     QFETCH(QString, error);
     const auto a = m_sora->command(kList, "rirekikensakuyomu", listFields(word, field, "2020", "2024", ""));
+    QCOMPARE(a.status, 200);
     QCOMPARE(a.text(), "error=" + error);
 }
 
@@ -521,12 +530,15 @@ void TestServerLists::writeOutPages() {
     QFETCH(QString, year);
     QFETCH(QString, month);
     QFETCH(int, rows);
-    // The browser has none of the client's cookies.
+    // The browser has none of the client's cookies: the address is signed with
+    // the page key of sora's session instead.
     ServerClient browser(*m_office->office);
     Fields query{{"command", command},           {"nenwa", year},  {"idwa", "sora"},
                  {"imanen", year.left(3) + "0"}, {"ango", "5678"}, {"namaewa", "そら電気"}};
     if (!month.isEmpty()) query.append(qMakePair(QStringLiteral("tukiwa"), month));
-    const auto a = browser.get("kaden/velmaron/kakidashi8.cgi", query);
+    QCOMPARE(browser.get("kaden/velmaron/kakidashi8.cgi", query).status, 403);
+    const auto a = browser.get("kaden/velmaron/kakidashi8.cgi",
+                               ServerClient::signQuery(query, m_sora->pageKey(), QDateTime::currentSecsSinceEpoch()));
     QCOMPARE(a.status, 200);
     QVERIFY(a.contentType.startsWith("text/html"));
     const QString html = a.text();
@@ -561,31 +573,24 @@ void TestServerLists::writeOutRefusals_data() {
     QTest::addColumn<QString>("idwa");
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("year");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("age");
     QTest::addColumn<int>("status");
-    QTest::newRow("wrong access code") << "1234"
-                                       << "sora"
-                                       << "kaiinkeiyakuen"
-                                       << "2024" << 403;
-    QTest::newRow("unknown member") << "5678"
-                                    << "nobody"
-                                    << "kaiinkeiyakuen"
-                                    << "2024" << 404;
-    QTest::newRow("no member") << "5678"
-                               << ""
-                               << "kaiinkeiyakuen"
-                               << "2024" << 404;
-    QTest::newRow("unknown command") << "5678"
-                                     << "sora"
-                                     << "kaiinsubete"
-                                     << "2024" << 400;
-    QTest::newRow("year in words") << "5678"
-                                   << "sora"
-                                   << "kaiinkeiyakuen"
-                                   << "二千" << 400;
-    QTest::newRow("month missing") << "5678"
-                                   << "sora"
-                                   << "tukikaiinharaimodo"
-                                   << "2024" << 400;
+    // clang-format off
+    QTest::newRow("signed and fresh") << "5678" << "sora" << "kaiinkeiyakuen" << "2024" << "sora" << 0 << 200;
+    QTest::newRow("nine minutes old") << "5678" << "sora" << "kaiinkeiyakuen" << "2024" << "sora" << 540 << 200;
+    QTest::newRow("unsigned") << "5678" << "sora" << "kaiinkeiyakuen" << "2024" << "none" << 0 << 403;
+    QTest::newRow("eleven minutes old") << "5678" << "sora" << "kaiinkeiyakuen" << "2024" << "sora" << 660 << 403;
+    QTest::newRow("from the future") << "5678" << "sora" << "kaiinkeiyakuen" << "2024" << "sora" << -300 << 403;
+    QTest::newRow("another member's key") << "5678" << "sora" << "kaiinkeiyakuen" << "2024" << "lumo" << 0 << 403;
+    QTest::newRow("a made-up key") << "5678" << "sora" << "kaiinkeiyakuen" << "2024" << "made-up" << 0 << 403;
+    QTest::newRow("wrong access code") << "1234" << "sora" << "kaiinkeiyakuen" << "2024" << "sora" << 0 << 403;
+    QTest::newRow("unknown member") << "5678" << "nobody" << "kaiinkeiyakuen" << "2024" << "sora" << 0 << 403;
+    QTest::newRow("no member") << "5678" << "" << "kaiinkeiyakuen" << "2024" << "sora" << 0 << 403;
+    QTest::newRow("unknown command") << "5678" << "sora" << "kaiinsubete" << "2024" << "sora" << 0 << 400;
+    QTest::newRow("year in words") << "5678" << "sora" << "kaiinkeiyakuen" << "二千" << "sora" << 0 << 400;
+    QTest::newRow("month missing") << "5678" << "sora" << "tukikaiinharaimodo" << "2024" << "sora" << 0 << 400;
+    // clang-format on
 }
 
 void TestServerLists::writeOutRefusals() {
@@ -593,13 +598,23 @@ void TestServerLists::writeOutRefusals() {
     QFETCH(QString, idwa);
     QFETCH(QString, command);
     QFETCH(QString, year);
+    QFETCH(QString, key);
+    QFETCH(int, age);
     QFETCH(int, status);
+    ServerClient lumo(*m_office->office);
+    QVERIFY(lumo.login());
+    const QString pageKey = key == "sora" ? m_sora->pageKey()
+                            : key == "lumo" ? lumo.pageKey()
+                                            : QString(64, QLatin1Char('0'));
     ServerClient browser(*m_office->office);
+    const Fields query{{"command", command}, {"nenwa", year}, {"idwa", idwa}, {"ango", ango}};
     const auto a = browser.get("kaden/velmaron/kakidashi8.cgi",
-                               {{"command", command}, {"nenwa", year}, {"idwa", idwa}, {"ango", ango}});
+                               key == "none" ? query
+                                             : ServerClient::signQuery(
+                                                   query, pageKey, QDateTime::currentSecsSinceEpoch() - age));
     QCOMPARE(a.status, status);
     QVERIFY(a.contentType.startsWith("text/html"));
-    QVERIFY(!a.text().contains("<table>"));
+    QCOMPARE(a.text().contains("<table>"), status == 200);
     QCOMPARE(browser.send("POST", "kaden/velmaron/kakidashi8.cgi").status, 405);
 }
 
@@ -610,8 +625,9 @@ void TestServerLists::refundWriteOut() {
     QVERIFY(q.next());
     const QString year = q.value(0).toString();
     const int n = q.value(2).toInt();
-    ServerClient browser(*m_office->office);
-    const auto a = browser.get("kaden/velmaron/kakidashi8.cgi", {{"command", "kaiinharaimodo"},
+    ServerClient lumo(*m_office->office);
+    QVERIFY(lumo.login());
+    const auto a = lumo.signedGet("kaden/velmaron/kakidashi8.cgi", {{"command", "kaiinharaimodo"},
                                                                  {"nenwa", year},
                                                                  {"idwa", "lumo"},
                                                                  {"imanen", year.left(3) + "0"},
@@ -624,7 +640,7 @@ void TestServerLists::refundWriteOut() {
     QVERIFY(a.text().contains(QStringLiteral("<td>%1件</td>").arg(n)));
     QVERIFY(a.text().contains("払戻し一覧"));
     // sora has no refunds.
-    const auto none = browser.get("kaden/velmaron/kakidashi8.cgi", {{"command", "tukikaiinharaimodo"},
+    const auto none = m_sora->signedGet("kaden/velmaron/kakidashi8.cgi", {{"command", "tukikaiinharaimodo"},
                                                                     {"nenwa", year},
                                                                     {"idwa", "sora"},
                                                                     {"ango", "5678"},

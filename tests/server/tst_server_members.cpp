@@ -1,7 +1,11 @@
 // Member-scoped commands: the session a login opens, the member record and its
 // update, the head office's messages and the unmatched count.
+#include "LoginThrottle.h"
 #include "ServerClient.h"
 
+#include <QDateTime>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -45,6 +49,12 @@ private slots:
     void sessionBelongsToOneClient();
     void failedLoginEndsTheSession();
     void memberUpdate();
+    void memberUpdateKeepsTheHeadOfficesFields();
+    void sessionsEndWhenIdle();
+    void sessionNeedsItsOwnClient();
+    void unknownCookiesAreNotTaken();
+    void eachLoginOpensAFreshSession();
+    void guessingIsThrottled();
     void memberUpdateRefusalsStoreNothing_data();
     void memberUpdateRefusalsStoreNothing();
     void passwordChangeForgetsRememberedLogins();
@@ -172,13 +182,247 @@ void TestServerMembers::memberUpdate() {
     ServerClient other(*office.office);
     QVERIFY(other.login("lumo", "lumo"));
 
+    // The other client remembers the login; this one does too.
+    other.command("cooke8.cgi", "ckaku", {{"pass", "lumo"}, {"tomaru", "lumo"}});
+    QVERIFY(!other.command("cooke8.cgi", "cyomu")["passb"].isEmpty());
+    client.command("cooke8.cgi", "ckaku", {{"pass", "lumo"}, {"tomaru", "lumo"}});
+    // No new password: the other session goes on.
+    QCOMPARE(other.command(kKanri, "shibukobetu", {{"ango", "5678"}, {"sdata", "1001"}})["userid"], QString("lumo"));
+
     // A new password and login ID.
     a = client.command(kKanri, "shibhenkou",
                        updateFields(read, {{"uspass", ServerClient::md5("hikari7")}, {"userid", "lumo2"}}));
     QVERIFY2(!a.map.contains("error"), qPrintable(a.text()));
+    // The member's other session has ended and the remembered logins are gone;
+    // the session that changed the password goes on.
+    QCOMPARE(other.command(kKanri, "shibukobetu", {{"ango", "5678"}, {"sdata", "1001"}})["error"],
+             QString("ログインしてください"));
+    QCOMPARE(other.command("cooke8.cgi", "cyomu")["passb"], QString());
+    QCOMPARE(client.command(kKanri, "shibukobetu", {{"ango", "5678"}, {"sdata", "1001"}})["userid"],
+             QString("lumo2"));
+    QCOMPARE(client.command("cooke8.cgi", "cyomu")["passb"], QString());
     QVERIFY(!other.login("lumo", "lumo"));
     QVERIFY(!other.login("lumo2", "lumo"));
     QVERIFY(other.login("lumo2", "hikari7"));
+}
+
+// The member update takes what a member may change and keeps the rest as the
+// head office has it, whatever the request carries.
+void TestServerMembers::memberUpdateKeepsTheHeadOfficesFields() {
+    TestOffice office;
+    ServerClient client(*office.office);
+    QVERIFY(client.login());
+    const auto read = client.command(kKanri, "shibukobetu", {{"ango", "5678"}, {"sdata", "1001"}});
+    QMap<QString, QString> changes;
+    for (const char* k : {"uyobij", "uyobik", "uyobil", "uyobim", "uyobi1", "uyobi2", "uyobi5", "uyobi6",
+                          "uyobi7", "uyobi8", "uyobi9"})
+        changes.insert(QString::fromLatin1(k), QStringLiteral("changed"));
+    changes.insert("utanto", "新しい担当");
+    changes.insert("uyobig", "090-1111-2222");
+    Fields f = updateFields(read, changes);
+    f.append(qMakePair(QStringLiteral("pass_key"), QStringLiteral("x"))); // not a member field at all
+    const auto a = client.command(kKanri, "shibhenkou", f);
+    QVERIFY2(!a.map.contains("error"), qPrintable(a.text()));
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        if (it.value() == QLatin1String("changed"))
+            QCOMPARE(memberValue(*office.office, "lumo", it.key()), read[it.key()]);
+    QCOMPARE(memberValue(*office.office, "lumo", "utanto"), QString("新しい担当"));
+    QCOMPARE(memberValue(*office.office, "lumo", "uyobig"), QString("090-1111-2222"));
+    QVERIFY(client.login());
+
+    // The bank class follows the bank name, worked out by the head office.
+    const QString scheme = office->setting("velmaron", "ginmei");
+    const QString bank = scheme.left(scheme.indexOf(QStringLiteral("行")) + 1);
+    const QList<QPair<QString, QString>> banks{
+        {scheme, "2"}, {bank + QStringLiteral("北支店"), "1"}, {QStringLiteral("みどり信用金庫"), "0"}};
+    for (const auto& [name, cls] : banks) {
+        QVERIFY(!client.command(kKanri, "shibhenkou", updateFields(read, {{"uyobib", name}, {"uyobi5", "2"}}))
+                     .map.contains("error"));
+        QCOMPARE(memberValue(*office.office, "lumo", "uyobi5"), cls);
+    }
+}
+
+void TestServerMembers::sessionsEndWhenIdle() {
+    TestOffice office;
+    qint64 now = QDateTime::currentSecsSinceEpoch();
+    office->setClock([&now] { return now; });
+    ServerClient client(*office.office);
+    auto read = [&] { return client.command(kKanri, "shibukobetu", {{"ango", "5678"}, {"sdata", "1001"}}); };
+    QVERIFY(client.login());
+    // Used now and then, it lives on past eight hours.
+    for (int i = 0; i < 3; ++i) {
+        now += 7 * 3600;
+        QCOMPARE(read()["userid"], QString("lumo"));
+    }
+    // Left alone longer than eight hours, it is gone, and the client is told to drop the cookie.
+    now += 8 * 3600 + 1;
+    const auto a = read();
+    QCOMPARE(a["error"], QString("ログインしてください"));
+    QVERIFY2(a.setCookie.contains("kadensession=;"), a.setCookie);
+    // The limit is a setting of the site.
+    QVERIFY(office->setSetting("velmaron", "sessionidle", "600"));
+    QVERIFY(client.login());
+    now += 599;
+    QCOMPARE(read()["userid"], QString("lumo"));
+    now += 601;
+    QCOMPARE(read()["error"], QString("ログインしてください"));
+    // The setting stays inside.
+    QVERIFY(!client.command(kKanri, "setuyomu", {{"pdata", "1234"}, {"ango", "1234"}}).map.contains("sessionidle"));
+}
+
+// A session cookie works only with the client cookie it was opened for; both
+// stolen together work only until the session has gone idle.
+void TestServerMembers::sessionNeedsItsOwnClient() {
+    TestOffice office;
+    qint64 now = QDateTime::currentSecsSinceEpoch();
+    office->setClock([&now] { return now; });
+    ServerClient lumo(*office.office);
+    QVERIFY(lumo.login());
+    const QUrl base(office->baseAddress());
+    QNetworkCookie session, client;
+    for (const QNetworkCookie& c : lumo.network().cookieJar()->cookiesForUrl(base))
+        (c.name() == "kadensession" ? session : client) = c;
+    QVERIFY(!session.value().isEmpty() && !client.value().isEmpty());
+    QVERIFY(session.isSessionCookie());
+    QVERIFY(session.isHttpOnly());
+
+    ServerClient thief(*office.office);
+    thief.command("cooke8.cgi", "cyomu"); // a client of its own
+    thief.network().cookieJar()->setCookiesFromUrl({session}, base);
+    auto read = [](ServerClient& c) {
+        return c.command(kKanri, "shibukobetu", {{"ango", "5678"}, {"sdata", "1001"}});
+    };
+    QCOMPARE(read(thief)["error"], QString("ログインしてください"));
+
+    ServerClient copy(*office.office);
+    copy.network().cookieJar()->setCookiesFromUrl({session, client}, base);
+    QCOMPARE(read(copy)["userid"], QString("lumo"));
+    now += 8 * 3600 + 60;
+    QCOMPARE(read(copy)["error"], QString("ログインしてください"));
+    QCOMPARE(read(lumo)["error"], QString("ログインしてください"));
+}
+
+void TestServerMembers::unknownCookiesAreNotTaken() {
+    TestOffice office;
+    const QUrl base(office->baseAddress());
+    ServerClient lumo(*office.office);
+    QVERIFY(lumo.login());
+    QString clientId;
+    for (const QNetworkCookie& c : lumo.network().cookieJar()->cookiesForUrl(base))
+        if (c.name() == "kadenclient") clientId = QString::fromLatin1(c.value());
+    QCOMPARE(clientId.size(), 64);
+
+    // A session ID the server never handed out, with a genuine client.
+    ServerClient made(*office.office);
+    made.command("cooke8.cgi", "cyomu");
+    made.network().cookieJar()->setCookiesFromUrl(
+        {QNetworkCookie("kadensession", QByteArray(32, 'a'))}, base);
+    auto a = made.command(kKanri, "shibukobetu", {{"ango", "5678"}, {"sdata", "1001"}});
+    QCOMPARE(a["error"], QString("ログインしてください"));
+    QVERIFY(a.setCookie.contains("kadensession=;"));
+
+    // Client IDs the server never handed out, of the right shape or of the old one,
+    // are replaced by one of its own.
+    for (const QString& forged : {clientId.left(32) + QString(32, QLatin1Char('0')), QString(64, QLatin1Char('f')),
+                                  clientId.left(32)}) {
+        ServerClient c(*office.office);
+        c.network().cookieJar()->setCookiesFromUrl({QNetworkCookie("kadenclient", forged.toLatin1())}, base);
+        a = c.command("cooke8.cgi", "cyomu");
+        QVERIFY2(a.setCookie.startsWith("kadenclient="), qPrintable(forged));
+        QVERIFY(!a.setCookie.contains(forged.toLatin1()));
+    }
+    QVERIFY(lumo.command("cooke8.cgi", "cyomu").setCookie.isEmpty());
+}
+
+void TestServerMembers::eachLoginOpensAFreshSession() {
+    TestOffice office;
+    const QUrl base(office->baseAddress());
+    ServerClient client(*office.office);
+    auto sessionCookie = [&] {
+        for (const QNetworkCookie& c : client.network().cookieJar()->cookiesForUrl(base))
+            if (c.name() == "kadensession") return c;
+        return QNetworkCookie();
+    };
+    QVERIFY(client.login());
+    const QNetworkCookie first = sessionCookie();
+    const QString firstKey = client.pageKey();
+    QVERIFY(client.login());
+    const QNetworkCookie second = sessionCookie();
+    QVERIFY(!second.value().isEmpty());
+    QVERIFY(second.value() != first.value());
+    QVERIFY(client.pageKey() != firstKey);
+    QCOMPARE(client.command(kKanri, "shibukobetu", {{"ango", "5678"}, {"sdata", "1001"}})["userid"], QString("lumo"));
+    // The session the first login opened has ended with the second.
+    client.network().cookieJar()->setCookiesFromUrl({first}, base);
+    QCOMPARE(client.command(kKanri, "shibukobetu", {{"ango", "5678"}, {"sdata", "1001"}})["error"],
+             QString("ログインしてください"));
+    // The database holds no session ID, only a hash of one.
+    QSqlQuery q(office->database());
+    QVERIFY(q.exec("SELECT * FROM sessions"));
+    while (q.next())
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(!q.value(i).toString().contains(QString::fromLatin1(second.value())));
+}
+
+// Failed checks are counted per login ID and per client: after five, each
+// further one doubles the wait, and while a key waits every check is refused
+// at once, the right password too.
+void TestServerMembers::guessingIsThrottled() {
+    TestOffice office;
+    qint64 now = QDateTime::currentSecsSinceEpoch();
+    office->setClock([&now] { return now; });
+    auto check = [](ServerClient& c, const QString& id, const QString& password) {
+        return c.command(kKanri, "subpcheck",
+                         {{"sdata", ServerClient::md5(password)}, {"ango", "5678"}, {"idwa", id}});
+    };
+    const QString refused = QStringLiteral("ログインの失敗が続いたため");
+
+    // One login ID guessed at from ever new clients.
+    for (int i = 0; i < 5; ++i) {
+        ServerClient guesser(*office.office);
+        QCOMPARE(check(guesser, "lumo", QString("guess%1").arg(i))["passok"], QString("0"));
+    }
+    ServerClient owner(*office.office);
+    auto a = check(owner, "lumo", "lumo");
+    QVERIFY2(a["error"].startsWith(refused), qPrintable(a.text()));
+    QVERIFY(!a.map.contains("passok"));
+    // Other members are not held up.
+    QCOMPARE(check(owner, "sora", "sora")["passok"], QString("1"));
+    // The wait doubles with each failure after it: 1 s, then 2 s.
+    now += 1;
+    QCOMPARE(check(owner, "lumo", "wrong")["passok"], QString("0"));
+    now += 1;
+    QVERIFY(check(owner, "lumo", "lumo")["error"].startsWith(refused));
+    now += 1;
+    QCOMPARE(check(owner, "lumo", "lumo")["passok"], QString("1"));
+    // A success starts the count afresh.
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(check(owner, "lumo", "wrong")["passok"], QString("0"));
+    QVERIFY(check(owner, "lumo", "lumo")["error"].startsWith(refused));
+
+    // One client trying many login IDs, and cookie-less senders, wait too.
+    now += 3600 * 2;
+    ServerClient sprayer(*office.office);
+    sprayer.command("cooke8.cgi", "cyomu");
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(check(sprayer, QString("user%1").arg(i), "x")["passok"], QString("0"));
+    QVERIFY(check(sprayer, "sora", "sora")["error"].startsWith(refused));
+    ServerClient bystander(*office.office);
+    bystander.command("cooke8.cgi", "cyomu");
+    QCOMPARE(check(bystander, "sora", "sora")["passok"], QString("1"));
+    for (int i = 0; i < 5; ++i) {
+        ServerClient anonymous(*office.office); // a new client each time, no cookie of ours
+        QCOMPARE(check(anonymous, QString("anon%1").arg(i), "x")["passok"], QString("0"));
+    }
+    ServerClient cookieless(*office.office);
+    QVERIFY(check(cookieless, "sora", "sora")["error"].startsWith(refused));
+    QCOMPARE(check(bystander, "sora", "sora")["passok"], QString("1"));
+
+    // The longest wait is five minutes.
+    QCOMPARE(LoginThrottle::delayAfter(4), 0);
+    QCOMPARE(LoginThrottle::delayAfter(5), 1);
+    QCOMPARE(LoginThrottle::delayAfter(9), 16);
+    QCOMPARE(LoginThrottle::delayAfter(1000), 300);
 }
 
 void TestServerMembers::memberUpdateRefusalsStoreNothing_data() {
@@ -226,10 +470,12 @@ void TestServerMembers::passwordChangeForgetsRememberedLogins() {
     ServerClient shop(*office.office);
     ServerClient backOffice(*office.office);
     ServerClient neighbour(*office.office);
+    QVERIFY(shop.login());
+    QVERIFY(backOffice.login());
+    QVERIFY(neighbour.login("sora", "sora"));
     shop.command("cooke8.cgi", "ckaku", {{"tomaru", "lumo"}, {"pass", "lumo"}});
     backOffice.command("cooke8.cgi", "ckaku", {{"tomaru", "lumo"}, {"pass", "lumo"}});
     neighbour.command("cooke8.cgi", "ckaku", {{"tomaru", "sora"}, {"pass", "sora"}});
-    QVERIFY(shop.login());
     const auto read = shop.command(kKanri, "shibukobetu", {{"ango", "5678"}, {"sdata", "1001"}});
 
     // Without a new password the remembered pairs still hold.
