@@ -157,7 +157,7 @@ void TestServerBalance::billedFromContractsAndRefunds() {
              QString("total=0"));
 
     // The statement of March lists both contracts and the payment.
-    const auto page = sora.get(sora.sitePath("kakidashi8.cgi"), {{"command", "meisaihyouzi"},
+    const auto page = sora.signedGet(sora.sitePath("kakidashi8.cgi"), {{"command", "meisaihyouzi"},
                                                                  {"nendowa", "2024"},
                                                                  {"tukiwa", "3"},
                                                                  {"ango", "5678"},
@@ -175,7 +175,7 @@ void TestServerBalance::billedFromContractsAndRefunds() {
     QCOMPARE(pageFigures(html), expected);
 
     // May's statement credits the approved refund.
-    const QString may = sora.get(sora.sitePath("kakidashi8.cgi"), {{"command", "meisaihyouzi"},
+    const QString may = sora.signedGet(sora.sitePath("kakidashi8.cgi"), {{"command", "meisaihyouzi"},
                                                                    {"nendowa", "2024"},
                                                                    {"tukiwa", "5"},
                                                                    {"ango", "5678"},
@@ -231,7 +231,7 @@ void TestServerBalance::statementAgreesWithTheRow() {
             lumo.command(kNyukin, "kobetuzan", {{"nendowa", QString::number(y)}, {"kaiinidwa", "lumo"}});
         for (int n = 1; n <= 12; ++n) {
             const QString i = QString::number(n);
-            const auto page = lumo.get(lumo.sitePath("kakidashi8.cgi"), {{"command", "meisaihyouzi"},
+            const auto page = lumo.signedGet(lumo.sitePath("kakidashi8.cgi"), {{"command", "meisaihyouzi"},
                                                                          {"nendowa", QString::number(y)},
                                                                          {"tukiwa", i},
                                                                          {"ango", "5678"},
@@ -264,10 +264,15 @@ void TestServerBalance::statementRefusals_data() {
                                        << "lumo"
                                        << "2024"
                                        << "3" << 403;
+    // A page of a member nobody signed for is not there for the asking.
     QTest::newRow("unknown member") << "5678"
                                     << "nobody"
                                     << "2024"
-                                    << "3" << 404;
+                                    << "3" << 403;
+    QTest::newRow("unsigned") << "5678"
+                              << "lumo"
+                              << "2024"
+                              << "3" << 403;
     QTest::newRow("month 13") << "5678"
                               << "lumo"
                               << "2024"
@@ -290,12 +295,12 @@ void TestServerBalance::statementRefusals() {
     QFETCH(int, status);
     TestOffice office;
     ServerClient client(*office.office);
-    const auto page = client.get(client.sitePath("kakidashi8.cgi"), {{"command", "meisaihyouzi"},
-                                                                     {"nendowa", year},
-                                                                     {"tukiwa", month},
-                                                                     {"ango", ango},
-                                                                     {"idwa", idwa},
-                                                                     {"namewa", "x"}});
+    QVERIFY(client.login());
+    const Fields query{{"command", "meisaihyouzi"}, {"nendowa", year}, {"tukiwa", month},
+                       {"ango", ango},              {"idwa", idwa},    {"namewa", "x"}};
+    const auto page = QByteArray(QTest::currentDataTag()) == "unsigned"
+                          ? client.get(client.sitePath("kakidashi8.cgi"), query)
+                          : client.signedGet(client.sitePath("kakidashi8.cgi"), query);
     QCOMPARE(page.status, status);
     QVERIFY(!page.text().contains("id=\"seikyu\""));
 }
