@@ -84,12 +84,13 @@ ReplyText subpcheck(CommandContext& ctx) {
         passwords::Stored stored{q.value(4).toByteArray(), q.value(5).toByteArray(), q.value(6).toInt()};
         if (passwords::looksLikeDigest(digest) &&
             (tokenMatches(ctx, memberId, userid, digest) || passwords::matches(stored, digest))) {
+            const sessions::Opened opened = sessions::open(ctx.store, ctx.site, ctx.client, memberId, ctx.now);
+            ctx.openedSession = opened.cookie;
+            // After the last write: a transaction that turns writer runs again from the start.
             if (ctx.throttle) {
                 ctx.throttle->succeeded(loginKey);
                 ctx.throttle->succeeded(clientKey);
             }
-            const sessions::Opened opened = sessions::open(ctx.store, ctx.site, ctx.client, memberId, ctx.now);
-            ctx.openedSession = opened.cookie;
             r.add(QStringLiteral("passok"), QStringLiteral("1"));
             r.add(QStringLiteral("namedawa"), q.value(2).toString());
             r.add(QStringLiteral("idnowa"), q.value(1).toString());
@@ -105,6 +106,7 @@ ReplyText subpcheck(CommandContext& ctx) {
         r.add(QStringLiteral("passok"), QStringLiteral("0"));
         r.add(QStringLiteral("uyobih"), QString());
     }
+    // Counted after the last write (ending the old session), so once.
     if (ctx.throttle) {
         ctx.throttle->failed(loginKey, ctx.now);
         ctx.throttle->failed(clientKey, ctx.now);

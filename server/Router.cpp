@@ -87,7 +87,17 @@ Router::Router(Store& store, QString mailLogPath)
 Router::~Router() = default;
 
 void Router::setClock(std::function<qint64()> clock) {
+    QMutexLocker lock(&m_clockMutex);
     m_clock = std::move(clock);
+}
+
+qint64 Router::now() const {
+    std::function<qint64()> clock;
+    {
+        QMutexLocker lock(&m_clockMutex);
+        clock = m_clock;
+    }
+    return clock();
 }
 
 // A client ID is a random part and its MAC under the server's key: an ID the
@@ -121,7 +131,7 @@ HttpAnswer Router::handle(const HttpCall& call, ReceivedRequest* record) {
     const bool newClient = client.isEmpty();
     if (newClient) client = newClientId();
     const QString session = cookieValue(call, sessionCookieName);
-    const qint64 now = m_clock();
+    const qint64 now = this->now();
     SessionCookie sessionOut;
 
     record->path = call.path;

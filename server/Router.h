@@ -5,6 +5,7 @@
 #include "LoginThrottle.h"
 #include "ReceivedRequest.h"
 
+#include <QMutex>
 #include <functional>
 
 // Maps paths to the scripts, pages, mail script and postal-code service, and
@@ -39,6 +40,9 @@ private:
     Store& m_store;
     QString m_mailLogPath;
     QList<CommandEntry> m_table;
+    qint64 now() const;
+
+    mutable QMutex m_clockMutex; // requests run on worker threads
     std::function<qint64()> m_clock;
     QByteArray m_clientKey;
     LoginThrottle m_throttle;
