@@ -74,8 +74,10 @@ public:
             QCryptographicHash::hash(sitefill::password.toUtf8(), QCryptographicHash::Md5).toHex());
         HttpAnswer a = post(QStringLiteral("kadenkanri8.cgi"), QStringLiteral("subpcheck"),
                             {{"sdata", digest}, {"ango", sitefill::angoValue}, {"idwa", sitefill::largeLogin}});
+        // The client cookie and the session the login opened: both are sent back.
         for (const auto& h : a.headers)
-            if (h.first == "Set-Cookie") m_cookie = h.second.left(h.second.indexOf(';'));
+            if (h.first == "Set-Cookie")
+                m_cookie += (m_cookie.isEmpty() ? "" : "; ") + h.second.left(h.second.indexOf(';'));
         if (!a.body.contains("passok=1")) throw SetupFailure{QStringLiteral("the large member cannot log in")};
     }
 
