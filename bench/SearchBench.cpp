@@ -133,6 +133,8 @@ Fields listFields(const Request& r, int base) {
     const int imanen = year / 10 * 10;
     // In the first eight years of a decade the list covers the decade before too.
     const QString maenen = year % 10 < 8 ? QString::number(imanen - 10) : QString();
+    if (r.command == QLatin1String("subkakunintotal"))
+        return {{"ango", sitefill::angoValue}, {"userid", sitefill::largeLogin}};
     if (r.command == QLatin1String("kazuyomu"))
         return {{"ango", sitefill::angoValue}, {"idnowa", sitefill::largeLogin}, {"tannen", QString::number(year)},
                 {"imanen", QString::number(imanen)}, {"maenen", maenen}};
@@ -174,8 +176,9 @@ QList<QList<double>> timeOn(const QList<Site*>& sites, const Request& r, int bas
         if (a.status != 200 || a.body.contains("error="))
             throw SetupFailure{r.label + QStringLiteral(" refused: ") + QString::fromUtf8(a.body.left(200))};
         if (matches)
-            *matches << valueOf(a.body, r.command == QLatin1String("kazuyomu") ? QStringLiteral("kensutotal")
-                                                                               : QStringLiteral("maintotal"));
+            *matches << valueOf(a.body, r.command == QLatin1String("kazuyomu")          ? QStringLiteral("kensutotal")
+                                        : r.command == QLatin1String("subkakunintotal") ? QStringLiteral("htotal")
+                                                                                        : QStringLiteral("maintotal"));
     }
     for (int i = 0; i < runs; ++i)
         for (int s = 0; s < sites.size(); ++s) {
@@ -262,6 +265,7 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("product \"冷蔵庫\""), QStringLiteral("rirekikensakuyomu"), "hinme", "冷蔵庫"},
         {QStringLiteral("all contracts"), QStringLiteral("rirekiyomu"), "", ""},
         {QStringLiteral("counts"), QStringLiteral("kazuyomu"), "", ""},
+        {QStringLiteral("unconfirmed count"), QStringLiteral("subkakunintotal"), "", ""},
     };
 
     out(QString());
@@ -277,7 +281,7 @@ int main(int argc, char* argv[]) {
             const auto t = timeOn({s1.get(), s2.get()}, r, 0, runs, &matches);
             const Figures a = figures(t.at(0)), b = figures(t.at(1));
             const double ratio = b.median / a.median;
-            if (r.command != QLatin1String("kazuyomu")) worst = qMax(worst, ratio);
+            if (r.command.startsWith(QLatin1String("rireki"))) worst = qMax(worst, ratio);
             out(pad(r.label, 22) + pad(matches.join(QLatin1Char('/')), 15) + three(a) + three(b) +
                 QString::number(ratio, 'f', 2).rightJustified(8));
         }
@@ -288,7 +292,7 @@ int main(int argc, char* argv[]) {
             QStringLiteral("second block").rightJustified(22) + QStringLiteral("ratio").rightJustified(8));
         double worstCrossing = 0;
         for (const Request& r : requests) {
-            if (r.command == QLatin1String("kazuyomu")) continue;
+            if (!r.command.startsWith(QLatin1String("rireki"))) continue;
             // Both blocks timed in turn on the one site.
             QList<double> first, second;
             for (int i = 0; i < runs; ++i) {

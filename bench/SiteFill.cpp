@@ -66,7 +66,8 @@ QMap<QString, QString> makeContract(QRandomGenerator& g, const demo::Customer& c
         {"yobih", "0"},
         {"yobij", "0"},
         {"yobi1", g.bounded(5) == 0 ? "0" : "1"},
-        {"yobi5", "0"},
+        // The head office has not yet confirmed the last sixty days' contracts.
+        {"yobi5", on.daysTo(QDate::currentDate()) < 60 ? "1" : "0"},
         {"yobi6", QString::number(price / 200)},
         {"yobi7", "0"},
     };

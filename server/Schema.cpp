@@ -257,10 +257,16 @@ QStringList v10() {
     };
 }
 
+QStringList v11() {
+    // The main menu's count of unconfirmed contracts reads only those, not all
+    // of a large member's rows.
+    return {"CREATE INDEX contracts_unconfirmed ON contracts (member_id) WHERE yobi5 = '1'"};
+}
+
 } // namespace
 
 namespace schema {
 QList<QStringList> migrations() {
-    return {v1(), v2(), v3(), v4(), v5(), v6(), v7(), v8(), v9(), v10()};
+    return {v1(), v2(), v3(), v4(), v5(), v6(), v7(), v8(), v9(), v10(), v11()};
 }
 } // namespace schema
