@@ -5,6 +5,7 @@
 
 class LoginThrottle;
 
+#include <QHash>
 #include <QString>
 #include <functional>
 
@@ -34,6 +35,9 @@ struct CommandContext {
     LoginThrottle* throttle = nullptr; // failed password checks
     QString openedSession;             // set by a login: the new session cookie to hand out
     bool sessionEnded = false;         // set by a refused login: the cookie is to be cleared
+    // Password checks done in this request: a transaction that turns writer runs
+    // its command again, and the key derivation is the expensive part of a login.
+    QHash<QString, bool> passwordChecks;
 
     QString field(const QString& name) const { return fields.value(name); }
 };

@@ -82,8 +82,11 @@ ReplyText subpcheck(CommandContext& ctx) {
     if (!userid.isEmpty() && q.next()) {
         const qint64 memberId = q.value(0).toLongLong();
         passwords::Stored stored{q.value(4).toByteArray(), q.value(5).toByteArray(), q.value(6).toInt()};
-        if (passwords::looksLikeDigest(digest) &&
-            (tokenMatches(ctx, memberId, userid, digest) || passwords::matches(stored, digest))) {
+        const QString checkKey = QString::number(memberId) + QLatin1Char(':') + digest;
+        if (passwords::looksLikeDigest(digest) && !ctx.passwordChecks.contains(checkKey))
+            ctx.passwordChecks.insert(checkKey, tokenMatches(ctx, memberId, userid, digest) ||
+                                                    passwords::matches(stored, digest));
+        if (ctx.passwordChecks.value(checkKey, false)) {
             const sessions::Opened opened = sessions::open(ctx.store, ctx.site, ctx.client, memberId, ctx.now);
             ctx.openedSession = opened.cookie;
             // After the last write: a transaction that turns writer runs again from the start.

@@ -233,7 +233,7 @@ HttpAnswer Router::runScript(const QString& site, const QString& script, const Q
     // Every request ends with end=end: a body cut short must not store half a record.
     if (fields.value(QStringLiteral("end")) != QLatin1String("end")) return errorAnswer(reasons::truncated);
 
-    CommandContext ctx{m_store, site, client, fields, {}, now, session, newClient, &m_throttle, {}, false};
+    CommandContext ctx{m_store, site, client, fields, {}, now, session, newClient, &m_throttle, {}, false, {}};
     try {
         const ReplyText reply = m_store.transaction([&] {
             ctx.member = sessions::find(m_store, site, client, session, now).member;
