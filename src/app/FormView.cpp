@@ -114,7 +114,15 @@ void FormBinder::dropUnplacedLabels() {
     for (auto it = m_labels.begin(); it != m_labels.end();) {
         QLabel* l = it->data();
         if (l && !(l->parentWidget() && inLayout(l->parentWidget()->layout(), l))) {
-            delete l;
+            // A screen reader names a list by its label, not by its name:
+            // the list keeps its label, unseen, beside it.
+            QWidget* w = widget(it.key());
+            if (qobject_cast<QComboBox*>(w) && w->parentWidget()) {
+                l->setParent(w->parentWidget());
+                l->hide();
+            } else {
+                delete l;
+            }
             it = m_labels.erase(it);
         } else {
             ++it;
@@ -142,6 +150,11 @@ int FormBinder::windowY(QWidget* w) const {
 void FormBinder::bind(QWidget* w, const FieldSpec& s) {
     m_widgets.insert(s.name, w);
     const QString name = s.name;
+    // A screen reader names a field by its label; a button or check box
+    // already says its own text.
+    if (w->accessibleName().isEmpty() && !s.label.isEmpty() && s.kind != FieldKind::button &&
+        s.kind != FieldKind::check && s.kind != FieldKind::label)
+        w->setAccessibleName(s.label);
     if (s.imeOff) {
         w->setAttribute(Qt::WA_InputMethodEnabled, false);
         w->setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
@@ -154,7 +167,9 @@ void FormBinder::bind(QWidget* w, const FieldSpec& s) {
                 QRegularExpression(QStringLiteral("[%1]*").arg(s.allowed)), e));
         if (s.maxLength > 0)
             e->setMaxLength(s.maxLength);
-        connect(e, &QLineEdit::textEdited, this, [this, name](const QString& t) {
+        // Any change that is not the binder's own counts as the user's: text
+        // set by an assistive tool arrives without a key press.
+        connect(e, &QLineEdit::textChanged, this, [this, name](const QString& t) {
             if (!m_updating)
                 m_fields->userEdit(name, t);
         });

@@ -23,8 +23,9 @@ const FormTable& ContractListScreen::formTable() {
         FormTable f;
         // The six searches take the focus in this order.
         lists::addSearches(f, lists::searchKinds());
-        f << form::list(kProductCombo, QString(), 16) << form::list(kDecadeCombo, QStringLiteral("年代"), 8)
-          << form::list(kYearCombo, QStringLiteral("年"), 8) << form::list(kMonthCombo, QStringLiteral("月"), 13);
+        f << form::list(kProductCombo, QStringLiteral("検索用の商品名"), 16)
+          << form::list(kDecadeCombo, QStringLiteral("年代"), 8) << form::list(kYearCombo, QStringLiteral("年"), 8)
+          << form::list(kMonthCombo, QStringLiteral("月"), 13);
         for (const char* name : {"hyouzi", "kensu", "tankensu", "tnenw", "tnenwb", "yobif", "tukix",
                                  "kenskuhyouzi", "hyouzix", "hyouziy"})
             f << form::label(QLatin1String(name));

@@ -38,6 +38,7 @@ ServerMessageView::ServerMessageView(ServerMessagePanel* panel, QWidget* parent)
 
     m_area = new QTextBrowser(card);
     m_area->setObjectName(QStringLiteral("hyouzi"));
+    m_area->setAccessibleName(heading->text());
     m_area->setOpenLinks(false);
     m_area->setMinimumHeight(220);
     lay->addWidget(m_area, 1);
