@@ -16,6 +16,7 @@ hangs (the whole run is bounded in time).
 """
 
 import argparse
+import ctypes
 import os
 import shutil
 import signal
@@ -74,7 +75,46 @@ def start(cmd, env, log, **kw):
                             start_new_session=True, **kw)
 
 
+def own_children():
+    me = str(os.getpid())
+    out = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                if fields[1] == me:
+                    out.append(int(entry))
+            except (OSError, IndexError):
+                pass
+    return out
+
+
+def reap_orphans():
+    """Stops and reaps what the helpers left behind (the buses fork their
+    own processes, which come to this process when their parent ends)."""
+    end = time.monotonic() + 10
+    while time.monotonic() < end:
+        try:
+            while os.waitpid(-1, os.WNOHANG)[0] > 0:
+                pass
+        except ChildProcessError:
+            return
+        left = own_children()
+        if not left:
+            return
+        for pid in left:
+            try:
+                os.kill(pid, signal.SIGTERM if time.monotonic() < end - 5 else signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        time.sleep(0.2)
+
+
 def run(args):
+    # Orphans of the helpers come to this process, which stops and reaps them.
+    PR_SET_CHILD_SUBREAPER = 36
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
     for tool in ("Xvfb", "dbus-daemon"):
         if not shutil.which(tool):
             print(f"runner: {tool} is missing (scripts/install-deps installs it)", file=sys.stderr)
@@ -168,6 +208,7 @@ def run(args):
     finally:
         for name, p in reversed(procs):
             stop(p, name)
+        reap_orphans()
         if status != 0:
             for name, f in logs.items():
                 f.seek(0)
@@ -187,7 +228,10 @@ class Journey:
     """The client as AT-SPI shows it: controls found by role and name only."""
 
     def __init__(self):
+        import warnings
         import gi
+        # get_action_name is the only name call that this version offers.
+        warnings.simplefilter("ignore", DeprecationWarning)
         gi.require_version("Atspi", "2.0")
         from gi.repository import Atspi, GLib
         self.Atspi = Atspi
@@ -271,7 +315,7 @@ class Journey:
 
     def act(self, node, action):
         for i in range(node.get_n_actions()):
-            if self.Atspi.Action.get_name(node, i) == action:
+            if node.get_action_name(i) == action:
                 return node.do_action(i)
         raise JourneyError(f"'{node.get_name()}' offers no {action}")
 
