@@ -1,4 +1,5 @@
 #include "net/FormPairs.h"
+#include "net/PageSigner.h"
 #include "net/ReplyMap.h"
 
 #include <QTest>
@@ -48,6 +49,21 @@ private Q_SLOTS:
     void urlFields() {
         const QUrl u = urlWithFields("http://h/k/kakidashi8.cgi", {{"command", "x"}, {"q", "a&b=c%"}});
         QCOMPARE(u.toString(QUrl::FullyEncoded), QStringLiteral("http://h/k/kakidashi8.cgi?command=x&q=a%26b%3Dc%25"));
+    }
+
+    // The page signature, worked out apart from this code: HMAC-SHA256 over
+    // login ID, time stamp and the encoded fields. Without a key the page
+    // address is left as it was, for a head office that hands out none.
+    void pageSignature() {
+        const FormPairs fields = {{"command", "kaiinkeiyakuen"}, {"idwa", "lumo"}, {"namaewa", QStringLiteral("ルモ&電器 本店")}};
+        const FormPairs out = PageSigner::sign(fields, "lumo", "k3y", 1700000000);
+        QCOMPARE(out.size(), fields.size() + 2);
+        QCOMPARE(out.mid(0, fields.size()), fields);
+        QCOMPARE(out.at(3), (QPair<QString, QString>{"syomeitoki", "1700000000"}));
+        QCOMPARE(out.at(4), (QPair<QString, QString>{"syomei", "72b46d2b6470dbbcd5906d28bd8245b0eb58c0c07016a1efc8c4ef25711a5d98"}));
+        QVERIFY(PageSigner::sign(fields, "lumo", "k3y", 1700000001).at(4) != out.at(4));
+        QVERIFY(PageSigner::sign(fields, "sora", "k3y", 1700000000).at(4) != out.at(4));
+        QCOMPARE(PageSigner::sign(fields, "lumo", QString(), 1700000000), fields);
     }
 };
 
