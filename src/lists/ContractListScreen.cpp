@@ -90,9 +90,20 @@ Values ContractListScreen::handOverValues() const {
     return v;
 }
 
-void ContractListScreen::childFinished(Screen* child, const Outcome&) {
-    // Whatever a child changed, the list reads its page again.
-    if (child->instanceName() == QLatin1String("kakuninmc")) enter(State::myomi);
+void ContractListScreen::childFinished(Screen* child, const Outcome& outcome) {
+    const QString& name = child->instanceName();
+    if (name != QLatin1String("kakuninmc") && name != QLatin1String("modoshimc") &&
+        name != QLatin1String("haraikakuninmc"))
+        return;
+    // The refund history's top button closes this list with it.
+    if (outcome.values.value(QStringLiteral("to")) == QLatin1String("top")) {
+        clearReply();
+        closeToMenu();
+        return;
+    }
+    // A screen that found nothing to show changed nothing; after any other
+    // the list reads its page again (a filed claim, a refund approved meanwhile).
+    if (outcome.kind != Outcome::Kind::cancelled) enter(State::myomi);
 }
 
 void ContractListScreen::start() {

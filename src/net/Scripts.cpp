@@ -22,9 +22,16 @@ QString scriptOf(const QString& command) {
         {QStringLiteral("rirekikensakuyomu"), QStringLiteral("kakidashix8.cgi")},
         {QStringLiteral("keiyakukobetuyomu"), QStringLiteral("kakidashix8.cgi")},
         {QStringLiteral("subkakunintotal"), QStringLiteral("kakidashix8.cgi")},
+        // refund claims: part names and repair contents, the history of a contract, one claim
+        {QStringLiteral("buhinyomu"), QStringLiteral("kadenkanri8.cgi")},
+        {QStringLiteral("kaiinbuhinyomu"), QStringLiteral("kadenkanri8.cgi")},
+        {QStringLiteral("haraiyomu"), QStringLiteral("kakidashix8.cgi")},
+        {QStringLiteral("haraikobetuyomu"), QStringLiteral("kakidashix8.cgi")},
+        {QStringLiteral("kariharaikobetuyomu"), QStringLiteral("kakidashix8.cgi")},
         // storing commands
         {QStringLiteral("keiyakutouroku"), QStringLiteral("keisansyori8.cgi")},
         {QStringLiteral("hatukeiyaku"), QStringLiteral("keisansyori8.cgi")},
+        {QStringLiteral("kaiinharaitouroku"), QStringLiteral("keisansyori28.cgi")},
     };
     return scripts.value(command);
 }

@@ -13,6 +13,9 @@
 #include "lists/WriteOut.h"
 #include "menu/MainMenuScreen.h"
 #include "menu/MainMenuView.h"
+#include "refunds/RefundDetailScreen.h"
+#include "refunds/RefundFormView.h"
+#include "refunds/RefundRegistrationScreen.h"
 
 // A feature screen is one line here (and its includes).
 
@@ -33,6 +36,8 @@ const Catalog& catalog() {
         {"haraihtmlcm", "mainmc", C::screen<RefundWriteOutScreen>()},
         {"keiyakumc", "ichiranmc", C::screen<ContractWriteOutScreen>()},
         {"haraihtmlcm", "ichiranmc", C::screen<RefundWriteOutScreen>()},
+        {"modoshimc", "ichiranmc", C::screen<RefundRegistrationScreen>(),
+         C::view<RefundRegistrationView, RefundRegistrationScreen>()},
     };
     return entries;
 }

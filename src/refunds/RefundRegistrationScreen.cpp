@@ -1,0 +1,249 @@
+#include "RefundRegistrationScreen.h"
+
+#include "RefundForm.h"
+#include "RefundRecord.h"
+#include "app/App.h"
+
+namespace kaden {
+
+namespace {
+
+constexpr quint32 kFiledRgb = 0x009900;
+
+const QString kMissing =
+    QStringLiteral("ファイルが存在しません。\r問題が発生した可能性があります、管理者に連絡下さい。");
+
+} // namespace
+
+RefundRegistrationScreen::RefundRegistrationScreen(App* app, Screen* list)
+    : StateScreen(QStringLiteral("modoshimc"), app, list),
+      m_computation(RefundReach::registration(), [app](const QString& k) { return app->setuyomu(k); }),
+      m_parts(RefundPicker::parts(RefundReach::registration())),
+      m_repairs(RefundPicker::repairs(RefundReach::registration())) {
+    connect(&fields, &Fields::pressed, this, &RefundRegistrationScreen::onPressed);
+    connect(&fields, &Fields::chosen, this, &RefundRegistrationScreen::onChosen);
+}
+
+const FormTable& RefundRegistrationScreen::formTable() {
+    static const FormTable t = refundform::table(RefundReach::registration(), {QStringLiteral("申請する"), {}});
+    return t;
+}
+
+QString RefundRegistrationScreen::notStoredText() {
+    return QStringLiteral("払戻し申請は登録されませんでした。");
+}
+
+QString RefundRegistrationScreen::outcomeUnknownText() {
+    return QStringLiteral("払戻し申請が登録されたかどうか確かめられませんでした。\r"
+                          "この契約の払戻履歴で確かめてから、登録されていなければもう一度申請してください。");
+}
+
+QString RefundRegistrationScreen::filedText() {
+    return QStringLiteral("払戻し申請登録は無事に終了しました");
+}
+
+void RefundRegistrationScreen::notice(const QString& text, quint32 rgb) {
+    app()->gaid(text, rgb, app()->noticeY());
+}
+
+void RefundRegistrationScreen::start() {
+    if (idle()) enter(State::opening);
+}
+
+void RefundRegistrationScreen::close() {
+    if (!idle()) enter(State::idle);
+}
+
+void RefundRegistrationScreen::onEnter(State s) {
+    switch (s) {
+    case State::idle:
+        Screen::close();
+        break;
+    case State::opening: {
+        // Shown once the contract is in; the list is busy from here on.
+        setActive(true);
+        dame = 0;
+        setParentBusy(true);
+        App* a = app();
+        kotoshi = a->setuyomu(QStringLiteral("year"));
+        startnen = a->setuyomu(QStringLiteral("startnen"));
+        ango = a->setuyomu(QStringLiteral("ango"));
+        idnowa = handedOver(QStringLiteral("idnowa"));
+        nenwa = handedOver(QStringLiteral("nenwa"));
+        tukiwa = handedOver(QStringLiteral("tukiwa"));
+        namedawa = handedOver(QStringLiteral("namedawa"));
+        kaiinidwa = handedOver(QStringLiteral("kaiinidwa"));
+        m_computation.selector().reset();
+        m_contract.clear();
+        request(QStringLiteral("buhinyomu"));
+        if (send())
+            setStateValue(int(State::loop));
+        else
+            finish({Outcome::Kind::cancelled}); // the channel has said so
+        break;
+    }
+    case State::loop:
+    case State::kobetuloop:
+    case State::loop2:
+        break;
+    case State::stopmae:
+        dame = 0;
+        setShown(true);
+        Q_EMIT changed();
+        break;
+    case State::touroku: {
+        dame = 1;
+        // "=" shows as "＝" from now on; the record sends "&" as "＆" too.
+        RefundComputation::markFreeTexts(fields);
+        request(QStringLiteral("kaiinharaitouroku"));
+        for (const auto& [name, value] : claimPairs())
+            channel.add(name, value);
+        if (send())
+            setStateValue(int(State::loop2));
+        else
+            enter(State::stopmae); // not sent: the entries stay for another try
+        break;
+    }
+    case State::owari:
+        finish({Outcome::Kind::stored});
+        break;
+    }
+}
+
+void RefundRegistrationScreen::tick() {
+    const State s = state();
+    if (s != State::loop && s != State::kobetuloop && s != State::loop2) return;
+    const Channel::Wait w = channel.wait();
+    if (w == Channel::Wait::pending) return;
+
+    if (s == State::loop2) {
+        if (w == Channel::Wait::reply) {
+            notice(filedText(), kFiledRgb);
+            enter(State::owari);
+            return;
+        }
+        // Refused or lost on the way: never reported as filed, never sent
+        // again by itself; the form comes back with every entry.
+        reportNotStored({notStoredText(), outcomeUnknownText()}, w, app()->noticeY());
+        enter(State::stopmae);
+        return;
+    }
+
+    // The two reads: without them there is nothing to file against.
+    if (w == Channel::Wait::refused) notice(channel.refusal(), kRefundRefusedRgb);
+    if (w != Channel::Wait::reply) {
+        finish({Outcome::Kind::cancelled});
+        return;
+    }
+    if (s == State::loop) {
+        const auto mapyomu = [this](const QString& k) { return channel.mapyomu(k); };
+        m_parts.setFromReply(mapyomu, QStringLiteral("total"), QStringLiteral("zyumoku"));
+        m_repairs.setFromReply(mapyomu, QStringLiteral("syuuritotal"), QStringLiteral("syuuri"));
+        request(QStringLiteral("keiyakukobetuyomu"));
+        channel.add(QStringLiteral("idnowa"), idnowa);
+        channel.add(QStringLiteral("nenwa"), nenwa);
+        channel.add(QStringLiteral("tukiwa"), tukiwa);
+        if (send())
+            setStateValue(int(State::kobetuloop));
+        else
+            finish({Outcome::Kind::cancelled});
+        return;
+    }
+    if (channel.mapyomu(QStringLiteral("tname")).isEmpty()) {
+        notice(kMissing, kRefundRefusedRgb);
+        finish({Outcome::Kind::cancelled});
+        return;
+    }
+    m_contract = channel.mapw;
+    fillForm();
+    enter(State::stopmae);
+}
+
+GuaranteeSource RefundRegistrationScreen::guaranteeSource() const {
+    GuaranteeSource g;
+    g.kinga = contract(QStringLiteral("kinga"));
+    g.yobih = contract(QStringLiteral("yobih"));
+    return g;
+}
+
+void RefundRegistrationScreen::fillForm() {
+    for (const QString& f : refundform::contractFields())
+        fields.set(f, contract(f));
+    fields.set(QStringLiteral("kanri"), namedawa);
+    fields.set(QStringLiteral("sibid"), kaiinidwa);
+    fields.set(QStringLiteral("yobihx"), m_computation.remainingGuarantee(guaranteeSource()));
+
+    App* a = app();
+    // The application date starts at the server's date, the repair request at its year.
+    fields.set(QStringLiteral("hayobim"), kotoshi);
+    fields.set(QStringLiteral("hayobi8"), kotoshi);
+    fields.set(QStringLiteral("hayobin"), a->setuyomu(QStringLiteral("mon")));
+    fields.set(QStringLiteral("hayobio"), a->setuyomu(QStringLiteral("mday")));
+    fields.set(QStringLiteral("hayobi9"), QString());
+    fields.set(QStringLiteral("hayobik"), QString());
+    for (const char* name : {"hayobii", "hayobij", "hayobi1", "hayobi2", "hayobip", "hayobi5", "hayobiq", "hayobi3"})
+        fields.set(QLatin1String(name), QStringLiteral("0"));
+    for (const QString& name : RefundComputation::freeTextFields())
+        fields.set(name, QString());
+
+    fields.setItems(QStringLiteral("zyumokucombo"), m_parts.labels());
+    fields.setItems(QStringLiteral("syuuricombo"), m_repairs.labels());
+    fields.setIndex(QStringLiteral("zyumokucombo"), 0);
+    fields.setIndex(QStringLiteral("syuuricombo"), 0);
+    refundform::fillDateLists(fields, kotoshi, startnen);
+}
+
+QList<QPair<QString, QString>> RefundRegistrationScreen::claimPairs() const {
+    App* a = app();
+    refund::ClaimSources s;
+    s.form = [this](const QString& k) { return fields.value(k); };
+    s.contract = [this](const QString& k) { return contract(k); };
+    s.setting = [a](const QString& k) { return a->setuyomu(k); };
+    s.member = [a](const QString& k) { return a->member(k); };
+    s.ddottisyuri = m_computation.selector().ddottisyuri();
+    s.kanriname = a->kanriname;
+    return refund::claimPairs(s);
+}
+
+void RefundRegistrationScreen::submit() {
+    // Only from the form: a second press while a claim is on its way would file it twice.
+    if (state() != State::stopmae || dame != 0) return;
+    const QString refusal = m_computation.registerCheck(fields, kotoshi, app()->setuyomu(QStringLiteral("mon")),
+                                                        guaranteeSource());
+    if (!refusal.isEmpty()) {
+        notice(refusal, kRefundRefusedRgb);
+        Q_EMIT changed();
+        return;
+    }
+    enter(State::touroku);
+}
+
+void RefundRegistrationScreen::onPressed(const QString& name, int pointerY) {
+    if (state() != State::stopmae) return;
+    if (pointerY >= 0) app()->pointerY = pointerY;
+    if (name == QLatin1String("keisanbutton")) {
+        const QString refusal = m_computation.tesukeisan(fields);
+        if (!refusal.isEmpty()) notice(refusal, kRefundRefusedRgb);
+    } else if (name == QLatin1String("makerbutton") || name == QLatin1String("hanbaibutton")) {
+        m_computation.pressRepairType(name == QLatin1String("makerbutton") ? RepairType::maker : RepairType::store,
+                                      fields);
+        Q_EMIT changed();
+    } else if (name == QLatin1String("jikkoubutton")) {
+        submit();
+    } else if (name == QLatin1String("cancelbutton")) {
+        if (dame == 0) finish({Outcome::Kind::closed});
+    }
+}
+
+void RefundRegistrationScreen::onChosen(const QString& name, int index) {
+    if (state() != State::stopmae) return;
+    const bool busy = dame != 0;
+    if (name == QLatin1String("zyumokucombo"))
+        m_parts.choose(index, fields, busy);
+    else if (name == QLatin1String("syuuricombo"))
+        m_repairs.choose(index, fields, busy);
+    else if (!busy)
+        pickers::copyChoice(fields, refundform::dateCopies(), name, index);
+}
+
+} // namespace kaden

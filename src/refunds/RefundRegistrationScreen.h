@@ -1,0 +1,66 @@
+#pragma once
+#include "RefundComputation.h"
+#include "app/FormTable.h"
+#include "app/Screen.h"
+#include "net/ReplyMap.h"
+#include "util/Export.h"
+
+namespace kaden {
+
+// Refund claim registration `modoshimc`, a child of the contract list: a
+// store files a claim for a repair of a product under one of its contracts.
+// Reads the part names and repair contents (`buhinyomu`) and the contract
+// (`keiyakukobetuyomu`), lets the clerk describe the repair, its costs and
+// dates, computes the refund amount, checks it and files the claim with
+// `kaiinharaitouroku`. Started with the row's idnowa, nenwa, tukiwa,
+// namedawa and the list's kaiinidwa; finishes `stored` after a filed claim,
+// `closed` from the cancel button (the list reads its page again after
+// both) and `cancelled` when there was no contract to show.
+class KADEN_EXPORT RefundRegistrationScreen : public StateScreen<RefundRegistrationScreen> {
+    Q_OBJECT
+public:
+    enum class State { idle, opening, loop, kobetuloop, stopmae, touroku, loop2, owari };
+    Q_ENUM(State)
+
+    RefundRegistrationScreen(App* app, Screen* list);
+
+    void start() override;
+    void close() override;
+
+    static const FormTable& formTable();
+
+    RefundComputation& computation() { return m_computation; }
+    const RefundPicker& partsPicker() const { return m_parts; }
+    const RefundPicker& repairPicker() const { return m_repairs; }
+    // The contract record as read, and the pairs of the claim the form would file now.
+    QString contract(const QString& key) const { return mapLookup(m_contract, key); }
+    QList<QPair<QString, QString>> claimPairs() const;
+
+    // Working values.
+    QString kotoshi, startnen, ango, idnowa, nenwa, tukiwa, namedawa, kaiinidwa;
+
+    // The notices of a claim that was not filed.
+    static QString notStoredText();
+    static QString outcomeUnknownText();
+    static QString filedText();
+
+protected:
+    friend StateScreen;
+    void onEnter(State s);
+    void tick() override;
+
+private:
+    void onPressed(const QString& name, int pointerY);
+    void onChosen(const QString& name, int index);
+    void fillForm();
+    void submit();
+    void notice(const QString& text, quint32 rgb);
+    GuaranteeSource guaranteeSource() const;
+
+    RefundComputation m_computation;
+    RefundPicker m_parts;
+    RefundPicker m_repairs;
+    ReplyMap m_contract;
+};
+
+} // namespace kaden

@@ -1,0 +1,167 @@
+#pragma once
+// A logged-in store with one contract of its own, and the refund screens
+// driven through their widgets: the contract list's rows open them as a
+// clerk would. The client talks to the stand-in through a fault server that
+// passes everything on until a test tells it otherwise.
+#include "../lists/ListFixture.h"
+#include "FaultServer.h"
+
+#include "Admin.h"
+#include "app/NoticeView.h"
+#include "app/ScreenView.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace kaden::test {
+
+using DbRow = QMap<QString, QString>;
+
+class RefundFixture : public ListFixture {
+public:
+    // The shop's calendar and the refund settings: 20 June 2025, 10 % tax
+    // rounded half up, 1000 yen for a maker repair, 500 for a store repair.
+    static QMap<QString, QString> settings() {
+        return {{"year", "2025"},    {"mon", "6"},      {"mday", "20"},         {"startnen", "2020"},
+                {"syouhizei", "1"},  {"maetime", "1"},  {"syouhizeiritu", "10"}, {"zenzituseigen", "1000"},
+                {"csvmainsaki", "500"}};
+    }
+
+    RefundFixture() : ListFixture(settings()), faults(server.address()) {
+        // The contract claimed against: price 100000, 20000 refunded once.
+        contractId = add({QStringLiteral("払戻 一郎"), QStringLiteral("RF-1")});
+        client.reset();
+        client = std::make_unique<Client>(home, faults.address(), true);
+        QApplication::setActiveWindow(client->window());
+    }
+
+    // The list of the contracts found by the customer name.
+    bool searchContract() {
+        if (list()->state() == ContractListScreen::State::list) {
+            press(QStringLiteral("modorubutton"));
+            if (!waitFor(ContractListScreen::State::form)) return false;
+        }
+        type(QStringLiteral("namaex"), QStringLiteral("払戻"));
+        press(QStringLiteral("namaebutton"));
+        return waitFor(ContractListScreen::State::list);
+    }
+    ListRowView* row(int n) { return view()->rows()->row(n); }
+
+    // The view of a screen by instance name, and a control of its own form.
+    ScreenView* screenView(const QString& screen) { return client->window()->findChild<ScreenView*>(screen); }
+    template <class W = QWidget> W* control(const QString& screen, const QString& name) {
+        ScreenView* v = screenView(screen);
+        if (!v) return nullptr;
+        for (W* w : v->findChildren<W*>(name)) {
+            QWidget* p = w->parentWidget();
+            while (p && !qobject_cast<ScreenView*>(p))
+                p = p->parentWidget();
+            if (p == v) return w;
+        }
+        return nullptr;
+    }
+    QString shown(const QString& screen, const QString& name) {
+        auto* e = control<QLineEdit>(screen, name);
+        return e ? e->text() : QStringLiteral("<no field %1>").arg(name);
+    }
+    // A press with the mouse on a control the clerk can see and use.
+    static bool click(QWidget* w) {
+        if (!w || !w->isVisible() || !w->isEnabled()) {
+            qWarning("cannot click %s (visible %d enabled %d)", w ? qPrintable(w->objectName()) : "a missing control", w && w->isVisible(), w && w->isEnabled());
+            for (QWidget* p = w; p; p = p->parentWidget()) qWarning("  %s %s hidden=%d", p->metaObject()->className(), qPrintable(p->objectName()), p->isHidden());
+            return false;
+        }
+        QTest::mouseClick(w, Qt::LeftButton);
+        return true;
+    }
+    bool click(const QString& screen, const QString& name) { return click(control<QWidget>(screen, name)); }
+    // Clicks into a field, selects what it holds and types over it.
+    bool typeOver(const QString& screen, const QString& name, const QString& text) {
+        auto* e = control<QLineEdit>(screen, name);
+        if (!click(e)) return false;
+        e->selectAll();
+        if (text.isEmpty()) {
+            QTest::keyClick(e, Qt::Key_Delete);
+            return true;
+        }
+        typeText(e, text);
+        return e->text() == text;
+    }
+    // Steps down a closed list with the keyboard to item `index`.
+    bool choose(const QString& screen, const QString& name, int index) {
+        auto* combo = control<QComboBox>(screen, name);
+        if (!combo || !combo->isVisible() || index >= combo->count()) return false;
+        // From the item shown: every item passed on the way is chosen too.
+        combo->setFocus(Qt::TabFocusReason);
+        while (combo->currentIndex() < index)
+            QTest::keyClick(combo, Qt::Key_Down);
+        while (combo->currentIndex() > index)
+            QTest::keyClick(combo, Qt::Key_Up);
+        return combo->currentIndex() == index;
+    }
+    bool choose(const QString& screen, const QString& name, const QString& item) {
+        auto* combo = control<QComboBox>(screen, name);
+        return combo && choose(screen, name, combo->findText(item));
+    }
+    // The notice box closed with its OK button.
+    bool closeNotices() {
+        App& a = client->app();
+        for (NoticeBox* box : {&a.gaidmc(), &a.gaidxmc()})
+            if (box->isVisible()) {
+                auto* v = client->window()->findChild<NoticeView*>(box->instanceName());
+                if (!v || !click(v->okButton())) return false;
+            }
+        return client->stepUntil([&a] { return !a.gaidmc().isVisible() && !a.gaidxmc().isVisible(); });
+    }
+
+    // Rows of a table of the head office, by field name.
+    QList<DbRow> rows(const QString& sql) {
+        QSqlQuery q(server.office().database());
+        QList<DbRow> out;
+        if (!q.exec(sql)) {
+            qWarning("%s", qPrintable(sql));
+            return out;
+        }
+        while (q.next()) {
+            DbRow r;
+            for (int i = 0; i < q.record().count(); ++i)
+                r.insert(q.record().fieldName(i), q.value(i).toString());
+            out.append(r);
+        }
+        return out;
+    }
+    DbRow contractRow() {
+        return rows(QStringLiteral("SELECT * FROM contracts WHERE id = %1").arg(contractId)).value(0);
+    }
+    QList<DbRow> applications() {
+        return rows(QStringLiteral("SELECT * FROM refund_applications WHERE contract_id = %1 ORDER BY id")
+                        .arg(contractId));
+    }
+    QList<DbRow> refunds() {
+        return rows(QStringLiteral("SELECT * FROM refunds WHERE contract_id = %1 ORDER BY id").arg(contractId));
+    }
+    void sql(const QString& statement) {
+        QSqlQuery q(server.office().database());
+        if (!q.exec(statement)) qWarning("%s", qPrintable(statement));
+    }
+    // The head office's admin command on the same database.
+    int admin(const QStringList& args) {
+        return admin::run(QStringList{"kaden-server", "--db", server.dbPath(), "--site", "velmaron"} + args);
+    }
+
+    FaultServer faults;
+    qint64 contractId = 0;
+};
+
+// Every expected field of a stored row, all differences reported at once.
+inline QString differences(const DbRow& row, const QList<QPair<QString, QString>>& expected) {
+    QStringList out;
+    for (const auto& [name, value] : expected)
+        if (row.value(name) != value)
+            out << QStringLiteral("%1: stored \"%2\", expected \"%3\"").arg(name, row.value(name), value);
+    return out.join(QStringLiteral("; "));
+}
+
+} // namespace kaden::test
