@@ -77,8 +77,8 @@ bool RowListScreen::takeListReply(Channel::Wait outcome, bool first) {
     else
         list.takeBlock(blockTotal, all);
     if (list.total < 1) {
-        app()->gaid(noDataText(), first ? kEmptyFirstReadRgb : kEmptyRereadRgb,
-                    app()->noticeY());
+        if (showsEmptyRead(first)) return true;
+        app()->gaid(noDataText(), emptyReadRgb(first), app()->noticeY());
         return false;
     }
     return true;

@@ -83,6 +83,10 @@ protected:
     virtual void readStarting() {}
     // The list view is shown: its header.
     virtual void showListHeader() {}
+    // A read without records: shown as an empty list without a notice
+    // (true), or told with the notice "no data" in `rgb` (false).
+    virtual bool showsEmptyRead(bool first) const { Q_UNUSED(first); return false; }
+    virtual quint32 emptyReadRgb(bool first) const { return first ? kEmptyFirstReadRgb : kEmptyRereadRgb; }
     // Advances the bars and waits for the reads.
     void tick() override;
 

@@ -15,6 +15,8 @@
 #include <QScrollArea>
 #include <QStyle>
 
+#include <tuple>
+
 namespace kaden {
 
 namespace {
@@ -94,24 +96,24 @@ RefundFormView::RefundFormView(Screen* model, const RefundComputation& computati
     put(cg, "tname", 0, 2);
     put(cg, "sumai", 1, 0, 3);
     put(cg, "denwa", 2, 0);
-    cg->addWidget(l("snenw"), 2, 2, Qt::AlignRight | Qt::AlignVCenter);
-    cg->addLayout(dateLine(contract, "snenw", "stuki", "sniti", {}), 2, 3);
+    put(cg, "honen", 2, 2);
     put(cg, "hinme", 3, 0);
     put(cg, "maker", 3, 2);
     put(cg, "keisi", 4, 0);
     put(cg, "seiba", 4, 2);
     put(cg, "kinga", 5, 0);
-    put(cg, "honen", 5, 2);
-    put(cg, "hokin", 6, 0);
-    put(cg, "yobihx", 6, 2);
-    cg->addWidget(l("hnitn"), 7, 0, Qt::AlignRight | Qt::AlignVCenter);
-    cg->addLayout(dateLine(contract, "hnitn", "hnitt", "hniti", {}), 7, 1);
-    cg->addWidget(l("hoyuu"), 7, 2, Qt::AlignRight | Qt::AlignVCenter);
-    cg->addLayout(dateLine(contract, "hoyuu", "hoyut", "hoyun", {}), 7, 3);
-    put(cg, "yobib", 8, 0);
-    put(cg, "bikou", 8, 2);
-    put(cg, "kanri", 9, 0);
-    put(cg, "sibid", 9, 2);
+    put(cg, "hokin", 5, 2);
+    put(cg, "yobihx", 6, 0);
+    int cr = 7;
+    for (auto [y, m, d] : {std::tuple{"snenw", "stuki", "sniti"}, std::tuple{"hnitn", "hnitt", "hniti"},
+                           std::tuple{"hoyuu", "hoyut", "hoyun"}}) {
+        cg->addWidget(l(y), cr, 0, Qt::AlignRight | Qt::AlignVCenter);
+        cg->addLayout(dateLine(contract, y, m, d, {}), cr++, 1, 1, 3);
+    }
+    put(cg, "yobib", cr, 0);
+    put(cg, "bikou", cr++, 2);
+    put(cg, "kanri", cr, 0);
+    put(cg, "sibid", cr++, 2);
     cg->setColumnStretch(1, 1);
     cg->setColumnStretch(3, 1);
     m_contract = contract;

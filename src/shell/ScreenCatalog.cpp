@@ -15,6 +15,8 @@
 #include "menu/MainMenuView.h"
 #include "refunds/RefundDetailScreen.h"
 #include "refunds/RefundFormView.h"
+#include "refunds/RefundHistoryScreen.h"
+#include "refunds/RefundHistoryView.h"
 #include "refunds/RefundRegistrationScreen.h"
 
 // A feature screen is one line here (and its includes).
@@ -38,6 +40,10 @@ const Catalog& catalog() {
         {"haraihtmlcm", "ichiranmc", C::screen<RefundWriteOutScreen>()},
         {"modoshimc", "ichiranmc", C::screen<RefundRegistrationScreen>(),
          C::view<RefundRegistrationView, RefundRegistrationScreen>()},
+        {"haraikakuninmc", "ichiranmc", C::screen<RefundHistoryScreen>(),
+         C::view<RefundHistoryView, RefundHistoryScreen>()},
+        {"hahyouzimc", "haraikakuninmc", C::screen<RefundDetailScreen>(),
+         C::view<RefundDetailView, RefundDetailScreen>()},
     };
     return entries;
 }
