@@ -154,8 +154,10 @@ void RefundDetailScreen::fillForm() {
         fields.set(f, stored(refundform::recordNameOf(f)));
     for (const QString& f : refundform::claimFields())
         fields.set(f, stored(f));
-    if (m_config.reach->showsApplicationDateText) fields.set(QStringLiteral("hayobiu"), stored(QStringLiteral("hayobiu")));
-    fields.set(QStringLiteral("kanri"), m_config.storeNameFromRecord ? stored(QStringLiteral("hakanri")) : namedawa);
+    if (m_config.reach->showsApplicationDateText)
+        fields.set(QStringLiteral("hayobiu"), stored(QStringLiteral("hayobiu")));
+    fields.set(QStringLiteral("kanri"),
+               m_config.storeNameFromRecord ? stored(QStringLiteral("hakanri")) : namedawa);
     fields.set(QStringLiteral("sibid"), kaiinidwa);
 
     GuaranteeSource g;

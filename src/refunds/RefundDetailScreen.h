@@ -21,9 +21,9 @@ public:
     // Where a detail reads its claim from and how it shows it.
     struct Configuration {
         const RefundReach* reach = nullptr;
-        QString partsCommand;  // buhinyomu / kaiinbuhinyomu
-        bool partsByMember = false; // the parts read names the filing member (idwa)
-        QString recordCommand; // haraikobetuyomu / kariharaikobetuyomu
+        QString partsCommand;               // buhinyomu / kaiinbuhinyomu
+        bool partsByMember = false;         // the parts read names the filing member (idwa)
+        QString recordCommand;              // haraikobetuyomu / kariharaikobetuyomu
         bool recordByYearAndMember = false; // nenwa and kaiinidwa follow idnowa
         bool storeNameFromRecord = false;   // kanri from the stored hakanri, else the handed namedawa
         refundform::Buttons buttons;

@@ -34,14 +34,16 @@ FormTable table(const RefundReach& reach, const Buttons& buttons) {
     // The claim in tab order.
     t << text("hayobig", "修理内容") << text("hayobih", "部品名") << cost("hayobii", "部品代")
       << cost("hayobij", "技術料") << cost("hayobi1", "出張費") << computed("hayobi2", "修理費小計")
-      << computed("hayobip", "消費税") << computed("hayobi5", "手数料") << computed("hayobiq", "手数料込み合計")
-      << computed("hayobi3", "保証適用額") << text("hayobi6", "メモ1") << text("hayobi7", "メモ2");
+      << computed("hayobip", "消費税") << computed("hayobi5", "手数料")
+      << computed("hayobiq", "手数料込み合計") << computed("hayobi3", "保証適用額")
+      << text("hayobi6", "メモ1") << text("hayobi7", "メモ2");
     // The repair request date and the refund application date with their lists.
     t << date("hayobi8", "修理依頼日", 4) << date("hayobi9", "月", 2) << date("hayobik", "日", 2)
       << list(kRequestYear, QString(), 6) << list(kRequestMonth, QString(), 8)
       << list(kRequestDay, QString(), reach.dayPickerRows);
     t << date("hayobim", "払戻し申請日", 4) << date("hayobin", "月", 2) << date("hayobio", "日", 2)
-      << list(kYear, QString(), 6) << list(kMonth, QString(), 8) << list(kDay, QString(), reach.dayPickerRows);
+      << list(kYear, QString(), 6) << list(kMonth, QString(), 8)
+      << list(kDay, QString(), reach.dayPickerRows);
     if (reach.showsApplicationDateText) t << shown("hayobiu", "申請日");
     // The pickers and the repair-type selector.
     if (reach.repairContentPicker) t << list("syuuricombo", "修理内容を選ぶ", reach.repairPickerRows);
@@ -50,13 +52,13 @@ FormTable table(const RefundReach& reach, const Buttons& buttons) {
 
     // The contract, shown as it is stored.
     t << shown("yobia", "保証書番号") << shown("tname", "お客様名") << shown("sumai", "住所")
-      << shown("denwa", "電話番号") << shown("snenw", "契約申込日") << shown("stuki", "月") << shown("sniti", "日")
-      << shown("hinme", "商品名") << shown("maker", "メーカー") << shown("keisi", "型式")
-      << shown("seiba", "製造番号") << shown("kinga", "購入価格") << shown("honen", "保証期間")
-      << shown("hokin", "保証料") << shown("hnitn", "保証開始日") << shown("hnitt", "月") << shown("hniti", "日")
-      << shown("hoyuu", "保証終了日") << shown("hoyut", "月") << shown("hoyun", "日") << shown("yobib", "補足")
-      << shown("bikou", "備考") << shown("yobihx", "残り保証額") << shown("kanri", "会員名")
-      << shown("sibid", "会員ID");
+      << shown("denwa", "電話番号") << shown("snenw", "契約申込日") << shown("stuki", "月")
+      << shown("sniti", "日") << shown("hinme", "商品名") << shown("maker", "メーカー")
+      << shown("keisi", "型式") << shown("seiba", "製造番号") << shown("kinga", "購入価格")
+      << shown("honen", "保証期間") << shown("hokin", "保証料") << shown("hnitn", "保証開始日")
+      << shown("hnitt", "月") << shown("hniti", "日") << shown("hoyuu", "保証終了日") << shown("hoyut", "月")
+      << shown("hoyun", "日") << shown("yobib", "補足") << shown("bikou", "備考")
+      << shown("yobihx", "残り保証額") << shown("kanri", "会員名") << shown("sibid", "会員ID");
 
     t << button("keisanbutton", "計算") << button("jikkoubutton", buttons.first);
     if (!buttons.second.isEmpty()) t << button("delbutton", buttons.second);
@@ -85,8 +87,8 @@ QString recordNameOf(const QString& contractField) {
 
 const pickers::ChoiceCopies& dateCopies() {
     static const pickers::ChoiceCopies c = {
-        {kYear, {QStringLiteral("hayobim")}},        {kMonth, {QStringLiteral("hayobin")}},
-        {kDay, {QStringLiteral("hayobio")}},         {kRequestYear, {QStringLiteral("hayobi8")}},
+        {kYear, {QStringLiteral("hayobim")}},         {kMonth, {QStringLiteral("hayobin")}},
+        {kDay, {QStringLiteral("hayobio")}},          {kRequestYear, {QStringLiteral("hayobi8")}},
         {kRequestMonth, {QStringLiteral("hayobi9")}}, {kRequestDay, {QStringLiteral("hayobik")}},
     };
     return c;

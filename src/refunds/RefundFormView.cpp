@@ -142,15 +142,17 @@ RefundFormView::RefundFormView(Screen* model, const RefundComputation& computati
     put(g, "hayobi6", r, 0, 2);
     put(g, "hayobi7", r++, 3, 2);
     g->addWidget(l("hayobi8"), r, 0, Qt::AlignRight | Qt::AlignVCenter);
-    g->addLayout(dateLine(claim, "hayobi8", "hayobi9", "hayobik", {"nencombobx", "tukicomboax", "niticomboax"}),
-                 r++, 1, 1, 5);
+    g->addLayout(
+        dateLine(claim, "hayobi8", "hayobi9", "hayobik", {"nencombobx", "tukicomboax", "niticomboax"}), r++,
+        1, 1, 5);
     g->addWidget(l("hayobim"), r, 0, Qt::AlignRight | Qt::AlignVCenter);
     g->addLayout(dateLine(claim, "hayobim", "hayobin", "hayobio", {"nencombob", "tukicomboa", "niticomboa"}),
                  r++, 1, 1, 5);
     if (reach.showsApplicationDateText) put(g, "hayobiu", r++, 0, 5);
     for (int c : {1, 3, 5})
         g->setColumnStretch(c, 1);
-    for (const char* n : {"hayobii", "hayobij", "hayobi1", "hayobi2", "hayobip", "hayobi3", "hayobi5", "hayobiq"})
+    for (const char* n :
+         {"hayobii", "hayobij", "hayobi1", "hayobi2", "hayobip", "hayobi3", "hayobi5", "hayobiq"})
         w(n)->setMinimumWidth(80);
     view::setFlavor(w("keisanbutton"), QStringLiteral("secondary"));
     m_cards->addWidget(claim, 5);
@@ -169,7 +171,8 @@ RefundFormView::RefundFormView(Screen* model, const RefundComputation& computati
     if (QWidget* del = w("delbutton")) {
         foot->addWidget(del);
         // The delete or withdraw button reads red, in its own size.
-        del->setStyleSheet(QStringLiteral("color: #cc0000; font-size: %1px;").arg(reach.secondButtonTextSize));
+        del->setStyleSheet(
+            QStringLiteral("color: #cc0000; font-size: %1px;").arg(reach.secondButtonTextSize));
         view::setFlavor(del, QStringLiteral("secondary"));
     }
     foot->addSpacing(24);

@@ -10,14 +10,15 @@ namespace {
 
 RowKind makeRow() {
     RowKind k;
-    k.fields = {RowField::ordinal(),
-                {QStringLiteral("hamakerwa"),
-                 [](const Record& r) { return RepairTypeSelector::repairText(r[QStringLiteral("hayobi4")]); }},
-                RowField::key(QStringLiteral("hayobil")),
-                RowField::key(QStringLiteral("hayobi3")),
-                RowField::key(QStringLiteral("hayobig")),
-                RowField::date(QStringLiteral("hsyoukikan"), QStringLiteral("hayobim"), QStringLiteral("hayobin"),
-                               QStringLiteral("hayobio"))};
+    k.fields = {
+        RowField::ordinal(),
+        {QStringLiteral("hamakerwa"),
+         [](const Record& r) { return RepairTypeSelector::repairText(r[QStringLiteral("hayobi4")]); }},
+        RowField::key(QStringLiteral("hayobil")),
+        RowField::key(QStringLiteral("hayobi3")),
+        RowField::key(QStringLiteral("hayobig")),
+        RowField::date(QStringLiteral("hsyoukikan"), QStringLiteral("hayobim"), QStringLiteral("hayobin"),
+                       QStringLiteral("hayobio"))};
     k.buttons = {{QStringLiteral("modoshibutton"),
                   0xCC0000,
                   {},
@@ -36,7 +37,7 @@ const RowKind& RefundHistoryScreen::rowKind() {
 
 const FormTable& RefundHistoryScreen::formTable() {
     using namespace form;
-    static const FormTable t = {shown("namaewa", "会員名"),       shown("hatname", "お客様名"),
+    static const FormTable t = {shown("namaewa", "会員名"),      shown("hatname", "お客様名"),
                                 shown("makermei", "メーカー"),   shown("syouhinmei", "商品名"),
                                 button("owaributton", "閉じる"), button("topbutton", "トップへ")};
     return t;
@@ -51,11 +52,11 @@ RefundHistoryScreen::RefundHistoryScreen(App* app, Screen* contractList)
 void RefundHistoryScreen::start() {
     open(); // the contract list is busy until this list closes
     ango = setting(QStringLiteral("ango"));
-    for (auto [slot, name] : {std::pair{&kaiinidwa, "kaiinidwa"}, std::pair{&idnowa, "idnowa"},
-                              std::pair{&namedawa, "namedawa"}, std::pair{&hatnamewa, "hatnamewa"},
-                              std::pair{&nendo1, "nendo1"}, std::pair{&nendo2, "nendo2"},
-                              std::pair{&ruikeimodoshi, "ruikeimodoshi"}, std::pair{&makermei, "makermei"},
-                              std::pair{&syouhinmei, "syouhinmei"}})
+    for (auto [slot, name] :
+         {std::pair{&kaiinidwa, "kaiinidwa"}, std::pair{&idnowa, "idnowa"}, std::pair{&namedawa, "namedawa"},
+          std::pair{&hatnamewa, "hatnamewa"}, std::pair{&nendo1, "nendo1"}, std::pair{&nendo2, "nendo2"},
+          std::pair{&ruikeimodoshi, "ruikeimodoshi"}, std::pair{&makermei, "makermei"},
+          std::pair{&syouhinmei, "syouhinmei"}})
         *slot = handedOver(QLatin1String(name));
     nenwax = setting(QStringLiteral("year"));
     idnowax.clear();

@@ -24,7 +24,8 @@ RowLook RefundHistoryView::rowLook() {
     return look;
 }
 
-RefundHistoryView::RefundHistoryView(RefundHistoryScreen* model, QWidget* parent) : ScreenView(model, parent) {
+RefundHistoryView::RefundHistoryView(RefundHistoryScreen* model, QWidget* parent)
+    : ScreenView(model, parent) {
     FormBinder* form = makeForm(RefundHistoryScreen::formTable());
     auto w = [form](const char* name) { return form->widget(QLatin1String(name)); };
 

@@ -25,7 +25,8 @@ RefundRegistrationScreen::RefundRegistrationScreen(App* app, Screen* list)
 }
 
 const FormTable& RefundRegistrationScreen::formTable() {
-    static const FormTable t = refundform::table(RefundReach::registration(), {QStringLiteral("申請する"), {}});
+    static const FormTable t =
+        refundform::table(RefundReach::registration(), {QStringLiteral("申請する"), {}});
     return t;
 }
 
@@ -181,7 +182,8 @@ void RefundRegistrationScreen::fillForm() {
     fields.set(QStringLiteral("hayobio"), a->setuyomu(QStringLiteral("mday")));
     fields.set(QStringLiteral("hayobi9"), QString());
     fields.set(QStringLiteral("hayobik"), QString());
-    for (const char* name : {"hayobii", "hayobij", "hayobi1", "hayobi2", "hayobip", "hayobi5", "hayobiq", "hayobi3"})
+    for (const char* name :
+         {"hayobii", "hayobij", "hayobi1", "hayobi2", "hayobip", "hayobi5", "hayobiq", "hayobi3"})
         fields.set(QLatin1String(name), QStringLiteral("0"));
     for (const QString& name : RefundComputation::freeTextFields())
         fields.set(name, QString());
@@ -208,8 +210,8 @@ QList<QPair<QString, QString>> RefundRegistrationScreen::claimPairs() const {
 void RefundRegistrationScreen::submit() {
     // Only from the form: a second press while a claim is on its way would file it twice.
     if (state() != State::stopmae || dame != 0) return;
-    const QString refusal = m_computation.registerCheck(fields, kotoshi, app()->setuyomu(QStringLiteral("mon")),
-                                                        guaranteeSource());
+    const QString refusal = m_computation.registerCheck(
+        fields, kotoshi, app()->setuyomu(QStringLiteral("mon")), guaranteeSource());
     if (!refusal.isEmpty()) {
         notice(refusal, kRefundRefusedRgb);
         Q_EMIT changed();
@@ -225,8 +227,8 @@ void RefundRegistrationScreen::onPressed(const QString& name, int pointerY) {
         const QString refusal = m_computation.tesukeisan(fields);
         if (!refusal.isEmpty()) notice(refusal, kRefundRefusedRgb);
     } else if (name == QLatin1String("makerbutton") || name == QLatin1String("hanbaibutton")) {
-        m_computation.pressRepairType(name == QLatin1String("makerbutton") ? RepairType::maker : RepairType::store,
-                                      fields);
+        m_computation.pressRepairType(
+            name == QLatin1String("makerbutton") ? RepairType::maker : RepairType::store, fields);
         Q_EMIT changed();
     } else if (name == QLatin1String("jikkoubutton")) {
         submit();

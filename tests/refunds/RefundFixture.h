@@ -24,8 +24,8 @@ public:
     // The shop's calendar and the refund settings: 20 June 2025, 10 % tax
     // rounded half up, 1000 yen for a maker repair, 500 for a store repair.
     static QMap<QString, QString> settings() {
-        return {{"year", "2025"},    {"mon", "6"},      {"mday", "20"},         {"startnen", "2020"},
-                {"syouhizei", "1"},  {"maetime", "1"},  {"syouhizeiritu", "10"}, {"zenzituseigen", "1000"},
+        return {{"year", "2025"},      {"mon", "6"},     {"mday", "20"},          {"startnen", "2020"},
+                {"syouhizei", "1"},    {"maetime", "1"}, {"syouhizeiritu", "10"}, {"zenzituseigen", "1000"},
                 {"csvmainsaki", "500"}};
     }
 
@@ -69,8 +69,12 @@ public:
     // A press with the mouse on a control the clerk can see and use.
     static bool click(QWidget* w) {
         if (!w || !w->isVisible() || !w->isEnabled()) {
-            qWarning("cannot click %s (visible %d enabled %d)", w ? qPrintable(w->objectName()) : "a missing control", w && w->isVisible(), w && w->isEnabled());
-            for (QWidget* p = w; p; p = p->parentWidget()) qWarning("  %s %s hidden=%d", p->metaObject()->className(), qPrintable(p->objectName()), p->isHidden());
+            qWarning("cannot click %s (visible %d enabled %d)",
+                     w ? qPrintable(w->objectName()) : "a missing control", w && w->isVisible(),
+                     w && w->isEnabled());
+            for (QWidget* p = w; p; p = p->parentWidget())
+                qWarning("  %s %s hidden=%d", p->metaObject()->className(), qPrintable(p->objectName()),
+                         p->isHidden());
             return false;
         }
         QTest::mouseClick(w, Qt::LeftButton);
@@ -140,7 +144,8 @@ public:
                         .arg(contractId));
     }
     QList<DbRow> refunds() {
-        return rows(QStringLiteral("SELECT * FROM refunds WHERE contract_id = %1 ORDER BY id").arg(contractId));
+        return rows(
+            QStringLiteral("SELECT * FROM refunds WHERE contract_id = %1 ORDER BY id").arg(contractId));
     }
     void sql(const QString& statement) {
         QSqlQuery q(server.office().database());

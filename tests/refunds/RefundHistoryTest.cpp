@@ -59,7 +59,9 @@ void RefundHistoryTest::init() {
     QVERIFY(f->searchContract());
 }
 
-void RefundHistoryTest::cleanup() { f.reset(); }
+void RefundHistoryTest::cleanup() {
+    f.reset();
+}
 
 bool RefundHistoryTest::fileClaim() {
     auto* reg = qobject_cast<RefundRegistrationScreen*>(f->list()->child(kRegistration));
@@ -83,15 +85,21 @@ bool RefundHistoryTest::openHistory(int n) {
 
 bool RefundHistoryTest::openDetail(int n) {
     if (!f->click(historyView()->rows()->row(n)->button(QStringLiteral("modoshibutton")))) return false;
-    return f->client->stepUntil([this] { return detail()->state() == DetailState::form || detail()->idle(); }) &&
-           detail()->state() == DetailState::form;
+    return f->client->stepUntil([this] {
+        return detail()->state() == DetailState::form || detail()->idle();
+    }) && detail()->state() == DetailState::form;
 }
 
 void RefundHistoryTest::storeRefund(const QString& hayobi3, const QString& hayobi4, int month,
                                     const QString& content) {
-    QMap<QString, QString> v = {{"hayobi3", hayobi3}, {"hayobi4", hayobi4}, {"hayobig", content},
-                                {"hayobim", "2024"},  {"hayobin", QString::number(month)}, {"hayobio", "3"},
-                                {"hakinga", "100000"}, {"hatname", "払戻 一郎"}};
+    QMap<QString, QString> v = {{"hayobi3", hayobi3},
+                                {"hayobi4", hayobi4},
+                                {"hayobig", content},
+                                {"hayobim", "2024"},
+                                {"hayobin", QString::number(month)},
+                                {"hayobio", "3"},
+                                {"hakinga", "100000"},
+                                {"hatname", "払戻 一郎"}};
     QVERIFY(f->server.office().addRefund(QStringLiteral("velmaron"), f->contractId, v) > 0);
 }
 
@@ -121,7 +129,8 @@ void RefundHistoryTest::approvedClaimShowsOnRowHistoryAndDetail() {
     QStringList names;
     for (const auto& p : sent)
         names << p.first;
-    QCOMPARE(names, (QStringList{"dameda", "command", "ango", "kaiinidwa", "idnowa", "nendo1", "nendo2", "end"}));
+    QCOMPARE(names,
+             (QStringList{"dameda", "command", "ango", "kaiinidwa", "idnowa", "nendo1", "nendo2", "end"}));
     QCOMPARE(ListFixture::valueOf(sent, "idnowa"), QString::number(f->contractId));
     QCOMPARE(f->shown(kHistory, "namaewa"), QStringLiteral("てんぽ電機"));
     QCOMPARE(f->shown(kHistory, "hatname"), QStringLiteral("払戻 一郎"));
@@ -152,11 +161,22 @@ void RefundHistoryTest::approvedClaimShowsOnRowHistoryAndDetail() {
     QCOMPARE(ListFixture::valueOf(read, "kaiinidwa"), QStringLiteral("tenpo"));
     // 100000 - (39800 - 19800)
     QCOMPARE(f->shown(kDetail, "yobihx"), QStringLiteral("80000"));
-    for (const auto& [name, value] : QList<QPair<const char*, QString>>{
-             {"tname", "払戻 一郎"}, {"kinga", "100000"},    {"hnitn", "2024"},   {"hoyuu", "2029"},
-             {"yobia", "RF-1"},      {"kanri", "てんぽ電機"}, {"sibid", "tenpo"},  {"hayobii", "10000"},
-             {"hayobi2", "18000"},   {"hayobip", "1800"},    {"hayobi3", "19800"}, {"hayobi5", "1000"},
-             {"hayobiq", "20800"},   {"hayobi9", "6"},       {"hayobik", "1"},     {"hayobio", "20"}})
+    for (const auto& [name, value] : QList<QPair<const char*, QString>>{{"tname", "払戻 一郎"},
+                                                                        {"kinga", "100000"},
+                                                                        {"hnitn", "2024"},
+                                                                        {"hoyuu", "2029"},
+                                                                        {"yobia", "RF-1"},
+                                                                        {"kanri", "てんぽ電機"},
+                                                                        {"sibid", "tenpo"},
+                                                                        {"hayobii", "10000"},
+                                                                        {"hayobi2", "18000"},
+                                                                        {"hayobip", "1800"},
+                                                                        {"hayobi3", "19800"},
+                                                                        {"hayobi5", "1000"},
+                                                                        {"hayobiq", "20800"},
+                                                                        {"hayobi9", "6"},
+                                                                        {"hayobik", "1"},
+                                                                        {"hayobio", "20"}})
         QCOMPARE(f->shown(kDetail, name), value);
     QCOMPARE(detail()->computation().selector().ddottisyuri(), QStringLiteral("1"));
     // Change and delete never act; delete reads red at 16.
@@ -187,7 +207,8 @@ void RefundHistoryTest::approvedClaimShowsOnRowHistoryAndDetail() {
     QCOMPARE(detail()->computation().selector().ddottisyuri(), QStringLiteral("1"));
     const int reads = f->count("haraiyomu");
     QVERIFY(f->click(kDetail, "cancelbutton"));
-    QVERIFY(f->client->stepUntil([this] { return detail()->idle() && history()->state() == HistoryState::list; }));
+    QVERIFY(f->client->stepUntil(
+        [this] { return detail()->idle() && history()->state() == HistoryState::list; }));
     QCOMPARE(f->count("haraiyomu"), reads + 1); // the history reads again
     QCOMPARE(history()->dame, 0);
     QCOMPARE(f->refunds(), before);
@@ -214,8 +235,11 @@ void RefundHistoryTest::historyRows() {
     QFETCH(int, claims);
     QFETCH(int, shown);
     for (int k = 1; k <= claims; ++k)
-        storeRefund(QString::number(1000 * k), k % 3 == 0 ? "1" : k % 3 == 1 ? "0" : "", (k - 1) % 12 + 1,
-                    QStringLiteral("修理%1■").arg(k));
+        storeRefund(QString::number(1000 * k),
+                    k % 3 == 0   ? "1"
+                    : k % 3 == 1 ? "0"
+                                 : "",
+                    (k - 1) % 12 + 1, QStringLiteral("修理%1■").arg(k));
     QVERIFY(openHistory());
     QCOMPARE(historyView()->rows()->rowCount(), 10);
     for (int n = 1; n <= 10; ++n) {
@@ -228,7 +252,8 @@ void RefundHistoryTest::historyRows() {
         QCOMPARE(r->fieldText("no"), QString::number(n));
         QCOMPARE(r->fieldText("hayobi3"), QString::number(1000 * n));
         // "1" is a maker repair; "0" and "" a store repair.
-        QCOMPARE(r->fieldText("hamakerwa"), n % 3 == 0 ? QStringLiteral("メーカー修理") : QStringLiteral("販売店修理"));
+        QCOMPARE(r->fieldText("hamakerwa"),
+                 n % 3 == 0 ? QStringLiteral("メーカー修理") : QStringLiteral("販売店修理"));
         QCOMPARE(r->fieldText("hsyoukikan"), QStringLiteral("2024年%1月3日").arg(n));
     }
     QCOMPARE(f->count("haraiyomu"), 1);
@@ -278,11 +303,13 @@ void RefundHistoryTest::applicationDetailIsTheSameScreenConfigured() {
     QCOMPARE(c.reach, &RefundReach::applicationDetail());
     QVERIFY(fileClaim());
     const QString application = f->applications()[0]["id"];
-    // Approved meanwhile by another refund on the contract: the application keeps the remaining guarantee it was filed with.
+    // Approved meanwhile by another refund on the contract: the application keeps the remaining guarantee it
+    // was filed with.
     f->sql(QStringLiteral("UPDATE contracts SET yobih = '50000' WHERE id = %1").arg(f->contractId));
     RefundDetailScreen screen(&f->client->app(), f->list(), c);
     RefundDetailView view(&screen, nullptr);
-    screen.startWith({{QStringLiteral("idnowax"), application}, {QStringLiteral("kaiinidwa"), QStringLiteral("tenpo")}});
+    screen.startWith(
+        {{QStringLiteral("idnowax"), application}, {QStringLiteral("kaiinidwa"), QStringLiteral("tenpo")}});
     QVERIFY(f->client->stepUntil([&] { return screen.state() == DetailState::form || screen.idle(); }));
     QCOMPARE(screen.state(), DetailState::form);
     QCOMPARE(ListFixture::valueOf(f->lastFields("kaiinbuhinyomu"), "idwa"), QStringLiteral("tenpo"));

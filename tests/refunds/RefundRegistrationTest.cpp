@@ -68,7 +68,9 @@ void RefundRegistrationTest::init() {
     QVERIFY(f->searchContract());
 }
 
-void RefundRegistrationTest::cleanup() { f.reset(); }
+void RefundRegistrationTest::cleanup() {
+    f.reset();
+}
 
 bool RefundRegistrationTest::open(int n) {
     if (!f->click(f->row(n)->button(QStringLiteral("modoshibutton")))) return false;
@@ -79,7 +81,8 @@ bool RefundRegistrationTest::open(int n) {
 bool RefundRegistrationTest::fillIn(const Repair& r) {
     const QString s = kScreen;
     if (!f->click(s, r.maker ? "makerbutton" : "hanbaibutton")) return false;
-    if (!f->choose(s, "syuuricombo", 1) || !f->typeOver(s, "hayobig", f->shown(s, "hayobig") + r.typedContent))
+    if (!f->choose(s, "syuuricombo", 1) ||
+        !f->typeOver(s, "hayobig", f->shown(s, "hayobig") + r.typedContent))
         return false;
     if (!f->choose(s, "zyumokucombo", 1) || !f->choose(s, "zyumokucombo", 2)) return false;
     if (!f->typeOver(s, "hayobii", r.parts) || !f->typeOver(s, "hayobij", r.technical) ||
@@ -108,12 +111,12 @@ void RefundRegistrationTest::opensWithTheContractAndTheServersDate() {
     QCOMPARE(ListFixture::valueOf(read, "tukiwa"), QStringLiteral("5"));
 
     const QList<QPair<QString, QString>> expected = {
-        {"tname", "払戻 一郎"}, {"yobia", "RF-1"},     {"kinga", "100000"},  {"hnitn", "2024"},
-        {"hoyuu", "2029"},     {"hoyun", "9"},        {"kanri", "てんぽ電機"}, {"sibid", "tenpo"},
+        {"tname", "払戻 一郎"}, {"yobia", "RF-1"}, {"kinga", "100000"},     {"hnitn", "2024"},
+        {"hoyuu", "2029"},      {"hoyun", "9"},    {"kanri", "てんぽ電機"}, {"sibid", "tenpo"},
         {"yobihx", "80000"}, // 100000 less the 20000 refunded
-        {"hayobim", "2025"},   {"hayobin", "6"},      {"hayobio", "20"},    {"hayobi8", "2025"},
-        {"hayobi9", ""},       {"hayobik", ""},       {"hayobii", "0"},     {"hayobi3", "0"},
-        {"hayobiq", "0"},      {"hayobig", ""},       {"hayobih", ""}};
+        {"hayobim", "2025"},    {"hayobin", "6"},  {"hayobio", "20"},       {"hayobi8", "2025"},
+        {"hayobi9", ""},        {"hayobik", ""},   {"hayobii", "0"},        {"hayobi3", "0"},
+        {"hayobiq", "0"},       {"hayobig", ""},   {"hayobih", ""}};
     for (const auto& [name, value] : expected)
         QCOMPARE(f->shown(kScreen, name), value);
     // No repair type yet; the lists hold their captions and the server's items.
@@ -140,14 +143,22 @@ void RefundRegistrationTest::formRules_data() {
     QTest::addColumn<bool>("filledColour");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("application year") << "hayobim" << 4 << false << true << "20a251" << "2025";
-    QTest::newRow("repair month") << "hayobi9" << 2 << false << true << "1x23" << "12";
-    QTest::newRow("repair day") << "hayobik" << 2 << false << true << "31" << "31";
-    QTest::newRow("parts cost") << "hayobii" << 32767 << true << false << "12,500" << "12500";
-    QTest::newRow("technical fee") << "hayobij" << 32767 << true << false << "8000" << "8000";
-    QTest::newRow("travel cost") << "hayobi1" << 32767 << true << false << "-30" << "30";
-    QTest::newRow("refund amount") << "hayobi3" << 32767 << false << true << "1e3" << "13";
-    QTest::newRow("free text") << "hayobi6" << 32767 << false << false << "x=1&y" << "x=1&y";
+    QTest::newRow("application year") << "hayobim" << 4 << false << true << "20a251"
+                                      << "2025";
+    QTest::newRow("repair month") << "hayobi9" << 2 << false << true << "1x23"
+                                  << "12";
+    QTest::newRow("repair day") << "hayobik" << 2 << false << true << "31"
+                                << "31";
+    QTest::newRow("parts cost") << "hayobii" << 32767 << true << false << "12,500"
+                                << "12500";
+    QTest::newRow("technical fee") << "hayobij" << 32767 << true << false << "8000"
+                                   << "8000";
+    QTest::newRow("travel cost") << "hayobi1" << 32767 << true << false << "-30"
+                                 << "30";
+    QTest::newRow("refund amount") << "hayobi3" << 32767 << false << true << "1e3"
+                                   << "13";
+    QTest::newRow("free text") << "hayobi6" << 32767 << false << false << "x=1&y"
+                               << "x=1&y";
 }
 
 void RefundRegistrationTest::formRules() {
@@ -188,12 +199,16 @@ void RefundRegistrationTest::claimFiledFromTheRowIsStoredFieldByField() {
     auto* contents = f->control<QComboBox>(kScreen, "syuuricombo");
     auto* parts = f->control<QComboBox>(kScreen, "zyumokucombo");
     const QString content = contents->itemText(1) + QStringLiteral("■") + r.typedContent;
-    const QString partNames = parts->itemText(1) + QStringLiteral("■") + parts->itemText(2) + QStringLiteral("■");
+    const QString partNames =
+        parts->itemText(1) + QStringLiteral("■") + parts->itemText(2) + QStringLiteral("■");
     QCOMPARE(f->shown(kScreen, "hayobig"), content);
     QCOMPARE(f->shown(kScreen, "hayobih"), partNames);
     // 18000 + 10 % tax = 19800; the maker repair's fee 1000 only in the total.
-    for (const auto& [name, value] : QList<QPair<const char*, const char*>>{
-             {"hayobi2", "18000"}, {"hayobip", "1800"}, {"hayobi3", "19800"}, {"hayobi5", "1000"}, {"hayobiq", "20800"}})
+    for (const auto& [name, value] : QList<QPair<const char*, const char*>>{{"hayobi2", "18000"},
+                                                                            {"hayobip", "1800"},
+                                                                            {"hayobi3", "19800"},
+                                                                            {"hayobi5", "1000"},
+                                                                            {"hayobiq", "20800"}})
         QCOMPARE(f->shown(kScreen, name), QString::fromLatin1(value));
     grabPng(f->client->window(), QStringLiteral("refund-registration-1280x800"));
     f->client->window()->resize(800, 1280);
@@ -221,35 +236,62 @@ void RefundRegistrationTest::claimFiledFromTheRowIsStoredFieldByField() {
     const DbRow c = f->contractRow();
     const QString member = f->client->app().member("kaishibu");
     const QList<QPair<QString, QString>> expected = {
-        {"state", "pending"},      {"haidnow", QString::number(f->contractId)},
-        {"hasibid", "tenpo"},      {"hatnenw", "2025"},
-        {"hattuki", "6"},          {"hatniti", "20"},
-        {"hatname", "払戻 一郎"},  {"hasumai", c["sumai"]},
-        {"hayubin", "105-0011"},   {"hadenwa", "03-5555-0101"},
-        {"hakanri", "てんぽ電機"}, {"hasnenw", "2024"},
-        {"hastuki", "5"},          {"hasniti", "10"},
-        {"hafkana", "けんさく"},   {"habikou", c["bikou"]},
-        {"hamaker", "東栄電機"},   {"hahinme", "冷蔵庫"},
-        {"hakeisi", "GR-123"},     {"haseiba", "SN001"},
-        {"hakinga", "100000"},     {"hahonen", "5"},
-        {"hahokin", "5000"},       {"hahnitn", "2024"},
-        {"hahnitt", "5"},          {"hahniti", "10"},
-        {"hahoyuu", "2029"},       {"hahoyut", "5"},
-        {"hahoyun", "9"},          {"hayobia", "RF-1"},
-        {"hayobib", c["yobib"]},   {"hayobic", "1500"},
-        {"hayobid", "1000"},       {"hayobie", "2500"},
+        {"state", "pending"},
+        {"haidnow", QString::number(f->contractId)},
+        {"hasibid", "tenpo"},
+        {"hatnenw", "2025"},
+        {"hattuki", "6"},
+        {"hatniti", "20"},
+        {"hatname", "払戻 一郎"},
+        {"hasumai", c["sumai"]},
+        {"hayubin", "105-0011"},
+        {"hadenwa", "03-5555-0101"},
+        {"hakanri", "てんぽ電機"},
+        {"hasnenw", "2024"},
+        {"hastuki", "5"},
+        {"hasniti", "10"},
+        {"hafkana", "けんさく"},
+        {"habikou", c["bikou"]},
+        {"hamaker", "東栄電機"},
+        {"hahinme", "冷蔵庫"},
+        {"hakeisi", "GR-123"},
+        {"haseiba", "SN001"},
+        {"hakinga", "100000"},
+        {"hahonen", "5"},
+        {"hahokin", "5000"},
+        {"hahnitn", "2024"},
+        {"hahnitt", "5"},
+        {"hahniti", "10"},
+        {"hahoyuu", "2029"},
+        {"hahoyut", "5"},
+        {"hahoyun", "9"},
+        {"hayobia", "RF-1"},
+        {"hayobib", c["yobib"]},
+        {"hayobic", "1500"},
+        {"hayobid", "1000"},
+        {"hayobie", "2500"},
         {"hayobif", "2"}, // the contract's one refund and this claim
         {"hayobig", contents->itemText(1) + QStringLiteral("■扉の＆交換＝済")},
-        {"hayobih", partNames},    {"hayobii", "10000"},
-        {"hayobij", "5000"},       {"hayobi1", "3000"},
-        {"hayobi2", "18000"},      {"hayobi3", "19800"},
-        {"hayobi4", "1"},          {"hayobi5", "1000"},
-        {"hayobi6", "A＆B＝C"},    {"hayobi7", ""},
-        {"hayobi8", "2025"},       {"hayobi9", "6"},
-        {"hayobik", "1"},          {"hayobim", "2025"},
-        {"hayobin", "6"},          {"hayobio", "20"},
-        {"hayobip", "1800"},       {"hayobiq", "20800"},
-        {"hayobis", member},       {"hayobit", "80000"},
+        {"hayobih", partNames},
+        {"hayobii", "10000"},
+        {"hayobij", "5000"},
+        {"hayobi1", "3000"},
+        {"hayobi2", "18000"},
+        {"hayobi3", "19800"},
+        {"hayobi4", "1"},
+        {"hayobi5", "1000"},
+        {"hayobi6", "A＆B＝C"},
+        {"hayobi7", ""},
+        {"hayobi8", "2025"},
+        {"hayobi9", "6"},
+        {"hayobik", "1"},
+        {"hayobim", "2025"},
+        {"hayobin", "6"},
+        {"hayobio", "20"},
+        {"hayobip", "1800"},
+        {"hayobiq", "20800"},
+        {"hayobis", member},
+        {"hayobit", "80000"},
         {"hayobiu", "2025年6月20日"}};
     const QString diff = differences(stored[0], expected);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
@@ -258,8 +300,8 @@ void RefundRegistrationTest::claimFiledFromTheRowIsStoredFieldByField() {
     QCOMPARE(ListFixture::valueOf(sent, "maenen"), QStringLiteral("2020"));
     QCOMPARE(ListFixture::valueOf(sent, "imanen"), QStringLiteral("2020"));
     QCOMPARE(ListFixture::valueOf(sent, "logdata"),
-             QStringLiteral("てんぽ電機の顧客(払戻 一郎)さんの払戻し申請登録【") + f->client->app().kanriname +
-                 QStringLiteral("】"));
+             QStringLiteral("てんぽ電機の顧客(払戻 一郎)さんの払戻し申請登録【") +
+                 f->client->app().kanriname + QStringLiteral("】"));
     // Nothing on the contract moves until the head office approves.
     QCOMPARE(f->contractRow()["yobif"], QStringLiteral("1"));
     QCOMPARE(f->contractRow()["yobih"], QStringLiteral("20000"));
