@@ -72,9 +72,6 @@ public:
             qWarning("cannot click %s (visible %d enabled %d)",
                      w ? qPrintable(w->objectName()) : "a missing control", w && w->isVisible(),
                      w && w->isEnabled());
-            for (QWidget* p = w; p; p = p->parentWidget())
-                qWarning("  %s %s hidden=%d", p->metaObject()->className(), qPrintable(p->objectName()),
-                         p->isHidden());
             return false;
         }
         QTest::mouseClick(w, Qt::LeftButton);
