@@ -6,9 +6,44 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <cstring>
 #include <memory>
 
 namespace kaden {
+
+namespace {
+
+// A request body that can be read once. Qt's HTTP layer sends a request a
+// second time by itself when the connection closes before any answer; for a
+// storing command that could store it twice. A body that cannot be read
+// again turns that resend into a failed request, which the screen handles
+// (a read may be sent again, a store is left to the user).
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes) : m_bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    bool atEnd() const override { return m_pos >= m_bytes.size() && QIODevice::bytesAvailable() == 0; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_pos + QIODevice::bytesAvailable(); }
+    qint64 size() const override { return m_bytes.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (m_pos >= m_bytes.size())
+            return -1;
+        const qint64 n = std::min<qint64>(maxSize, m_bytes.size() - m_pos);
+        memcpy(data, m_bytes.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_pos = 0;
+};
+
+} // namespace
 
 HttpTransport::HttpTransport(const QString& cookieFile, int timeoutMs, QObject* parent)
     : QObject(parent), m_nam(new QNetworkAccessManager(this)), m_jar(new PersistentCookieJar(cookieFile)),
@@ -27,7 +62,12 @@ bool HttpTransport::post(const QUrl& url, const FormPairs& pairs, std::function<
                   QByteArrayLiteral("application/x-www-form-urlencoded; charset=UTF-8"));
     if (m_timeoutMs > 0)
         req.setTransferTimeout(m_timeoutMs);
-    QNetworkReply* reply = m_nam->post(req, encodeForm(pairs));
+    const QByteArray form = encodeForm(pairs);
+    req.setHeader(QNetworkRequest::ContentLengthHeader, form.size());
+    req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto* body = new OneShotBody(form);
+    QNetworkReply* reply = m_nam->post(req, body);
+    body->setParent(reply);
     // The body is taken as it arrives, so that a reply over the bound is
     // dropped at the bound instead of after it has all been buffered.
     struct Received {
@@ -57,7 +97,7 @@ bool HttpTransport::post(const QUrl& url, const FormPairs& pairs, std::function<
         reply->deleteLater();
         PostResult r;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (!got->tooLarge)
+        if (!got->tooLarge && reply->isOpen())
             got->body += reply->readAll();
         if (got->tooLarge || (cap > 0 && got->body.size() > cap)) {
             r.problem = QStringLiteral("reply larger than %1 bytes").arg(cap);

@@ -201,6 +201,9 @@ private Q_SLOTS:
         beginSettingsRead(ch);
         QVERIFY(ch.postData("kadenkanri8.cgi"));
         QVERIFY(waitFor([&] { return ch.failed(); }));
+        // Sent once: the network layer does not send it again by itself
+        // (for a store that could store it twice).
+        QCOMPARE(faults.count("setuyomu"), 1);
         QCOMPARE(host.notices.size(), 1);
         QCOMPARE(host.notices[0].text, Channel::unreachableText());
         QVERIFY(!host.notices[0].second);
