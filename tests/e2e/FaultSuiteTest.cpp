@@ -9,7 +9,7 @@
 #include "FaultServer.h"
 
 #include "contracts/ContractConfirmationScreen.h"
-#include "lists/ListRowsView.h"
+#include "app/ListRowsView.h"
 
 #include <QTest>
 
