@@ -96,17 +96,27 @@ void App::tick() {
             } else {
                 enter(State::setuparse);
             }
+        } else if (channel.failed()) {
+            setReadFailed(true); // the channel has said so; retry or back
         }
         break;
     case State::loop3:
         if (channel.poll()) {
             m_storedLogin = channel.mapw;
             enter(State::lockcheck);
+        } else if (channel.failed()) {
+            setReadFailed(true);
         }
         break;
     case State::passloop:
-        if (channel.poll())
+        if (channel.poll()) {
             finishPasswordCheck();
+        } else if (channel.failed()) {
+            // Not refused, not accepted: back to the form with what was
+            // typed, where OK sends the check again.
+            setReadFailed(true);
+            enter(State::stop);
+        }
         break;
     default:
         break;
@@ -142,6 +152,8 @@ void App::enter(State s) {
         Q_EMIT changed();
         break;
     case State::urlgo:
+        setReadFailed(false);
+        channel.setLoadFailure(LoadFailure::StartupNotice);
         channel.begin(QStringLiteral("setuyomu"));
         channel.add(QStringLiteral("pdata"), m_env.settings.accessCode());
         channel.add(QStringLiteral("ango"), m_env.settings.accessCode());
@@ -176,6 +188,8 @@ void App::enter(State s) {
         channel.begin(QStringLiteral("cyomu"));
         if (channel.post())
             enter(State::loop3);
+        else
+            setReadFailed(true); // its notice is shown; retry or back
         break;
     case State::lockcheck:
         if (setuyomu(QStringLiteral("systemlock")) == QLatin1String("1"))
@@ -346,7 +360,52 @@ void App::onLoginRequested() {
     }
     passb = pass;
     tomarub = id;
+    setReadFailed(false);
     enter(State::ikeike);
+}
+
+FormTable App::retryTable() {
+    using namespace form;
+    // The wait page's two, and the login form's way back after a failed check.
+    return {button("saisoubutton", "もう一度試す"), button("setuzokumodorubutton", "接続画面に戻る"),
+            button("loginmodorubutton", "接続画面に戻る")};
+}
+
+void App::setReadFailed(bool on) {
+    if (m_readFailed == on)
+        return;
+    m_readFailed = on;
+    Q_EMIT changed();
+}
+
+void App::onRetryPressed() {
+    if (!m_readFailed)
+        return;
+    switch (state()) {
+    case State::loop:
+    case State::loop3:
+        setReadFailed(false);
+        if (!channel.resend())
+            setReadFailed(true);
+        break;
+    case State::cyomu:
+        setReadFailed(false);
+        enter(State::cyomu);
+        break;
+    case State::stop:
+        onLoginRequested();
+        break;
+    default:
+        break;
+    }
+}
+
+void App::onBackToConnectionPressed() {
+    const State s = state();
+    if (!m_readFailed || (s != State::loop && s != State::loop3 && s != State::cyomu && s != State::stop))
+        return;
+    setReadFailed(false);
+    enter(State::setuzoku);
 }
 
 void App::startPasswordCheck() {

@@ -122,6 +122,13 @@ public:
     // Connection screen and login form.
     void onConnectPressed(int pointerY);
     void onLoginRequested();
+    // After a start-up or login read that failed: the way forward. Reads
+    // change nothing on the server, so they may be sent again; or the user
+    // goes back to the connection screen (the typed values stay).
+    bool readFailed() const { return m_readFailed; }
+    void onRetryPressed();
+    void onBackToConnectionPressed();
+    static FormTable retryTable();
 
     // Parts and children.
     NoticeBox& gaidmc() { return m_gaidmc; }
@@ -164,6 +171,7 @@ private:
     void readAddressFile();
     void parseSettings();
     void startPasswordCheck();
+    void setReadFailed(bool on);
     void finishPasswordCheck();
 
     AppEnvironment m_env;
@@ -184,6 +192,7 @@ private:
     ReplyMap m_memberRecord;
     bool m_exited = false;
     bool m_toldNotWritten = false;
+    bool m_readFailed = false;
 };
 
 } // namespace kaden

@@ -69,7 +69,8 @@ MainWindowView::MainWindowView(App* app, QWidget* parent) : QWidget(parent), m_a
     auto* stack = new QStackedLayout(stackHost);
     outer->addWidget(stackHost, 1);
 
-    m_appView->makeForm(App::connectionTable() + App::loginTable() + FormTable{form::button("playbutton")});
+    m_appView->makeForm(App::connectionTable() + App::loginTable() + App::retryTable() +
+                        FormTable{form::button("playbutton")});
     buildConnectionPage();
     buildLoginPage();
     auto* lockCard = makeCard(m_appView);
@@ -77,9 +78,28 @@ MainWindowView::MainWindowView(App* app, QWidget* parent) : QWidget(parent), m_a
     lockLay->setContentsMargins(32, 32, 32, 32);
     lockLay->addWidget(view::fieldLabel(QStringLiteral("setumei_lock"), QStringLiteral("message"), lockCard));
     m_lockPage = centred(lockCard, stackHost);
-    auto* waitCard = new QLabel(QStringLiteral("サーバーに接続しています…"), stackHost);
-    waitCard->setAlignment(Qt::AlignCenter);
-    waitCard->setProperty("role", QStringLiteral("muted"));
+    // The wait page; after a failed read it offers to try again or to go back.
+    auto* waitCard = new QWidget(stackHost);
+    {
+        auto* lay = new QVBoxLayout(waitCard);
+        lay->addStretch(1);
+        auto* text = new QLabel(waitCard);
+        text->setObjectName(QStringLiteral("waittext"));
+        text->setAlignment(Qt::AlignCenter);
+        text->setProperty("role", QStringLiteral("muted"));
+        lay->addWidget(text);
+        m_retryRow = new QWidget(waitCard);
+        auto* row = new QHBoxLayout(m_retryRow);
+        auto* back = m_appView->form()->widget(QStringLiteral("setuzokumodorubutton"));
+        back->setProperty("flavor", QStringLiteral("secondary"));
+        row->addStretch(1);
+        row->addWidget(back);
+        row->addWidget(m_appView->form()->widget(QStringLiteral("saisoubutton")));
+        row->addStretch(1);
+        lay->addWidget(m_retryRow);
+        lay->addStretch(1);
+        m_retryRow->setVisible(false);
+    }
     stack->addWidget(m_connection);
     stack->addWidget(m_login);
     stack->addWidget(m_lockPage);
@@ -111,6 +131,12 @@ MainWindowView::MainWindowView(App* app, QWidget* parent) : QWidget(parent), m_a
             stack->setCurrentWidget(m_lockPage);
         else if (s != S::go)
             stack->setCurrentWidget(waitCard);
+        const bool failedHere = m_app->readFailed() && s != S::stop;
+        m_retryRow->setVisible(failedHere);
+        waitCard->findChild<QLabel*>(QStringLiteral("waittext"))
+            ->setText(failedHere ? QStringLiteral("サーバーから応答がありませんでした。")
+                                 : QStringLiteral("サーバーに接続しています…"));
+        m_appView->form()->widget(QStringLiteral("loginmodorubutton"))->setVisible(m_app->readFailed() && s == S::stop);
         refresh();
     };
     connect(app, &Screen::stateChanged, this, update);
@@ -133,6 +159,10 @@ MainWindowView::MainWindowView(App* app, QWidget* parent) : QWidget(parent), m_a
             m_app->onLoginRequested();
         } else if (name == QLatin1String("playbutton"))
             m_app->nokosumc()->onPlayPressed();
+        else if (name == QLatin1String("saisoubutton"))
+            m_app->onRetryPressed();
+        else if (name == QLatin1String("setuzokumodorubutton") || name == QLatin1String("loginmodorubutton"))
+            m_app->onBackToConnectionPressed();
     });
     connect(&app->fields, &Fields::entered, this, [this](const QString& name) {
         if (name == QLatin1String("tomarubx") || name == QLatin1String("passbx") || name == QLatin1String("okdabutton"))
@@ -204,6 +234,14 @@ void MainWindowView::buildLoginPage() {
     row->addStretch(1);
     row->addWidget(f->widget(QStringLiteral("okdabutton")));
     lay->addLayout(row);
+    // Offered only after a check that failed on the way.
+    auto* backRow = new QHBoxLayout;
+    auto* back = f->widget(QStringLiteral("loginmodorubutton"));
+    back->setProperty("flavor", QStringLiteral("secondary"));
+    back->setVisible(false);
+    backRow->addStretch(1);
+    backRow->addWidget(back);
+    lay->addLayout(backRow);
     auto* setumei = view::fieldLabel(QStringLiteral("setumei"), QStringLiteral("muted"), card);
     lay->addWidget(setumei);
     // Display lines follow their fields too.

@@ -38,6 +38,7 @@ private:
     QWidget* m_connection = nullptr;
     QWidget* m_login = nullptr;
     QWidget* m_lockPage = nullptr;
+    QWidget* m_retryRow = nullptr;
     QLabel* m_waiting = nullptr;
     QLabel* m_toggleText = nullptr;
     NoticeView* m_gaid;

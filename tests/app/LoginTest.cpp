@@ -166,6 +166,55 @@ private Q_SLOTS:
         QVERIFY(faults.count("submesyomu") >= 1);
     }
 
+    // A password check that fails on the way (not refused, not accepted)
+    // leaves the login form with what was typed, usable: OK sends the check
+    // again, and the way back to the connection screen is offered.
+    void failedCheckKeepsTheFormUsable() {
+        TestHome home;
+        TestServer server;
+        test::FaultServer faults(server.address());
+        faults.setFault("subpcheck", test::FaultServer::Fault::close, 1);
+        Client c(home, faults.address());
+        QVERIFY(c.toLoginForm());
+        typeLogin(c, "lumo", "lumo");
+        QVERIFY(c.stepUntil([&] { return c.app().readFailed(); }));
+        QCOMPARE(c.app().stateName(), QStringLiteral("stop"));
+        QCOMPARE(edit(c, "tomarubx")->text(), QStringLiteral("lumo"));
+        QCOMPARE(edit(c, "passbx")->text(), QStringLiteral("lumo"));
+        QCOMPARE(c.app().gaidmc().tyuitext(), Channel::unreachableText());
+        QVERIFY(c.app().fields["hyouzix"].isEmpty()); // not the wrong-password message
+        QVERIFY(c.window()->findChild<QWidget*>("loginmodorubutton")->isVisible());
+        test::grabPng(c.window(), "login-read-failed");
+        c.window()->resize(800, 1280);
+        test::grabPng(c.window(), "login-read-failed-tall");
+        c.window()->resize(1280, 800);
+        QCOMPARE(faults.count("subpcheck"), 1);
+
+        QTest::keyClick(edit(c, "passbx"), Qt::Key_Return);
+        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::go; }));
+        QCOMPARE(faults.count("subpcheck"), 2);
+    }
+
+    void failedCheckGoesBackToConnection() {
+        TestHome home;
+        TestServer server;
+        test::FaultServer faults(server.address());
+        faults.setFault("subpcheck", test::FaultServer::Fault::status500);
+        Client c(home, faults.address());
+        QVERIFY(c.toLoginForm());
+        typeLogin(c, "lumo", "lumo");
+        QVERIFY(c.stepUntil([&] { return c.app().readFailed(); }));
+        test::clickButton(c.window(), "loginmodorubutton");
+        QCOMPARE(c.app().stateName(), QStringLiteral("setuzoku"));
+        // Straight to the stand-in this time; the typed login stays.
+        c.app().fields.set("mainurlx", server.address());
+        c.app().onConnectPressed(300);
+        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::stop; }));
+        QCOMPARE(edit(c, "tomarubx")->text(), QStringLiteral("lumo"));
+        test::clickButton(c.window()->loginPage(), "okdabutton");
+        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::go; }));
+    }
+
     void rememberThenForget() {
         TestHome home;
         TestServer server;

@@ -1,3 +1,4 @@
+#include "FaultServer.h"
 #include "HeadOffice.h"
 #include "TestSupport.h"
 #include "shell/MainWindowView.h"
@@ -6,6 +7,7 @@
 #include "util/Text.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -185,17 +187,64 @@ private Q_SLOTS:
         QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::stop; }));
     }
 
-    void unreachableServerIsShownAndNothingActs() {
+    // A settings read that fails is said once and then offers the way
+    // forward on the wait page: back to the connection screen with the typed
+    // address, and from there to a server that answers.
+    void unreachableServerOffersTheWayBack() {
         TestHome home;
-        Client c(home, "http://127.0.0.1:9/", false); // nothing listens on port 9
+        TestServer server;
+        Client c(home, "http://127.0.0.1:9/"); // nothing listens on port 9
         c.app().begin();
         c.app().onConnectPressed(300);
         QCOMPARE(c.app().stateName(), QStringLiteral("loop"));
-        QVERIFY(c.stepUntil([&] { return c.app().channel.failed(); }));
+        QVERIFY(!c.app().readFailed());
+        QVERIFY(c.stepUntil([&] { return c.app().readFailed(); }));
         QVERIFY(c.app().gaidmc().isVisible());
         QCOMPARE(c.app().gaidmc().tyuitext(), Channel::unreachableText());
+        auto* back = c.window()->findChild<QWidget*>("setuzokumodorubutton");
+        auto* retry = c.window()->findChild<QWidget*>("saisoubutton");
+        QVERIFY(back && back->isVisible() && retry && retry->isVisible());
+        QCOMPARE(c.window()->findChild<QLabel*>("waittext")->text(), QStringLiteral("サーバーから応答がありませんでした。"));
+        test::grabPng(c.window(), "startup-read-failed");
+        c.window()->resize(800, 1280);
+        test::grabPng(c.window(), "startup-read-failed-tall");
+        c.window()->resize(1280, 800);
         c.step(5);
-        QCOMPARE(c.app().stateName(), QStringLiteral("loop"));
+        QCOMPARE(c.app().stateName(), QStringLiteral("loop")); // nothing acts by itself
+
+        c.app().gaidmc().pressOk();
+        test::clickButton(c.window(), "setuzokumodorubutton");
+        QCOMPARE(c.app().stateName(), QStringLiteral("setuzoku"));
+        QCOMPARE(c.app().fields["mainurlx"], QStringLiteral("http://127.0.0.1:9/"));
+        QVERIFY(!back->isVisible());
+        c.app().fields.set("mainurlx", server.address());
+        c.app().onConnectPressed(300);
+        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::stop; }));
+    }
+
+    // Each start-up read that fails can be sent again from the wait page and
+    // then goes on as if nothing had happened.
+    void failedStartupReadIsTriedAgain_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("settings") << "setuyomu";
+        QTest::newRow("stored login") << "cyomu";
+    }
+    void failedStartupReadIsTriedAgain() {
+        QFETCH(QString, command);
+        TestHome home;
+        TestServer server;
+        test::FaultServer faults(server.address());
+        faults.setFault(command, test::FaultServer::Fault::status500, 1);
+        Client c(home, faults.address());
+        c.app().begin();
+        c.app().onConnectPressed(300);
+        QVERIFY(c.stepUntil([&] { return c.app().readFailed(); }));
+        c.step(5);
+        QCOMPARE(faults.count(command), 1);
+        test::clickButton(c.window(), "saisoubutton");
+        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::stop; }));
+        QCOMPARE(faults.count(command), 2);
+        QVERIFY(!c.app().readFailed());
     }
 };
 
