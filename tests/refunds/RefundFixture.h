@@ -31,7 +31,10 @@ public:
 
     RefundFixture() : ListFixture(settings()), faults(server.address()) {
         // The contract claimed against: price 100000, 20000 refunded once.
-        contractId = add({QStringLiteral("払戻 一郎"), QStringLiteral("RF-1")});
+        ContractSpec c;
+        c.tname = QStringLiteral("払戻 一郎");
+        c.yobia = QStringLiteral("RF-1");
+        contractId = add(c);
         client.reset();
         client = std::make_unique<Client>(home, faults.address(), true);
         QApplication::setActiveWindow(client->window());
