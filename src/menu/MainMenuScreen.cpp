@@ -208,6 +208,10 @@ void MainMenuScreen::childFinished(Screen* child, const Outcome& outcome) {
             m_registrationFromList = false;
             enter(State::go);
         }
+    } else if (name == QLatin1String(kMemberData)) {
+        // The login ID may have changed with the record; read the record again.
+        iddawa = kaiinidwa = app()->idwa;
+        enter(State::myomi);
     }
 }
 
@@ -254,7 +258,7 @@ void MainMenuScreen::onPressed(const QString& name, int pointerY) {
     } else if (name == QLatin1String("harimodoshibutton")) {
         startWriteOut(kRefundWriteOut, QStringLiteral("kaiinharaimodo"));
     } else if (name == QLatin1String("zandakabutton")) {
-        startChild(kBalance);
+        startChild(kBalance, {{QStringLiteral("kaiinidwa"), kaiinidwa}, {QStringLiteral("namedawa"), namedawa}});
     } else if (name == QLatin1String("passhen")) {
         startChild(kMemberData);
     } else if (name == kModuleButton) {

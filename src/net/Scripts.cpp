@@ -32,6 +32,8 @@ QString scriptOf(const QString& command) {
         {QStringLiteral("keiyakutouroku"), QStringLiteral("keisansyori8.cgi")},
         {QStringLiteral("hatukeiyaku"), QStringLiteral("keisansyori8.cgi")},
         {QStringLiteral("kaiinharaitouroku"), QStringLiteral("keisansyori28.cgi")},
+        // the member's own record
+        {QStringLiteral("shibhenkou"), QStringLiteral("kadenkanri8.cgi")},
     };
     return scripts.value(command);
 }

@@ -18,6 +18,8 @@
 #include "refunds/RefundHistoryScreen.h"
 #include "refunds/RefundHistoryView.h"
 #include "refunds/RefundRegistrationScreen.h"
+#include "menu/MemberDataScreen.h"
+#include "menu/MemberDataView.h"
 
 // A feature screen is one line here (and its includes).
 
@@ -29,6 +31,7 @@ const Catalog& catalog() {
         {"mainmc", "app", C::screen<MainMenuScreen>(), C::view<MainMenuView, MainMenuScreen>()},
         {"tourokumc", "mainmc", C::screen<RegistrationScreen>(), C::view<RegistrationView, RegistrationScreen>()},
         {"keisanmc", "mainmc", C::screen<CalculatorScreen>(), C::view<CalculatorView, CalculatorScreen>()},
+        {"kobetumc", "mainmc", C::screen<MemberDataScreen>(), C::view<MemberDataView, MemberDataScreen>()},
         {"ichiranmc", "mainmc", C::screen<ContractListScreen>(), C::view<ContractListView, ContractListScreen>()},
         {"kakuninmc", "ichiranmc", C::screen<ContractConfirmationScreen>(),
          C::view<ContractConfirmationView, ContractConfirmationScreen>()},
