@@ -28,6 +28,8 @@ QString scriptOf(const QString& command) {
         {QStringLiteral("haraiyomu"), QStringLiteral("kakidashix8.cgi")},
         {QStringLiteral("haraikobetuyomu"), QStringLiteral("kakidashix8.cgi")},
         {QStringLiteral("kariharaikobetuyomu"), QStringLiteral("kakidashix8.cgi")},
+        // the member's balance
+        {QStringLiteral("kobetuzan"), QStringLiteral("nyukinkanri8.cgi")},
         // storing commands
         {QStringLiteral("keiyakutouroku"), QStringLiteral("keisansyori8.cgi")},
         {QStringLiteral("hatukeiyaku"), QStringLiteral("keisansyori8.cgi")},

@@ -1,5 +1,7 @@
 #include "ScreenCatalog.h"
 
+#include "balance/BalanceScreen.h"
+#include "balance/BalanceView.h"
 #include "contracts/CalculatorScreen.h"
 #include "contracts/CalculatorView.h"
 #include "contracts/ContractConfirmationScreen.h"
@@ -13,13 +15,13 @@
 #include "lists/WriteOut.h"
 #include "menu/MainMenuScreen.h"
 #include "menu/MainMenuView.h"
+#include "menu/MemberDataScreen.h"
+#include "menu/MemberDataView.h"
 #include "refunds/RefundDetailScreen.h"
 #include "refunds/RefundFormView.h"
 #include "refunds/RefundHistoryScreen.h"
 #include "refunds/RefundHistoryView.h"
 #include "refunds/RefundRegistrationScreen.h"
-#include "menu/MemberDataScreen.h"
-#include "menu/MemberDataView.h"
 
 // A feature screen is one line here (and its includes).
 
@@ -31,6 +33,7 @@ const Catalog& catalog() {
         {"mainmc", "app", C::screen<MainMenuScreen>(), C::view<MainMenuView, MainMenuScreen>()},
         {"tourokumc", "mainmc", C::screen<RegistrationScreen>(), C::view<RegistrationView, RegistrationScreen>()},
         {"keisanmc", "mainmc", C::screen<CalculatorScreen>(), C::view<CalculatorView, CalculatorScreen>()},
+        {"seikyumc", "mainmc", C::screen<BalanceScreen>(), C::view<BalanceView, BalanceScreen>()},
         {"kobetumc", "mainmc", C::screen<MemberDataScreen>(), C::view<MemberDataView, MemberDataScreen>()},
         {"ichiranmc", "mainmc", C::screen<ContractListScreen>(), C::view<ContractListView, ContractListScreen>()},
         {"kakuninmc", "ichiranmc", C::screen<ContractConfirmationScreen>(),
