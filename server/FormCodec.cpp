@@ -1,6 +1,7 @@
 #include "FormCodec.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 QString FormFields::value(const QString& name) const {
     for (const auto& p : pairs)
@@ -47,17 +48,68 @@ QString ReplyText::escapeValue(QString value) {
     return value;
 }
 
-void ReplyText::add(const QString& key, const QString& value) {
-    m_pairs.append({key, escapeValue(value)});
+void ReplyText::startPair() {
+    if (!m_text.isEmpty()) m_text += '&';
 }
 
-QByteArray ReplyText::toUtf8() const {
-    QByteArray out;
-    for (const auto& p : m_pairs) {
-        if (!out.isEmpty()) out += '&';
-        out += p.first.toUtf8();
-        out += '=';
-        out += p.second.toUtf8();
+void ReplyText::appendValue(const QString& value) {
+    const qsizetype at = m_text.size();
+    m_text += value.toUtf8();
+    escapeFrom(at);
+}
+
+void ReplyText::addRowUtf8(QByteArrayView key, int row, QByteArrayView value) {
+    if (row != m_row) {
+        m_row = row;
+        m_rowText = QByteArray::number(row);
     }
-    return out;
+    startPair();
+    m_text += key;
+    m_text += m_rowText;
+    m_text += '=';
+    const qsizetype at = m_text.size();
+    m_text += value;
+    escapeFrom(at);
+}
+
+void ReplyText::escapeFrom(qsizetype at) {
+    // "&" and "=" are single bytes in UTF-8 and never part of another character.
+    const char* begin = m_text.constData() + at;
+    const char* end = m_text.constData() + m_text.size();
+    if (std::find_if(begin, end, [](char c) { return c == '&' || c == '='; }) == end) return;
+    for (qsizetype i = at; i < m_text.size(); ++i) {
+        const char c = m_text.at(i);
+        if (c == '&' || c == '=') {
+            m_text.replace(i, 1, c == '&' ? "\xEF\xBC\x86" : "\xEF\xBC\x9D"); // U+FF06, U+FF1D
+            i += 2;
+        }
+    }
+}
+
+void ReplyText::add(const QString& key, const QString& value) {
+    startPair();
+    m_text += key.toUtf8();
+    m_text += '=';
+    appendValue(value);
+}
+
+void ReplyText::add(const QString& key, qint64 value) {
+    startPair();
+    m_text += key.toUtf8();
+    m_text += '=';
+    m_text += QByteArray::number(value);
+}
+
+void ReplyText::addRow(const QString& key, int row, const QString& value) {
+    startPair();
+    m_text += key.toUtf8();
+    m_text += QByteArray::number(row);
+    m_text += '=';
+    appendValue(value);
+}
+
+void ReplyText::append(const ReplyText& other) {
+    if (other.m_text.isEmpty()) return;
+    startPair();
+    m_text += other.m_text;
 }

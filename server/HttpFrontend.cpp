@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWaitCondition>
-#include <deque>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -56,70 +55,40 @@ int connectionCap() {
 }
 
 struct StreamState {
-    QAtomicInteger<qint64> inFlight = 0; // handed over, not yet taken by the kernel
-    QAtomicInt gone = 0;                 // the connection closed
+    QAtomicInt gone = 0; // the connection closed
 };
 
 } // namespace
 
-// ---- worker pool ----------------------------------------------------------
+// ---- one thread's connections ---------------------------------------------
 
-struct HttpFrontend::Pool {
-    QMutex mutex;
-    QWaitCondition wake;
-    std::deque<std::function<void()>> jobs;
-    bool stopping = false;
-    QList<QThread*> threads;
+// Each worker thread runs an event loop of its own with its share of the
+// connections: it reads their requests, runs the handler and writes the
+// answers itself, so that no request crosses threads.
+class HttpFrontend::Loop : public QObject {
+public:
+    Loop(HttpFrontend* owner, int cap) : m_owner(owner), m_limits(owner->m_limits), m_cap(cap) {}
+    void adopt(qintptr descriptor);
+    void dispatch(quint64 id, const HttpCall& call);
+    void forget(quint64 id);
+    void closeAll();
 
-    void start(int n, const std::function<void()>& onExit) {
-        for (int i = 0; i < n; ++i) {
-            QThread* t = QThread::create([this, onExit] {
-                for (;;) {
-                    std::function<void()> job;
-                    {
-                        QMutexLocker lock(&mutex);
-                        while (jobs.empty() && !stopping)
-                            wake.wait(&mutex);
-                        if (jobs.empty()) break;
-                        job = std::move(jobs.front());
-                        jobs.pop_front();
-                    }
-                    job();
-                }
-                if (onExit) onExit();
-            });
-            t->setObjectName(QStringLiteral("kaden-worker-%1").arg(i));
-            t->start();
-            threads.append(t);
-        }
-    }
-    void post(std::function<void()> job) {
-        QMutexLocker lock(&mutex);
-        jobs.push_back(std::move(job));
-        wake.wakeOne();
-    }
-    void stop() {
-        {
-            QMutexLocker lock(&mutex);
-            stopping = true;
-            jobs.clear();
-            wake.wakeAll();
-        }
-        for (QThread* t : std::as_const(threads)) {
-            t->wait();
-            delete t;
-        }
-        threads.clear();
-    }
+    HttpFrontend* m_owner;
+    const HttpLimits& m_limits;
+    int m_cap;
+    QHash<quint64, Connection*> m_connections;
+    quint64 m_nextId = 1;
 };
 
 // ---- one connection ---------------------------------------------------------
 
 class HttpFrontend::Connection : public QObject {
+    friend class Loop;
+
 public:
     enum class Phase { Idle, Reading, Busy, Draining, Closing };
 
-    Connection(HttpFrontend* front, quint64 id, QTcpSocket* socket)
+    Connection(Loop* front, quint64 id, QTcpSocket* socket)
         : QObject(front), m_front(front), m_id(id), m_socket(socket) {
         socket->setParent(this);
         // Qt would otherwise read everything the peer sends into memory.
@@ -144,7 +113,7 @@ public:
     // read to the end first (within the request time), or closing with its
     // bytes unread would reset the connection and lose the answer.
     void refuse(int status) {
-        HttpAnswer a = m_front->m_refusal(status);
+        HttpAnswer a = m_front->m_owner->refusalFor(status);
         m_keepAlive = false;
         writeAnswer(a, false);
         if (m_phase == Phase::Reading || m_socket->bytesAvailable() > 0) {
@@ -197,8 +166,9 @@ public:
         m_haveHead = false;
         m_phase = Phase::Busy;
         m_timer.stop();
-        m_front->dispatch(m_id, std::move(m_call));
+        const HttpCall call = std::move(m_call);
         m_call = {};
+        m_front->dispatch(m_id, call);
     }
 
     // The whole answer, or the head and first part of one written while it is made.
@@ -228,19 +198,26 @@ public:
         finishAnswer();
     }
 
-    void startStream(const HttpAnswer& a, std::shared_ptr<StreamState> state) {
-        if (m_phase != Phase::Busy) {
-            state->gone.storeRelaxed(1);
-            return;
-        }
-        m_stream = std::move(state);
-        m_stream->inFlight.fetchAndAddRelaxed(writeAnswer(a, true));
-    }
-    void streamPiece(const QByteArray& framed) {
-        if (!m_headOnly) m_socket->write(framed);
-        else if (m_stream) m_stream->inFlight.fetchAndAddRelaxed(-framed.size());
-    }
-    void endStream() {
+    // An answer written while it is made. The producer runs here, on this
+    // connection's thread; each piece waits until the client has taken all
+    // but a window of what went before.
+    void stream(const HttpAnswer& a) {
+        m_stream = std::make_shared<StreamState>();
+        const std::shared_ptr<StreamState> state = m_stream;
+        QPointer<QTcpSocket> socket = m_socket;
+        writeAnswer(a, true);
+        const bool headOnly = m_headOnly;
+        const int writeMs = m_front->m_limits.writeMs;
+        a.stream([state, socket, headOnly, writeMs](const QByteArray& piece) {
+            if (state->gone.loadRelaxed() || !socket || socket->state() != QAbstractSocket::ConnectedState)
+                return false;
+            if (piece.isEmpty() || headOnly) return true;
+            socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+            while (socket && socket->bytesToWrite() > kStreamWindow)
+                if (!socket->waitForBytesWritten(writeMs)) return false;
+            return socket && socket->state() == QAbstractSocket::ConnectedState;
+        });
+        if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) return;
         if (!m_headOnly) m_socket->write("0\r\n\r\n");
         m_stream.reset();
         finishAnswer();
@@ -318,7 +295,7 @@ private:
         if (m_bodyLength > lim.maxBodyBytes) {
             // Refused before it is read: the rest is dropped as it comes.
             m_keepAlive = false;
-            writeAnswer(m_front->m_refusal(413), false);
+            writeAnswer(m_front->m_owner->refusalFor(413), false);
             m_drainLeft = expectContinue ? 0 : m_bodyLength - (m_buffer.size() - m_headEnd);
             m_buffer.clear();
             m_haveHead = false;
@@ -355,8 +332,7 @@ private:
             QTimer::singleShot(0, this, &Connection::readMore);
     }
 
-    void written(qint64 n) {
-        if (m_stream) m_stream->inFlight.fetchAndAddRelaxed(-n);
+    void written(qint64) {
         if (m_phase == Phase::Draining && m_drainLeft < 0 && m_socket->bytesToWrite() == 0)
             ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
         // An answer the client is still taking is not idleness.
@@ -368,7 +344,7 @@ private:
         if (m_phase == Phase::Reading) {
             // A request that does not arrive whole in time.
             m_keepAlive = false;
-            writeAnswer(m_front->m_refusal(408), false);
+            writeAnswer(m_front->m_owner->refusalFor(408), false);
         }
         m_phase = Phase::Closing;
         m_socket->disconnectFromHost();
@@ -376,7 +352,7 @@ private:
             QTimer::singleShot(1000, m_socket, [s = m_socket] { s->abort(); });
     }
 
-    HttpFrontend* m_front;
+    Loop* m_front;
     quint64 m_id;
     QTcpSocket* m_socket;
     QTimer m_timer;
@@ -392,6 +368,75 @@ private:
     bool m_headOnly = false;
     std::shared_ptr<StreamState> m_stream;
 };
+
+void HttpFrontend::Loop::adopt(qintptr descriptor) {
+    auto* socket = new QTcpSocket;
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    if (m_connections.size() >= m_cap) {
+        // Make room by dropping the connection that has been quiet longest
+        // without a request being answered; when every one is at work, the
+        // newcomer is told the server is busy.
+        Connection* stalest = nullptr;
+        for (Connection* c : std::as_const(m_connections))
+            if ((c->phase() == Connection::Phase::Idle || c->phase() == Connection::Phase::Reading) &&
+                (!stalest || c->quietMs() > stalest->quietMs()))
+                stalest = c;
+        if (stalest) {
+            forget(stalest->m_id); // it goes when its socket closes
+            stalest->refuse(503);
+        } else {
+            auto* refused = new Connection(this, 0, socket);
+            refused->refuse(503);
+            return;
+        }
+    }
+    const quint64 id = m_nextId++;
+    m_connections.insert(id, new Connection(this, id, socket));
+    m_owner->m_open.fetchAndAddRelaxed(1);
+}
+
+void HttpFrontend::Loop::dispatch(quint64 id, const HttpCall& call) {
+    HttpAnswer a = m_owner->m_handler(call);
+    Connection* c = m_connections.value(id);
+    if (!c) return;
+    if (a.stream) c->stream(a);
+    else c->answer(a);
+}
+
+void HttpFrontend::Loop::forget(quint64 id) {
+    if (m_connections.remove(id)) m_owner->m_open.fetchAndAddRelaxed(-1);
+}
+
+void HttpFrontend::Loop::closeAll() {
+    const QList<Connection*> open = m_connections.values();
+    for (Connection* c : open)
+        forget(c->m_id);
+    qDeleteAll(open); // each marks its stream gone
+}
+
+
+class HttpFrontend::Worker : public QThread {
+public:
+    Worker(Loop* loop, std::function<void()> onExit) : m_loop(loop), m_onExit(std::move(onExit)) {}
+    void run() override {
+        exec();
+        m_loop->closeAll();
+        delete m_loop; // on its own thread, with its sockets
+        if (m_onExit) m_onExit();
+    }
+
+private:
+    Loop* m_loop;
+    std::function<void()> m_onExit;
+};
+
+// Refusal answers need the owner; Connection reaches it through its loop.
+HttpAnswer HttpFrontend::refusalFor(int status) const {
+    return m_refusal(status);
+}
 
 // ---- listener ---------------------------------------------------------------
 
@@ -417,19 +462,25 @@ private:
 // ---- front end --------------------------------------------------------------
 
 HttpFrontend::HttpFrontend(Handler handler, Refusal refusal, HttpLimits limits, QObject* parent)
-    : QObject(parent), m_handler(std::move(handler)), m_refusal(std::move(refusal)), m_limits(limits),
-      m_pool(std::make_unique<Pool>()) {
+    : QObject(parent), m_handler(std::move(handler)), m_refusal(std::move(refusal)), m_limits(limits) {
     if (m_limits.maxConnections <= 0) m_limits.maxConnections = connectionCap();
     if (m_limits.workers == 0) m_limits.workers = qBound(2, QThread::idealThreadCount(), 8);
 }
 
 HttpFrontend::~HttpFrontend() {
     if (m_listener) m_listener->close();
-    const QList<Connection*> open = m_connections.values();
-    m_connections.clear();
-    qDeleteAll(open); // each marks its stream gone
-    // Workers finish what they run; what they post to this object is dropped.
-    m_pool->stop();
+    for (Worker* w : std::as_const(m_workers)) {
+        w->quit();
+        w->wait();
+        delete w;
+    }
+    m_workers.clear();
+    m_loops.clear();
+    if (m_inline) {
+        m_inline->closeAll();
+        delete m_inline;
+        m_inline = nullptr;
+    }
 }
 
 void HttpFrontend::setWorkerExit(std::function<void()> onExit) {
@@ -439,114 +490,34 @@ void HttpFrontend::setWorkerExit(std::function<void()> onExit) {
 quint16 HttpFrontend::listen(const QHostAddress& address, quint16 port) {
     if (!m_listener) {
         m_listener = new Listener(this);
-        if (m_limits.workers > 0) m_pool->start(m_limits.workers, m_workerExit);
+        const int n = qMax(1, m_limits.workers);
+        const int share = qMax(1, m_limits.maxConnections / n);
+        if (m_limits.workers < 0) {
+            m_inline = new Loop(this, m_limits.maxConnections);
+            m_loops.append(m_inline);
+        } else {
+            for (int i = 0; i < n; ++i) {
+                auto* loop = new Loop(this, share);
+                auto* worker = new Worker(loop, m_workerExit);
+                worker->setObjectName(QStringLiteral("kaden-worker-%1").arg(i));
+                loop->moveToThread(worker);
+                worker->start();
+                m_loops.append(loop);
+                m_workers.append(worker);
+            }
+        }
     }
     if (!m_listener->isListening() && !m_listener->listen(address, port)) return 0;
     return m_listener->serverPort();
 }
 
 int HttpFrontend::openConnections() const {
-    return int(m_connections.size());
+    return m_open.loadRelaxed();
 }
 
 void HttpFrontend::accept(qintptr descriptor) {
-    auto* socket = new QTcpSocket;
-    if (!socket->setSocketDescriptor(descriptor)) {
-        delete socket;
-        return;
-    }
-    if (m_connections.size() >= m_limits.maxConnections) {
-        // Make room by dropping the connection that has been quiet longest
-        // without a request being answered; when every one is at work, the
-        // newcomer is told the server is busy.
-        Connection* stalest = nullptr;
-        for (Connection* c : std::as_const(m_connections))
-            if ((c->phase() == Connection::Phase::Idle || c->phase() == Connection::Phase::Reading) &&
-                (!stalest || c->quietMs() > stalest->quietMs()))
-                stalest = c;
-        if (stalest) {
-            // It goes when its socket closes.
-            forget(m_connections.key(stalest));
-            stalest->refuse(503);
-        } else {
-            auto* refused = new Connection(this, 0, socket);
-            refused->refuse(503);
-            return;
-        }
-    }
-    const quint64 id = m_nextId++;
-    m_connections.insert(id, new Connection(this, id, socket));
-}
-
-void HttpFrontend::dispatch(quint64 id, HttpCall call) {
-    if (m_limits.workers < 0) {
-        // No workers: answer on this thread, the page written out at once.
-        HttpAnswer a = m_handler(call);
-        Connection* c = m_connections.value(id);
-        if (!c) return;
-        if (!a.stream) {
-            c->answer(a);
-            return;
-        }
-        auto stream = std::move(a.stream);
-        c->startStream(a, std::make_shared<StreamState>());
-        stream([c](const QByteArray& piece) {
-            if (!piece.isEmpty()) c->streamPiece(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
-            return true;
-        });
-        c->endStream();
-        return;
-    }
-    m_pool->post([this, id, call = std::move(call)] {
-        HttpAnswer a = m_handler(call);
-        if (!a.stream) {
-            QMetaObject::invokeMethod(this, [this, id, a = std::move(a)] { deliver(id, a); }, Qt::QueuedConnection);
-            return;
-        }
-        auto produce = std::move(a.stream);
-        a.stream = nullptr;
-        // The head goes first; the pieces follow in order on the same queue.
-        const auto s = std::make_shared<StreamState>();
-        QMetaObject::invokeMethod(
-            this,
-            [this, id, s, a = std::move(a)] {
-                if (Connection* c = m_connections.value(id)) c->startStream(a, s);
-                else s->gone.storeRelaxed(1);
-            },
-            Qt::QueuedConnection);
-        const int writeMs = m_limits.writeMs;
-        produce([this, id, s, writeMs](const QByteArray& piece) {
-            if (s->gone.loadRelaxed()) return false;
-            if (piece.isEmpty()) return true;
-            QByteArray framed = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
-            s->inFlight.fetchAndAddRelaxed(framed.size());
-            QMetaObject::invokeMethod(
-                this,
-                [this, id, framed = std::move(framed)] {
-                    if (Connection* c = m_connections.value(id)) c->streamPiece(framed);
-                },
-                Qt::QueuedConnection);
-            QElapsedTimer waited;
-            waited.start();
-            while (s->inFlight.loadRelaxed() > kStreamWindow && !s->gone.loadRelaxed()) {
-                if (waited.elapsed() > writeMs) return false;
-                QThread::msleep(1);
-            }
-            return !s->gone.loadRelaxed();
-        });
-        QMetaObject::invokeMethod(
-            this,
-            [this, id] {
-                if (Connection* c = m_connections.value(id)) c->endStream();
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void HttpFrontend::deliver(quint64 id, HttpAnswer answer) {
-    if (Connection* c = m_connections.value(id)) c->answer(answer);
-}
-
-void HttpFrontend::forget(quint64 id) {
-    m_connections.remove(id);
+    // Round robin keeps the shares even.
+    Loop* loop = m_loops.at(int(m_nextLoop++ % quint64(m_loops.size())));
+    if (loop == m_inline) loop->adopt(descriptor);
+    else QMetaObject::invokeMethod(loop, [loop, descriptor] { loop->adopt(descriptor); }, Qt::QueuedConnection);
 }

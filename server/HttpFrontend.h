@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QAtomicInt>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -29,7 +30,7 @@ struct HttpAnswer {
     QList<QPair<QByteArray, QByteArray>> headers;
     // A long page is written while it is made: when set, the answer goes out
     // in chunks, `body` first, then every piece the producer hands to `write`.
-    // The producer runs on the worker that made the answer; `write` waits
+    // The producer runs on the thread that made the answer; `write` waits
     // while the client is slow and returns false once the client is gone.
     using Writer = std::function<bool(const QByteArray&)>;
     std::function<void(const Writer& write)> stream;
@@ -48,10 +49,11 @@ struct HttpLimits {
 
 // The server's HTTP/1.1 front end over QTcpServer. It reads each request
 // within the limits (an oversized header or body is refused before it is kept
-// in memory), closes idle and slow connections, holds the number of
-// connections under a cap, and hands whole requests to a pool of worker
-// threads, one request per connection at a time. Every request, whatever its
-// path or method, goes to one handler, called on a worker.
+// in memory), closes idle and slow connections and holds the number of
+// connections under a cap. New connections are shared out among worker
+// threads, each with an event loop of its own that reads, answers and writes
+// for its connections, one request per connection at a time. Every request,
+// whatever its path or method, goes to one handler, called on a worker.
 class HttpFrontend : public QObject {
     Q_OBJECT
 public:
@@ -74,20 +76,21 @@ public:
 private:
     class Connection;
     class Listener;
-    struct Pool;
+    class Loop;
+    class Worker;
     friend class Connection;
 
     void accept(qintptr descriptor);
-    void dispatch(quint64 id, HttpCall call);
-    void deliver(quint64 id, HttpAnswer answer);
-    void forget(quint64 id);
+    HttpAnswer refusalFor(int status) const;
 
     Handler m_handler;
     Refusal m_refusal;
     HttpLimits m_limits;
     Listener* m_listener = nullptr;
-    std::unique_ptr<Pool> m_pool;
+    QList<Loop*> m_loops;
+    QList<Worker*> m_workers;
+    Loop* m_inline = nullptr; // without workers: this thread's connections
+    quint64 m_nextLoop = 0;
     std::function<void()> m_workerExit;
-    QHash<quint64, Connection*> m_connections;
-    quint64 m_nextId = 1;
+    QAtomicInt m_open = 0;
 };

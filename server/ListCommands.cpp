@@ -79,36 +79,40 @@ ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* searc
     const qint64 base = numberField(ctx, QStringLiteral("mainbase"), 0, 100000000, 0);
     const qint64 from = contracts::keyFrom(ctx.member.id, int(years.from));
     const qint64 to = contracts::keyTo(ctx.member.id, int(years.to));
-    qint64 all = 0;
-    QSqlQuery q;
-    if (!search) {
-        all = countOf(ctx, years);
-        q = ctx.store.exec(QStringLiteral("SELECT ") + contractColumns() +
-                               QStringLiteral(" FROM contracts c WHERE c.skey BETWEEN ? AND ?"
-                                              " ORDER BY c.skey DESC LIMIT ? OFFSET ?"),
-                           {from, to, size, base});
-    } else {
-        all = ctx.store
-                  .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?")
-                              .arg(search->index),
-                          {search->match, from, to})
-                  .toLongLong();
-        q = ctx.store.exec(QStringLiteral("SELECT ") + contractColumns() +
-                               QStringLiteral(" FROM (SELECT rowid AS k FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?"
-                                              " ORDER BY rowid DESC LIMIT ? OFFSET ?) b"
-                                              " CROSS JOIN contracts c ON c.skey = b.k ORDER BY b.k DESC")
-                                   .arg(search->index),
-                           {search->match, from, to, size, base});
-    }
+    const qint64 all =
+        !search ? countOf(ctx, years)
+                : ctx.store
+                      .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?")
+                                  .arg(search->index),
+                              {search->match, from, to})
+                      .toLongLong();
+    Store::TextRows q =
+        !search ? ctx.store.textRows(QStringLiteral("SELECT ") + contractColumns() +
+                                     QStringLiteral(" FROM contracts c WHERE c.skey BETWEEN ? AND ?"
+                                                    " ORDER BY c.skey DESC LIMIT ? OFFSET ?"),
+                                 {from, to, size, base})
+                : ctx.store.textRows(QStringLiteral("SELECT ") + contractColumns() +
+                                     QStringLiteral(" FROM (SELECT rowid AS k FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?"
+                                                    " ORDER BY rowid DESC LIMIT ? OFFSET ?) b"
+                                                    " CROSS JOIN contracts c ON c.skey = b.k ORDER BY b.k DESC")
+                                         .arg(search->index),
+                                 {search->match, from, to, size, base});
     ReplyText rows;
+    rows.reserve(size * 1024);
     int n = 0;
-    const QStringList& fields = records::contractFields();
+    static const QList<QByteArray> keys = [] {
+        QList<QByteArray> k;
+        for (const QString& f : records::contractFields())
+            k << f.toUtf8();
+        return k;
+    }();
     while (q.next()) {
         ++n;
-        for (int i = 0; i < fields.size(); ++i)
-            rows.addRow(fields.at(i), n, q.value(i).toString());
+        for (int i = 0; i < keys.size(); ++i)
+            rows.addRowUtf8(keys.at(i), n, q.text(i));
     }
     ReplyText r;
+    r.reserve(rows.toUtf8().size() + 64);
     r.add(QStringLiteral("maintotal"), all);
     r.add(QStringLiteral("total"), n);
     r.append(rows);
@@ -137,7 +141,7 @@ ReplyText rirekikensakuyomu(CommandContext& ctx) {
 
 ReplyText keiyakukobetuyomu(CommandContext& ctx) {
     const qint64 id = numberField(ctx, QStringLiteral("idnowa"), 1, std::numeric_limits<qint64>::max(), 0);
-    QSqlQuery q = ctx.store.exec(
+    Store::Rows q = ctx.store.exec(
         QStringLiteral("SELECT %1 FROM contracts c WHERE c.id = ? AND c.member_id = ? AND c.site = ?")
             .arg(contractColumns()),
         {id, ctx.member.id, ctx.site});

@@ -6,8 +6,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlRecord>
 #include <QThread>
+#include <sqlite3.h>
 
 namespace {
 QAtomicInt storeCounter;
@@ -46,10 +48,64 @@ struct Store::Connection {
     bool writer = false;   // the open transaction is the writer
     bool lockHeld = false; // this thread holds m_writer
     QHash<QString, QList<QSqlQuery>> idle; // prepared statements not in use
+    QHash<QString, sqlite3_stmt*> textStatements; // of textRows(), while not in use
     QSqlDatabase handle;
     QString openError;
     QSqlDatabase db() const { return handle; }
+    sqlite3* raw() const {
+        const QVariant v = handle.driver() ? handle.driver()->handle() : QVariant();
+        return v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(v.data())
+                                                                       : nullptr;
+    }
+    void dropStatements() {
+        idle.clear();
+        for (sqlite3_stmt* st : std::as_const(textStatements))
+            sqlite3_finalize(st);
+        textStatements.clear();
+    }
 };
+
+Store::TextRows::TextRows(sqlite3_stmt* statement, std::weak_ptr<Connection> home)
+    : m_statement(statement), m_home(std::move(home)) {}
+
+Store::TextRows::TextRows(TextRows&& other) noexcept
+    : m_statement(std::exchange(other.m_statement, nullptr)), m_home(std::move(other.m_home)) {}
+
+Store::TextRows::~TextRows() {
+    if (!m_statement) return;
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+    const std::shared_ptr<Connection> home = m_home.lock();
+    if (!home) {
+        sqlite3_finalize(m_statement);
+        return;
+    }
+    const QString sql = QString::fromUtf8(sqlite3_sql(m_statement));
+    if (home->textStatements.contains(sql)) sqlite3_finalize(m_statement); // another one is kept
+    else home->textStatements.insert(sql, m_statement);
+}
+
+bool Store::TextRows::next() {
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE)
+        throw StoreError{QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement))) + QStringLiteral(" in ") +
+                         QString::fromUtf8(sqlite3_sql(m_statement))};
+    return false;
+}
+
+int Store::TextRows::columns() const {
+    return sqlite3_column_count(m_statement);
+}
+
+QByteArrayView Store::TextRows::text(int column) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return p ? QByteArrayView(p, sqlite3_column_bytes(m_statement, column)) : QByteArrayView("");
+}
+
+qint64 Store::TextRows::integer(int column) const {
+    return sqlite3_column_int64(m_statement, column);
+}
 
 Store::Rows::Rows(QSqlQuery query, QString sql, std::weak_ptr<Connection> home)
     : m_query(std::move(query)), m_sql(std::move(sql)), m_home(std::move(home)) {}
@@ -81,7 +137,7 @@ Store::~Store() {
     closeThreadConnection();
     QMutexLocker lock(&m_mutex);
     for (const auto& c : std::as_const(m_connections)) {
-        c->idle.clear();
+        c->dropStatements();
         c->handle = QSqlDatabase();
         QSqlDatabase::removeDatabase(c->name);
     }
@@ -89,6 +145,14 @@ Store::~Store() {
 }
 
 bool Store::openConnection(Connection& c, QString* error) const {
+    // SQLite's memory statistics take one lock for the whole process on
+    // every allocation; the server's workers would queue on it. It can only
+    // be switched off before SQLite starts, so the first call does it.
+    static const bool quiet = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    Q_UNUSED(quiet);
     c.handle = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c.name);
     QSqlDatabase& db = c.handle;
     db.setDatabaseName(m_path);
@@ -129,7 +193,7 @@ void Store::closeThreadConnection() const {
         c = m_connections.take(QThread::currentThreadId());
     }
     if (!c) return;
-    c->idle.clear();
+    c->dropStatements();
     if (c->handle.isValid()) c->handle.close();
     c->handle = QSqlDatabase();
     QSqlDatabase::removeDatabase(c->name);
@@ -200,6 +264,46 @@ Store::Rows Store::exec(const QString& sql, const QVariantList& binds) const {
     }
     if (!q.exec()) throw StoreError{q.lastError().text() + QStringLiteral(" in ") + sql};
     return Rows(std::move(q), sql, c);
+}
+
+Store::TextRows Store::textRows(const QString& sql, const QVariantList& binds) const {
+    const std::shared_ptr<Connection> c = connection();
+    if (!onlyReads(sql)) throw StoreError{QStringLiteral("textRows is for reads: ") + sql};
+    sqlite3* db = c->raw();
+    if (!db) throw StoreError{QStringLiteral("no database connection")};
+    sqlite3_stmt* st = c->textStatements.take(sql);
+    if (!st) {
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
+            SQLITE_OK)
+            throw StoreError{QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral(" in ") + sql};
+    }
+    TextRows rows(st, c);
+    for (int i = 0; i < binds.size(); ++i) {
+        const QVariant& v = binds.at(i);
+        int rc = SQLITE_OK;
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(st, i + 1, v.toDouble());
+            break;
+        default:
+            if (v.isNull() && v.typeId() != QMetaType::QString) {
+                rc = sqlite3_bind_null(st, i + 1);
+            } else {
+                const QByteArray text = v.toString().toUtf8();
+                rc = sqlite3_bind_text(st, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            }
+        }
+        if (rc != SQLITE_OK) throw StoreError{QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral(" in ") + sql};
+    }
+    return rows;
 }
 
 QVariant Store::scalar(const QString& sql, const QVariantList& binds) const {

@@ -22,10 +22,32 @@ struct StoreError {
 // One Store serves every thread of the server: each thread gets its own
 // connection to the file, opened on first use, with its own prepared
 // statements. Readers run side by side (WAL); writers take turns.
+struct sqlite3_stmt;
+
 class Store {
     struct Connection;
 
 public:
+    // The rows of one read as UTF-8 text straight from SQLite, for answers
+    // of thousands of values: no QVariant or UTF-16 copy per value. Valid
+    // until the next call of next(); the statement stays prepared.
+    class TextRows {
+    public:
+        TextRows(TextRows&& other) noexcept;
+        TextRows& operator=(TextRows&&) = delete;
+        ~TextRows();
+        bool next();
+        int columns() const;
+        QByteArrayView text(int column) const; // "" for NULL
+        qint64 integer(int column) const;
+
+    private:
+        friend class Store;
+        TextRows(sqlite3_stmt* statement, std::weak_ptr<Connection> home);
+        sqlite3_stmt* m_statement;
+        std::weak_ptr<Connection> m_home;
+    };
+
     // The rows of one statement. Handed back to its connection's cache when
     // it goes, so the statement is prepared once per connection. Converts to
     // a plain QSqlQuery (which then is not reused).
@@ -68,6 +90,8 @@ public:
     // Runs one statement; throws StoreError when it fails.
     Rows exec(const QString& sql, const QVariantList& binds = {}) const;
     QVariant scalar(const QString& sql, const QVariantList& binds = {}) const;
+    // A read (SELECT) whose values are wanted as text.
+    TextRows textRows(const QString& sql, const QVariantList& binds = {}) const;
 
     // Runs f inside one transaction; commits when it returns, rolls back when
     // it throws. A transaction starts as a reader beside the others; at its
