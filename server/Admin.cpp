@@ -108,7 +108,7 @@ int run(const QStringList& arguments) {
     const QCommandLineOption maxConnections("max-connections",
                                             "Open connections at most (0 picks from the file limit).", "N", "0");
     const QCommandLineOption idleTimeout("idle-timeout", "Seconds a quiet connection stays open.", "SECONDS",
-                                         "15");
+                                         "30");
     const QCommandLineOption importZip("import-zip",
                                        "Load the postal-code table from a package folder and exit.", "DIR");
     p.addOptions({port,         host,      db,     seedDemo, site,         set,    get,

@@ -208,7 +208,7 @@ public:
         writeAnswer(a, true);
         const bool headOnly = m_headOnly;
         const int writeMs = m_front->m_limits.writeMs;
-        a.stream([state, socket, headOnly, writeMs](const QByteArray& piece) {
+        const auto write = [state, socket, headOnly, writeMs](const QByteArray& piece) {
             if (state->gone.loadRelaxed() || !socket || socket->state() != QAbstractSocket::ConnectedState)
                 return false;
             if (piece.isEmpty() || headOnly) return true;
@@ -216,7 +216,14 @@ public:
             while (socket && socket->bytesToWrite() > kStreamWindow)
                 if (!socket->waitForBytesWritten(writeMs)) return false;
             return socket && socket->state() == QAbstractSocket::ConnectedState;
-        });
+        };
+        try {
+            a.stream(write);
+        } catch (...) {
+            // Half a page is no page: the client sees the connection end early.
+            if (m_socket) m_socket->abort();
+            return;
+        }
         if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) return;
         if (!m_headOnly) m_socket->write("0\r\n\r\n");
         m_stream.reset();

@@ -40,7 +40,7 @@ struct HttpAnswer {
 struct HttpLimits {
     qsizetype maxHeaderBytes = 16 * 1024;  // request line and headers
     qsizetype maxBodyBytes = 512 * 1024;   // refused with 413 before it is read
-    int idleMs = 15000;                    // quiet between requests
+    int idleMs = 30000;                    // quiet between requests
     int requestMs = 30000;                 // from a request's first byte to its last
     int writeMs = 30000;                   // an answer the client does not take
     int maxConnections = 0;                // 0: from the process's file limit

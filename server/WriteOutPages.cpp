@@ -90,8 +90,11 @@ QString cell(const QSqlQuery& q, const Column& c) {
     return text;
 }
 
+// A year of a large member is tens of thousands of rows: the page is written
+// while the rows are read, the head at once and the rows in pieces.
 HttpAnswer listingPage(const Store& store, const QString& site, qint64 memberId, const QString& memberName,
                        const Listing& l, int year, int month) {
+    Q_UNUSED(site);
     QString sql = QStringLiteral("SELECT * FROM %1 WHERE member_id = ? AND y = ?").arg(l.table);
     QVariantList binds{memberId, year};
     if (month > 0) {
@@ -99,43 +102,61 @@ HttpAnswer listingPage(const Store& store, const QString& site, qint64 memberId,
         binds << month;
     }
     sql += QStringLiteral(" ORDER BY ") + l.order;
-    QSqlQuery q = store.exec(sql, binds);
 
     const QString period =
         month > 0 ? QStringLiteral("%1年%2月").arg(year).arg(month) : QStringLiteral("%1年").arg(year);
-    QString body;
-    body += QStringLiteral("<h1>%1（%2）</h1>\n<p class=\"sub\">%3 様</p>\n")
+    const QStringList frame = page(l.heading + QStringLiteral(" ") + period, QString(QChar(1))).split(QChar(1));
+    QString head = frame.first();
+    head += QStringLiteral("<h1>%1（%2）</h1>\n<p class=\"sub\">%3 様</p>\n")
                 .arg(l.heading.toHtmlEscaped(), period.toHtmlEscaped(), memberName.toHtmlEscaped());
-    body += QStringLiteral("<table>\n<tr><th>No</th>");
+    head += QStringLiteral("<table>\n<tr><th>No</th>");
     for (const Column& c : l.columns)
-        body += QStringLiteral("<th>%1</th>").arg(c.title.toHtmlEscaped());
-    body += QStringLiteral("</tr>\n");
-    QMap<QString, qint64> sums;
-    int n = 0;
-    while (q.next()) {
-        ++n;
-        body += QStringLiteral("<tr><td class=\"n\">%1</td>").arg(n);
-        for (const Column& c : l.columns)
-            body +=
-                QStringLiteral("<td%1>%2</td>")
-                    .arg(c.money ? QStringLiteral(" class=\"n\"") : QString(), cell(q, c).toHtmlEscaped());
-        body += QStringLiteral("</tr>\n");
-        for (const QString& f : l.totals)
-            sums[f] += q.value(f).toString().toLongLong();
-    }
-    body += QStringLiteral("<tr class=\"total\"><td>計</td>");
-    for (const Column& c : l.columns) {
-        if (l.totals.contains(c.field))
-            body += QStringLiteral("<td class=\"n\">%1</td>").arg(yen(sums.value(c.field)));
-        else if (&c == &l.columns.first())
-            body += QStringLiteral("<td>%1件</td>").arg(n);
-        else
-            body += QStringLiteral("<td></td>");
-    }
-    body += QStringLiteral("</tr>\n</table>\n");
-    if (n == 0) body += QStringLiteral("<p>該当するデータはありません。</p>\n");
-    Q_UNUSED(site);
-    return htmlAnswer(page(l.heading + QStringLiteral(" ") + period, body));
+        head += QStringLiteral("<th>%1</th>").arg(c.title.toHtmlEscaped());
+    head += QStringLiteral("</tr>\n");
+
+    HttpAnswer answer = htmlAnswer(head);
+    const QString tail = frame.last();
+    answer.stream = [&store, sql, binds, l, tail](const HttpAnswer::Writer& write) {
+        QString body;
+        QMap<QString, qint64> sums;
+        int n = 0;
+        try {
+            Store::Rows q = store.exec(sql, binds);
+            while (q.next()) {
+                ++n;
+                body += QStringLiteral("<tr><td class=\"n\">%1</td>").arg(n);
+                for (const Column& c : l.columns)
+                    body += QStringLiteral("<td%1>%2</td>")
+                                .arg(c.money ? QStringLiteral(" class=\"n\"") : QString(),
+                                     cell(q.query(), c).toHtmlEscaped());
+                body += QStringLiteral("</tr>\n");
+                for (const QString& f : l.totals)
+                    sums[f] += q.value(f).toString().toLongLong();
+                if (body.size() >= 32 * 1024) {
+                    if (!write(body.toUtf8())) return; // the browser went away
+                    body.clear();
+                }
+            }
+        } catch (const StoreError& e) {
+            qWarning("kaden-server: write-out failed: %s", qPrintable(e.message));
+            write((body + QStringLiteral("</table>\n<p>") + reasons::serverFault + QStringLiteral("</p>\n") + tail)
+                      .toUtf8());
+            return;
+        }
+        body += QStringLiteral("<tr class=\"total\"><td>計</td>");
+        for (const Column& c : l.columns) {
+            if (l.totals.contains(c.field))
+                body += QStringLiteral("<td class=\"n\">%1</td>").arg(yen(sums.value(c.field)));
+            else if (&c == &l.columns.first())
+                body += QStringLiteral("<td>%1件</td>").arg(n);
+            else
+                body += QStringLiteral("<td></td>");
+        }
+        body += QStringLiteral("</tr>\n</table>\n");
+        if (n == 0) body += QStringLiteral("<p>該当するデータはありません。</p>\n");
+        write((body + tail).toUtf8());
+    };
+    return answer;
 }
 
 QString dateText(const QDate& d) {

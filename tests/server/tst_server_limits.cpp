@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QSqlQuery>
@@ -129,6 +130,7 @@ private slots:
     void oneConnectionCarriesManyRequests();
     void filesAreForTheOwnerAndCommitsWaitForTheDisk();
     void concurrentWritersStoreEveryRecordOnce();
+    void longWriteOutIsWrittenWhileItIsMade();
 };
 
 void TestServerLimits::refusedBodiesAreNotKept() {
@@ -360,6 +362,60 @@ void TestServerLimits::concurrentWritersStoreEveryRecordOnce() {
     QCOMPARE(count(*office.office, "SELECT COUNT(*) FROM contracts") - before, int(acknowledged.size()));
     QCOMPARE(count(*office.office, "SELECT COUNT(DISTINCT yobia) FROM contracts WHERE yobia LIKE 'LOAD-%'"),
              int(acknowledged.size()));
+}
+
+void TestServerLimits::longWriteOutIsWrittenWhileItIsMade() {
+    TestOffice office;
+    constexpr int kContracts = 3000;
+    office->store().writeTransaction([&] {
+        for (int i = 0; i < kContracts; ++i) {
+            QMap<QString, QString> c = contract(i);
+            c.insert("snenw", "2025");
+            c.insert("stuki", QString::number(1 + i % 12));
+            c.insert("hokin", "100");
+            QVERIFY(office->addContract("velmaron", "sora", c) > 0);
+        }
+    });
+    const QByteArray request = "GET /kaden/velmaron/kakidashi8.cgi?command=kaiinkeiyakuen&nenwa=2025&idwa=sora"
+                               "&imanen=2020&ango=5678 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    // A browser that leaves after the first piece costs the server nothing.
+    {
+        Peer leaving(*office.office);
+        leaving.send(request);
+        QVERIFY(waitFor([&] { return leaving.untilAnswers(1, 0).contains("\r\n\r\n"); }));
+    }
+    Peer browser(*office.office);
+    browser.send(request);
+    const QByteArray all = browser.untilClosed();
+    const qsizetype headEnd = all.indexOf("\r\n\r\n");
+    QVERIFY(all.startsWith("HTTP/1.1 200"));
+    QVERIFY(all.left(headEnd).contains("Transfer-Encoding: chunked"));
+    QVERIFY(!all.left(headEnd).contains("Content-Length"));
+    // Taken apart as a browser does; a missing or cut piece shows here.
+    QByteArray page;
+    qsizetype at = headEnd + 4;
+    int pieces = 0;
+    for (;;) {
+        const qsizetype lineEnd = all.indexOf("\r\n", at);
+        QVERIFY(lineEnd > at);
+        bool ok = false;
+        const qsizetype size = all.mid(at, lineEnd - at).toLongLong(&ok, 16);
+        QVERIFY(ok);
+        if (size == 0) break;
+        page += all.mid(lineEnd + 2, size);
+        QCOMPARE(all.mid(lineEnd + 2 + size, 2), QByteArray("\r\n"));
+        at = lineEnd + 2 + size + 2;
+        ++pieces;
+    }
+    QVERIFY2(pieces > 10, qPrintable(QString::number(pieces)));
+    const QString html = QString::fromUtf8(page);
+    QCOMPARE(int(html.count(QRegularExpression("<tr><td class=\"n\">\\d+</td>"))), kContracts);
+    QVERIFY(html.contains(QStringLiteral("<td>%1件</td>").arg(kContracts)));
+    QVERIFY(html.contains(QStringLiteral("<td class=\"n\">300,000</td>")));
+    QVERIFY(html.endsWith("</html>\n"));
+    // The server is still there for the next one.
+    ServerClient client(*office.office);
+    QCOMPARE(client.postRaw("kaden/velmaron/" + kKanri, kSettingsBody).status, 200);
 }
 
 QTEST_GUILESS_MAIN(TestServerLimits)
