@@ -4,6 +4,7 @@
 #include "ServerClient.h"
 #include "Store.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QNetworkReply>
@@ -376,8 +377,14 @@ void TestServerLimits::longWriteOutIsWrittenWhileItIsMade() {
             QVERIFY(office->addContract("velmaron", "sora", c) > 0);
         }
     });
-    const QByteArray request = "GET /kaden/velmaron/kakidashi8.cgi?command=kaiinkeiyakuen&nenwa=2025&idwa=sora"
-                               "&imanen=2020&ango=5678 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    // Opened as the client opens it: signed with the key of sora's session.
+    ServerClient sora(*office.office);
+    QVERIFY(sora.login("sora", "sora"));
+    const Fields query = ServerClient::signQuery({{"command", "kaiinkeiyakuen"}, {"nenwa", "2025"}, {"idwa", "sora"},
+                                                  {"imanen", "2020"}, {"ango", "5678"}},
+                                                 sora.pageKey(), QDateTime::currentSecsSinceEpoch());
+    const QByteArray request = "GET /kaden/velmaron/kakidashi8.cgi?" + ServerClient::encode(query) +
+                               " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
     // A browser that leaves after the first piece costs the server nothing.
     {
         Peer leaving(*office.office);

@@ -1,0 +1,296 @@
+// bench-server-load: many stores registering contracts at once against a
+// kaden-server started by this program (a separate process), over real HTTP.
+//
+//   bench-server-load --server PATH [--clients 50] [--seconds 60]
+//       every client logs in and registers contracts one after the other for
+//       the given time; prints requests/s, p50/p99 and checks that every
+//       acknowledged contract is stored exactly once.
+//   bench-server-load --server PATH --kills 20 [--clients 16]
+//       the same write storm, the server killed with SIGKILL at a random
+//       moment and started again, `kills` times; then the database's
+//       integrity check and every acknowledged contract present once.
+//
+// Loads go to 127.0.0.1 only and end by themselves.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QCryptographicHash>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QByteArray encode(const QList<QPair<QString, QString>>& fields) {
+    QByteArray out;
+    for (const auto& f : fields) {
+        if (!out.isEmpty()) out += '&';
+        out += f.first.toUtf8().toPercentEncoding() + '=' + f.second.toUtf8().toPercentEncoding();
+    }
+    return out;
+}
+
+// A contract of the demo shop "sora" inside the pinned site date's window.
+QByteArray registration(const QString& certificate) {
+    const QList<QPair<QString, QString>> f{
+        {"dameda", "0"},       {"command", "keiyakutouroku"}, {"ango", "5678"},      {"idnow", ""},
+        {"sibid", "sora"},     {"tname", "山田　太郎"},       {"sumai", "東京都千代田区"}, {"yubin", "100-0001"},
+        {"denwa", "03-1234-5678"}, {"kanri", "そら電気"},     {"snenw", "2026"},     {"stuki", "6"},
+        {"sniti", "3"},        {"fkana", "やまだ"},           {"bikou", ""},         {"maker", "東栄電機"},
+        {"hinme", "冷蔵庫"},   {"keisi", "NR-F1"},            {"seiba", "SN"},       {"kinga", "100000"},
+        {"honen", "5"},        {"hokin", "5000"},             {"hnitn", "2026"},     {"hnitt", "6"},
+        {"hniti", "3"},        {"hoyuu", "2031"},             {"hoyut", "6"},        {"hoyun", "2"},
+        {"yobia", certificate}, {"yobib", ""},                {"yobic", "5000"},     {"yobid", "1250"},
+        {"yobie", "750"},      {"yobif", "0"},                {"yobig", ""},         {"yobih", "0"},
+        {"yobii", ""},         {"yobij", "0"},                {"yobi1", "1"},        {"yobi2", ""},
+        {"yobi3", ""},         {"yobi4", ""},                 {"yobi5", "1"},        {"yobi6", "3000"},
+        {"yobi7", "0"},        {"yobi8", ""},                 {"yobi9", "500,75"},   {"imanen", "2020"},
+        {"hatucheck", ""},     {"logdata", "負荷"},           {"end", "end"}};
+    return encode(f);
+}
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class Server {
+public:
+    Server(QString program, QString db, quint16 port) : m_program(std::move(program)), m_db(std::move(db)), m_port(port) {}
+    bool admin(const QStringList& args) {
+        QProcess p;
+        p.start(m_program, QStringList{"--db", m_db} + args);
+        return p.waitForFinished(120000) && p.exitCode() == 0;
+    }
+    bool start() {
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessChannelMode(QProcess::MergedChannels);
+        m_process->start(m_program, {"--db", m_db, "--port", QString::number(m_port)});
+        QElapsedTimer t;
+        t.start();
+        QByteArray out;
+        while (t.elapsed() < 30000) {
+            m_process->waitForReadyRead(200);
+            out += m_process->readAll();
+            if (out.contains("listening")) return true;
+            if (m_process->state() == QProcess::NotRunning) break;
+        }
+        std::fprintf(stderr, "server did not start: %s\n", out.constData());
+        return false;
+    }
+    void kill() {
+        if (!m_process) return;
+        m_process->kill(); // SIGKILL
+        m_process->waitForFinished(10000);
+        m_process.reset();
+    }
+    void stop() {
+        if (!m_process) return;
+        m_process->terminate();
+        if (!m_process->waitForFinished(10000)) m_process->kill();
+        m_process->waitForFinished(5000);
+        m_process.reset();
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/kaden/velmaron/").arg(m_port); }
+
+private:
+    QString m_program, m_db;
+    quint16 m_port;
+    std::unique_ptr<QProcess> m_process;
+};
+
+struct Storm {
+    QString base;
+    QString tag;
+    QList<std::shared_ptr<QNetworkAccessManager>> clients;
+    QStringList acknowledged;
+    QList<double> latencies; // ms, acknowledged requests
+    int sent = 0, failed = 0;
+    bool running = true;
+    int inFlight = 0;
+
+    bool login() {
+        int ok = 0, pending = 0;
+        QEventLoop loop;
+        const QByteArray body = encode({{"dameda", "0"}, {"command", "subpcheck"},
+                                        {"sdata", QString::fromLatin1(QCryptographicHash::hash("sora", QCryptographicHash::Md5).toHex())},
+                                        {"ango", "5678"}, {"idwa", "sora"}, {"end", "end"}});
+        for (auto& c : clients) {
+            QNetworkRequest r(QUrl(base + "kadenkanri8.cgi"));
+            r.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded; charset=UTF-8");
+            QNetworkReply* reply = c->post(r, body);
+            ++pending;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply] {
+                if (reply->readAll().contains("passok=1")) ++ok;
+                reply->deleteLater();
+                if (--pending == 0) loop.quit();
+            });
+        }
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return ok == clients.size();
+    }
+
+    void next(int c) {
+        if (!running) return;
+        const QString certificate = QStringLiteral("%1-%2-%3").arg(tag).arg(c).arg(sent);
+        QNetworkRequest r(QUrl(base + "keisansyori8.cgi"));
+        r.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded; charset=UTF-8");
+        auto* timer = new QElapsedTimer;
+        timer->start();
+        QNetworkReply* reply = clients[c]->post(r, registration(certificate));
+        ++sent;
+        ++inFlight;
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, timer, c, certificate] {
+            const QByteArray body = reply->readAll();
+            const bool stored = reply->error() == QNetworkReply::NoError && body.contains("idnow=") &&
+                                !body.contains("error=");
+            if (stored) {
+                acknowledged << certificate;
+                latencies << timer->nsecsElapsed() / 1e6;
+            } else {
+                ++failed;
+            }
+            delete timer;
+            reply->deleteLater();
+            --inFlight;
+            if (running) next(c);
+        });
+    }
+
+    void run(int ms) {
+        running = true;
+        for (int c = 0; c < clients.size(); ++c)
+            next(c);
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+        running = false;
+    }
+    void drain(int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (inFlight > 0 && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+};
+
+double percentile(QList<double> v, double p) {
+    if (v.isEmpty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.at(std::min<qsizetype>(v.size() - 1, qsizetype(p * v.size())));
+}
+
+// Every acknowledged contract stored exactly once; returns false otherwise.
+bool check(const QString& db, const QStringList& acknowledged, const QString& tag, bool integrity) {
+    bool good = true;
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        d.setDatabaseName(db);
+        if (!d.open()) return false;
+        QSqlQuery q(d);
+        if (integrity) {
+            q.exec(QStringLiteral("PRAGMA integrity_check"));
+            const QString verdict = q.next() ? q.value(0).toString() : QStringLiteral("no answer");
+            std::printf("| integrity check | %s |\n", qPrintable(verdict));
+            good = good && verdict == QLatin1String("ok");
+        }
+        q.exec(QStringLiteral("SELECT yobia, COUNT(*) FROM contracts WHERE yobia LIKE '%1-%%' GROUP BY yobia").arg(tag));
+        QHash<QString, int> stored;
+        while (q.next())
+            stored.insert(q.value(0).toString(), q.value(1).toInt());
+        int missing = 0, twice = 0;
+        for (const QString& a : acknowledged)
+            if (stored.value(a) == 0) ++missing;
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            if (it.value() > 1) ++twice;
+        const QSet<QString> ack(acknowledged.cbegin(), acknowledged.cend());
+        int unacknowledged = 0;
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            if (!ack.contains(it.key())) ++unacknowledged;
+        std::printf("| acknowledged | %lld |\n| stored | %lld |\n| acknowledged but missing | %d |\n"
+                    "| stored more than once | %d |\n| stored, outcome unknown to the client | %d |\n",
+                    qlonglong(acknowledged.size()), qlonglong(stored.size()), missing, twice, unacknowledged);
+        good = good && missing == 0 && twice == 0;
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return good;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser p;
+    p.addHelpOption();
+    const QCommandLineOption server("server", "The kaden-server program.", "PATH");
+    const QCommandLineOption clients("clients", "Clients writing at once.", "N", "50");
+    const QCommandLineOption seconds("seconds", "Length of the load.", "S", "60");
+    const QCommandLineOption kills("kills", "Kill the server this many times during the storm.", "N", "0");
+    p.addOptions({server, clients, seconds, kills});
+    p.process(app);
+    if (!p.isSet(server)) {
+        std::fprintf(stderr, "bench-server-load: --server PATH is needed\n");
+        return 1;
+    }
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("load.sqlite"));
+    Server office(p.value(server), db, freePort());
+    if (!office.admin({"--seed-demo", "--set", "year=2026", "--set", "mon=6", "--set", "mday=15"})) {
+        std::fprintf(stderr, "bench-server-load: cannot make the database\n");
+        return 1;
+    }
+    Storm storm;
+    storm.base = office.base();
+    storm.tag = QStringLiteral("B%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
+    for (int i = 0; i < p.value(clients).toInt(); ++i) {
+        storm.clients.append(std::make_shared<QNetworkAccessManager>());
+        storm.clients.last()->setProxy(QNetworkProxy::NoProxy);
+    }
+    const int killCount = p.value(kills).toInt();
+    bool good = true;
+    if (killCount == 0) {
+        if (!office.start() || !storm.login()) return 1;
+        QElapsedTimer t;
+        t.start();
+        storm.run(p.value(seconds).toInt() * 1000);
+        const double elapsed = t.nsecsElapsed() / 1e9;
+        storm.drain(30000);
+        office.stop();
+        std::printf("| clients | %lld |\n| seconds | %.1f |\n| registrations/s | %.0f |\n| p50 | %.2f ms |\n"
+                    "| p99 | %.2f ms |\n| failed requests | %d |\n",
+                    qlonglong(storm.clients.size()), elapsed, storm.acknowledged.size() / elapsed,
+                    percentile(storm.latencies, 0.5), percentile(storm.latencies, 0.99), storm.failed);
+        good = check(db, storm.acknowledged, storm.tag, false);
+    } else {
+        auto* rng = QRandomGenerator::global();
+        for (int k = 0; k < killCount; ++k) {
+            if (!office.start() || !storm.login()) return 1;
+            storm.run(300 + int(rng->bounded(1200)));
+            storm.running = true; // keep writing while the kill lands
+            office.kill();
+            storm.running = false;
+            storm.drain(10000);
+        }
+        if (!office.start()) return 1;
+        office.stop();
+        std::printf("| kills | %d |\n| requests sent | %d |\n| failed (killed in flight) | %d |\n", killCount,
+                    storm.sent, storm.failed);
+        good = check(db, storm.acknowledged, storm.tag, true);
+    }
+    std::printf("%s\n", good ? "PASS" : "FAIL");
+    return good ? 0 : 2;
+}
