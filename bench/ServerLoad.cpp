@@ -5,6 +5,9 @@
 //       every client logs in and registers contracts one after the other for
 //       the given time; prints requests/s, p50/p99 and checks that every
 //       acknowledged contract is stored exactly once.
+//   bench-server-load --server PATH --write-out 45000
+//       one member's year of that many contracts opened as a write-out page:
+//       time to the first byte of the page and to its end.
 //   bench-server-load --server PATH --kills 20 [--clients 16]
 //       the same write storm, the server killed with SIGKILL at a random
 //       moment and started again, `kills` times; then the database's
@@ -27,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QMessageAuthenticationCode>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -82,7 +87,7 @@ public:
         QElapsedTimer t;
         t.start();
         QByteArray out;
-        while (t.elapsed() < 30000) {
+        while (t.elapsed() < 180000) {
             m_process->waitForReadyRead(200);
             out += m_process->readAll();
             if (out.contains("listening")) return true;
@@ -230,6 +235,101 @@ bool check(const QString& db, const QStringList& acknowledged, const QString& ta
     return good;
 }
 
+// The year 2026 of "sora" made `n` contracts long: one registered over HTTP,
+// copied in SQL (the server indexes the copies when it opens the file).
+bool fillYear(Server& office, const QString& db, int n, QNetworkAccessManager& nam, QString* pageKey) {
+    Storm one;
+    one.base = office.base();
+    one.tag = QStringLiteral("W");
+    one.clients.append(std::shared_ptr<QNetworkAccessManager>(&nam, [](QNetworkAccessManager*) {}));
+    if (!office.start() || !one.login()) return false;
+    one.running = false;
+    {
+        QNetworkRequest r(QUrl(office.base() + "keisansyori8.cgi"));
+        r.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded; charset=UTF-8");
+        QNetworkReply* reply = nam.post(r, registration(QStringLiteral("W-1")));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        reply->deleteLater();
+    }
+    office.stop();
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+        d.setDatabaseName(db);
+        if (!d.open()) return false;
+        QSqlQuery q(d);
+        q.exec(QStringLiteral("SELECT group_concat(name) FROM pragma_table_info('contracts') WHERE name NOT IN ('id', 'skey')"));
+        const QString cols = q.next() ? q.value(0).toString() : QString();
+        const bool ok = q.exec(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1)"
+                                              " INSERT INTO contracts (%2) SELECT %2 FROM contracts, k WHERE yobia = 'W-1'")
+                                   .arg(n - 1)
+                                   .arg(cols));
+        if (!ok) std::fprintf(stderr, "fill failed\n");
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+    if (!office.start()) return false;
+    // A fresh login for the page key of a live session.
+    const QByteArray body = encode({{"dameda", "0"}, {"command", "subpcheck"},
+                                    {"sdata", QString::fromLatin1(QCryptographicHash::hash("sora", QCryptographicHash::Md5).toHex())},
+                                    {"ango", "5678"}, {"idwa", "sora"}, {"end", "end"}});
+    QNetworkRequest r(QUrl(office.base() + "kadenkanri8.cgi"));
+    r.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded; charset=UTF-8");
+    QNetworkReply* reply = nam.post(r, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    for (const QByteArray& pair : reply->readAll().split('&'))
+        if (pair.startsWith("syomeikagi=")) *pageKey = QString::fromUtf8(pair.mid(11));
+    reply->deleteLater();
+    return true;
+}
+
+int writeOut(Server& office, const QString& db, int n) {
+    QNetworkAccessManager nam;
+    nam.setProxy(QNetworkProxy::NoProxy);
+    QString key;
+    if (!fillYear(office, db, n, nam, &key)) return 1;
+    QList<double> first, whole;
+    qint64 bytes = 0;
+    for (int run = 0; run < 5; ++run) {
+        QList<QPair<QString, QString>> query{{"command", "kaiinkeiyakuen"}, {"nenwa", "2026"}, {"idwa", "sora"},
+                                             {"imanen", "2020"}, {"ango", "5678"}};
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const QByteArray text = "sora\n" + QByteArray::number(now) + '\n' + encode(query);
+        query.append({"syomeitoki", QString::number(now)});
+        query.append({"syomei", QString::fromLatin1(QMessageAuthenticationCode::hash(text, key.toUtf8(),
+                                                                                     QCryptographicHash::Sha256).toHex())});
+        // A browser's fresh connection, as a page opened from the client is.
+        nam.clearConnectionCache();
+        QElapsedTimer t;
+        t.start();
+        QNetworkReply* reply = nam.get(QNetworkRequest(QUrl(office.base() + "kakidashi8.cgi?" + encode(query))));
+        double firstMs = -1;
+        qint64 got = 0;
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+            if (firstMs < 0) firstMs = t.nsecsElapsed() / 1e6;
+            got += reply->readAll().size();
+        });
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        got += reply->readAll().size();
+        whole << t.nsecsElapsed() / 1e6;
+        first << firstMs;
+        bytes = got;
+        reply->deleteLater();
+    }
+    office.stop();
+    std::sort(first.begin(), first.end());
+    std::sort(whole.begin(), whole.end());
+    std::printf("| contracts in the year | %d |\n| page bytes | %lld |\n"
+                "| first byte (min / median / max) | %.1f / %.1f / %.1f ms |\n"
+                "| whole page (min / median / max) | %.1f / %.1f / %.1f ms |\n",
+                n, bytes, first.first(), first.at(2), first.last(), whole.first(), whole.at(2), whole.last());
+    return bytes > 0 ? 0 : 2;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -240,7 +340,8 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption clients("clients", "Clients writing at once.", "N", "50");
     const QCommandLineOption seconds("seconds", "Length of the load.", "S", "60");
     const QCommandLineOption kills("kills", "Kill the server this many times during the storm.", "N", "0");
-    p.addOptions({server, clients, seconds, kills});
+    const QCommandLineOption writeOutSize("write-out", "Time a write-out page of a year of N contracts.", "N", "0");
+    p.addOptions({server, clients, seconds, kills, writeOutSize});
     p.process(app);
     if (!p.isSet(server)) {
         std::fprintf(stderr, "bench-server-load: --server PATH is needed\n");
@@ -253,6 +354,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "bench-server-load: cannot make the database\n");
         return 1;
     }
+    if (p.value(writeOutSize).toInt() > 0) return writeOut(office, db, p.value(writeOutSize).toInt());
     Storm storm;
     storm.base = office.base();
     storm.tag = QStringLiteral("B%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
