@@ -130,6 +130,19 @@ void FormBinder::dropUnplacedLabels() {
     }
 }
 
+void FormBinder::place(QGridLayout* g, std::initializer_list<GridPlace> places) const {
+    for (const GridPlace& p : places) {
+        const QString name = QLatin1String(p.name);
+        QWidget* w = widget(name);
+        if (!w)
+            continue;
+        int column = p.column;
+        if (QLabel* l = label(name))
+            g->addWidget(l, p.row, column++);
+        g->addWidget(w, p.row, column, 1, p.span, p.align);
+    }
+}
+
 void FormBinder::applyTabOrder() {
     QWidget* prev = nullptr;
     for (const FieldSpec& s : m_table) {

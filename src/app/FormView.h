@@ -3,6 +3,9 @@
 #include "FormTable.h"
 
 #include <QHash>
+#include <initializer_list>
+
+class QGridLayout;
 #include <QObject>
 #include <QPointer>
 
@@ -12,6 +15,17 @@
 namespace kaden {
 
 class Fields;
+
+// Where a control goes in a grid: a control with a label has the label at
+// `column` and itself from column + 1 over `span` columns; one without a
+// label (a button, a message) starts at `column`.
+struct GridPlace {
+    const char* name;
+    int row;
+    int column;
+    int span = 1;
+    Qt::Alignment align = {};
+};
 
 // Applies a form table to widgets and keeps them in step with the model's
 // Fields by name: validators and lengths, background colours, input method,
@@ -27,6 +41,8 @@ public:
     void createAll(QWidget* parent);
     void bindExisting(QWidget* root);
     void applyTabOrder();
+    // Places controls (and their labels) in a grid, declaratively.
+    void place(QGridLayout* grid, std::initializer_list<GridPlace> places) const;
     // Deletes the created labels that the view's layouts did not take: the
     // binder shows a label with its field, and an unplaced one would sit in
     // the corner. Called once the view is laid out.

@@ -15,7 +15,10 @@ ScreenView::ScreenView(Screen* model, QWidget* parent) : QWidget(parent), m_mode
     setAutoFillBackground(true);
     setAttribute(Qt::WA_StyledBackground, true);
     connect(model, &Screen::shownChanged, this, &ScreenView::followShown);
-    setVisible(model->isShown());
+    // Shown once it is built and hosted (hostChild), so that its widgets are
+    // styled with the roles and flavours the derived view gives them; a view
+    // built while its screen is already open would otherwise be styled half made.
+    setVisible(false);
     for (Screen* child : model->childScreens())
         hostWhenShown(child);
 }

@@ -1,5 +1,6 @@
 #include "StyleView.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QWidget>
 
@@ -8,6 +9,9 @@ namespace kaden {
 void applyStyle(QWidget* window) {
     QFont f(QStringLiteral("Noto Sans CJK JP"));
     f.setPointSize(12);
+    // The application's font too: a view built later, when its screen first
+    // opens, starts from it as one built with the window does.
+    QApplication::setFont(f);
     window->setFont(f);
     window->setStyleSheet(QStringLiteral(R"(
 QWidget { color: #1f2a37; }

@@ -1,17 +1,15 @@
 #include "CalculatorView.h"
 
 #include "CalculatorScreen.h"
+#include "app/ViewHelpers.h"
 
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace kaden {
 
@@ -19,12 +17,7 @@ CalculatorView::CalculatorView(CalculatorScreen* model, QWidget* parent)
     : ScreenView(model, parent), m_model(model) {
     FormBinder* f = makeForm(CalculatorScreen::formTable());
     auto w = [f](const char* name) { return f->widget(QLatin1String(name)); };
-    auto l = [f](const char* name) { return f->label(QLatin1String(name)); };
-    auto unit = [this](const QString& text) {
-        auto* u = new QLabel(text, this);
-        u->setProperty("role", QStringLiteral("muted"));
-        return u;
-    };
+    auto unit = [this](const QString& text) { return view::roleLabel(text, QStringLiteral("muted"), this); };
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -32,29 +25,22 @@ CalculatorView::CalculatorView(CalculatorScreen* model, QWidget* parent)
     outer->addWidget(makeTitleBar(QStringLiteral("保証料の計算"), this));
     outer->addStretch(1);
 
-    auto* card = new QFrame(this);
-    card->setObjectName(QStringLiteral("card"));
+    QFrame* card = view::card(this);
     card->setMaximumWidth(760);
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(32, 22, 32, 24);
     v->setSpacing(12);
-    auto* hint = new QLabel(
-        QStringLiteral("商品を選び、購入価格と保証期間を入れて「保証料を計算」を押してください。"), card);
-    hint->setProperty("role", QStringLiteral("hint"));
+    QLabel* hint = view::roleLabel(
+        QStringLiteral("商品を選び、購入価格と保証期間を入れて「保証料を計算」を押してください。"), QStringLiteral("hint"), card);
     hint->setWordWrap(true);
     v->addWidget(hint);
     auto* g = new QGridLayout;
     g->setHorizontalSpacing(10);
     g->setVerticalSpacing(10);
-    g->addWidget(l("zyumokucombo"), 0, 0);
-    g->addWidget(w("zyumokucombo"), 0, 1, 1, 3);
-    g->addWidget(l("hinme"), 1, 0);
-    g->addWidget(w("hinme"), 1, 1);
+    f->place(g, {{"zyumokucombo", 0, 0, 3}, {"hinme", 1, 0}, {"kinga", 2, 0}, {"hokin", 4, 0}});
     g->addWidget(w("seigenwa"), 1, 2, 1, 2);
-    g->addWidget(l("kinga"), 2, 0);
-    g->addWidget(w("kinga"), 2, 1);
     g->addWidget(unit(QStringLiteral("円")), 2, 2);
-    g->addWidget(l("honen"), 3, 0);
+    g->addWidget(f->label(QStringLiteral("honen")), 3, 0);
     auto* period = new QHBoxLayout;
     m_period = static_cast<QPushButton*>(w("playbutton"));
     period->addWidget(m_period);
@@ -64,19 +50,16 @@ CalculatorView::CalculatorView(CalculatorScreen* model, QWidget* parent)
     period->addStretch(1);
     period->addWidget(w("keisanbutton"));
     g->addLayout(period, 3, 1, 1, 3);
-    g->addWidget(l("hokin"), 4, 0);
-    g->addWidget(w("hokin"), 4, 1);
     g->addWidget(unit(QStringLiteral("円")), 4, 2);
     g->setColumnStretch(1, 1);
     v->addLayout(g);
     auto* buttons = new QHBoxLayout;
-    w("owaributton")->setProperty("flavor", QStringLiteral("secondary"));
+    view::setFlavor(w("owaributton"), QStringLiteral("secondary"));
     buttons->addWidget(w("owaributton"));
     buttons->addStretch(1);
     buttons->addWidget(w("tourokubutton"));
     v->addSpacing(6);
     v->addLayout(buttons);
-    if (auto* e = qobject_cast<QLineEdit*>(w("seigenwa"))) e->setReadOnly(true);
     w("seigenwa")->setMaximumWidth(170);
 
     auto* row = new QHBoxLayout;

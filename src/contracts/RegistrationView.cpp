@@ -1,6 +1,7 @@
 #include "RegistrationView.h"
 
 #include "RegistrationScreen.h"
+#include "app/ViewHelpers.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -35,11 +36,7 @@ QFrame* card(const QString& heading, QWidget* parent, QGridLayout** gridOut) {
     return c;
 }
 
-QLabel* unit(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setProperty("role", QStringLiteral("muted"));
-    return l;
-}
+QLabel* unit(const QString& text, QWidget* parent) { return view::roleLabel(text, QStringLiteral("muted"), parent); }
 
 } // namespace
 
@@ -65,30 +62,22 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
     // Customer.
     QGridLayout* g = nullptr;
     cards->addWidget(card(QStringLiteral("お客様"), body, &g), 0, 0);
-    g->addWidget(l("yobia"), 0, 0);
-    g->addWidget(w("yobia"), 0, 1);
-    g->addWidget(w("kensakubutton"), 0, 2, 1, 2, Qt::AlignRight);
-    g->addWidget(l("tname"), 1, 0);
-    g->addWidget(w("tname"), 1, 1);
-    g->addWidget(l("fkana"), 1, 2);
-    g->addWidget(w("fkana"), 1, 3);
-    g->addWidget(l("yubin"), 2, 0);
-    g->addWidget(w("yubin"), 2, 1);
+    // Addresses are long: the field takes the whole row, the map button sits
+    // below it beside the phone number.
+    f->place(g, {{"yobia", 0, 0},
+                 {"kensakubutton", 0, 2, 2, Qt::AlignRight},
+                 {"tname", 1, 0},
+                 {"fkana", 1, 2},
+                 {"yubin", 2, 0},
+                 {"sumai", 3, 0, 3},
+                 {"denwa", 4, 0},
+                 {"tizubutton", 4, 2, 2, Qt::AlignRight},
+                 {"bikou", 5, 0},
+                 {"yobib", 5, 2}});
     auto* zipRow = new QHBoxLayout;
     zipRow->addWidget(w("yubinkakuninbutton"));
     zipRow->addWidget(w("yubinmes"), 1);
     g->addLayout(zipRow, 2, 2, 1, 2);
-    g->addWidget(l("sumai"), 3, 0);
-    // Addresses are long: the field takes the whole row, the map button sits
-    // below it beside the phone number.
-    g->addWidget(w("sumai"), 3, 1, 1, 3);
-    g->addWidget(l("denwa"), 4, 0);
-    g->addWidget(w("denwa"), 4, 1);
-    g->addWidget(w("tizubutton"), 4, 2, 1, 2, Qt::AlignRight);
-    g->addWidget(l("bikou"), 5, 0);
-    g->addWidget(w("bikou"), 5, 1);
-    g->addWidget(l("yobib"), 5, 2);
-    g->addWidget(w("yobib"), 5, 3);
     g->setColumnStretch(1, 3);
     g->setColumnStretch(3, 2);
     w("yubinmes")->setProperty("role", QStringLiteral("message"));
@@ -97,21 +86,15 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
 
     // Product.
     cards->addWidget(card(QStringLiteral("商品"), body, &g), 0, 1);
-    g->addWidget(l("zyumokucombo"), 0, 0);
-    g->addWidget(w("zyumokucombo"), 0, 1, 1, 3);
-    g->addWidget(l("hinme"), 1, 0);
-    g->addWidget(w("hinme"), 1, 1);
+    f->place(g, {{"zyumokucombo", 0, 0, 3},
+                 {"hinme", 1, 0},
+                 {"zyumokucombob", 2, 0, 3},
+                 {"maker", 3, 0, 3},
+                 {"keisi", 4, 0},
+                 {"seiba", 4, 2},
+                 {"kinga", 5, 0}});
+    // The limit shows without its label, beside the product.
     g->addWidget(w("seigenwa"), 1, 2, 1, 2);
-    g->addWidget(l("zyumokucombob"), 2, 0);
-    g->addWidget(w("zyumokucombob"), 2, 1, 1, 3);
-    g->addWidget(l("maker"), 3, 0);
-    g->addWidget(w("maker"), 3, 1, 1, 3);
-    g->addWidget(l("keisi"), 4, 0);
-    g->addWidget(w("keisi"), 4, 1);
-    g->addWidget(l("seiba"), 4, 2);
-    g->addWidget(w("seiba"), 4, 3);
-    g->addWidget(l("kinga"), 5, 0);
-    g->addWidget(w("kinga"), 5, 1);
     g->addWidget(unit(QStringLiteral("円"), body), 5, 2);
     g->setColumnStretch(1, 2);
     g->setColumnStretch(3, 2);
@@ -159,19 +142,16 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
 
     // Fee and its split.
     cards->addWidget(card(QStringLiteral("保証料"), body, &g), 1, 1);
-    g->addWidget(l("hokin"), 0, 0);
-    g->addWidget(w("hokin"), 0, 1);
-    g->addWidget(w("keisanbutton"), 0, 2, 1, 2);
-    const char* split[][2] = {{"yobid", "yobie"}, {"yobi6", "yobic"}, {"mszei", "sszei"}};
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 2; ++c) {
-            g->addWidget(l(split[r][c]), r + 1, c * 2);
-            g->addWidget(w(split[r][c]), r + 1, c * 2 + 1);
-        }
+    f->place(g, {{"hokin", 0, 0},
+                 {"keisanbutton", 0, 2, 2},
+                 {"yobid", 1, 0},
+                 {"yobie", 1, 2},
+                 {"yobi6", 2, 0},
+                 {"yobic", 2, 2},
+                 {"mszei", 3, 0},
+                 {"sszei", 3, 2}});
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
-    for (const char* ro : {"yobi6", "mszei", "sszei", "seigenwa", "kanri", "sibid", "daresore"})
-        if (auto* e = qobject_cast<QLineEdit*>(w(ro))) e->setReadOnly(true);
     cards->setColumnStretch(0, 11);
     cards->setColumnStretch(1, 9);
 

@@ -117,6 +117,8 @@ MainWindowView::MainWindowView(App* app, QWidget* parent) : QWidget(parent), m_a
         "background: #1d4e89; color: white; border-radius: 10px; padding: 4px 12px; font-size: 11pt;"));
     m_waiting->hide();
 
+    m_appView->setVisible(app->isShown());
+
     m_gaid = new NoticeView(&app->gaidmc(), this);
     m_gaidx = new NoticeView(&app->gaidxmc(), this);
 
