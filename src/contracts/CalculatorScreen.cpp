@@ -55,6 +55,8 @@ void CalculatorScreen::onEnter(State s) {
         // Registrations closed by the head office: quoting still works.
         fields.setEnabled(QStringLiteral("tourokubutton"), app()->registrationOpen());
         m_fee.resetPeriod(FieldAccess::of(fields));
+        // The product of the last opening is still shown: its limit with it.
+        m_fee.followProduct(FieldAccess::of(fields));
         Q_EMIT changed();
         break;
     }
@@ -114,6 +116,11 @@ void CalculatorScreen::handOver(int y) {
     const QString hokin = fields.value(QStringLiteral("hokin"));
     if (kinga.isEmpty() || hokin.isEmpty()) {
         app()->gaid(QStringLiteral("購入価格と保証料金、どちらかが空白です。"), kRefusedRgb, y);
+        return;
+    }
+    const QString hinme = fields.value(QStringLiteral("hinme"));
+    if (m_fee.beyondLimit(hinme, fields.value(QStringLiteral("honen")))) {
+        app()->gaid(hinme + m_fee.reach().limitNoticeTail, m_fee.reach().limitRgb, y);
         return;
     }
     // The menu is free again before it opens the registration with the quote.

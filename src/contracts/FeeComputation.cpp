@@ -215,6 +215,20 @@ void FeeComputation::takeHandOver(const FieldAccess& f) {
     m_locked = true;
 }
 
+void FeeComputation::followProduct(const FieldAccess& f) {
+    const QString hinme = f.get(QStringLiteral("hinme"));
+    if (hinme.isEmpty()) return;
+    const int index = productIndex(hinme);
+    m_seigencheck = index > 0 ? m_products.at(index - 1).limit : QStringLiteral("0");
+    f.set(QStringLiteral("seigenwa"), limitText(m_seigencheck));
+}
+
+bool FeeComputation::beyondLimit(const QString& hinme, const QString& honen) const {
+    if (honen != kEight) return false;
+    const int index = productIndex(hinme);
+    return index > 0 && m_products.at(index - 1).limit == kOn;
+}
+
 void FeeComputation::resetPeriod(const FieldAccess& f) {
     enterPeriod(Period::none, f);
 }

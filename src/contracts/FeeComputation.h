@@ -106,6 +106,11 @@ public:
     void takeHandOver(const FieldAccess& f);
     // 5-year limit of the current product: "1", or "0" while none is chosen.
     const QString& seigencheck() const { return m_seigencheck; }
+    // The limit of the product the form shows, after a new product list: a
+    // product kept from an earlier opening keeps its limit.
+    void followProduct(const FieldAccess& f);
+    // A period the product may not have: 8 years of a 5-year-limited product.
+    bool beyondLimit(const QString& hinme, const QString& honen) const;
 
     // Period switch.
     // Caption of the period switch for the current period.

@@ -283,7 +283,9 @@ void RegistrationScreen::takeHandOvers() {
         for (const char* f : {"tname", "sumai", "denwa", "yubin", "fkana"})
             fields.set(QLatin1String(f), v.value(QLatin1String(f)));
     } else if (m_entry.from == RegistrationEntry::From::calculator && v.value(QStringLiteral("kinga")) != "0" &&
-               v.value(QStringLiteral("hokin")) != "0" && !v.value(QStringLiteral("honen")).isEmpty()) {
+               v.value(QStringLiteral("hokin")) != "0" && !v.value(QStringLiteral("honen")).isEmpty() &&
+               !m_fee.beyondLimit(v.value(QStringLiteral("hinme")), v.value(QStringLiteral("honen")))) {
+        // A quote of 8 years for a 5-year-only product is not taken: the clerk chooses again.
         for (const char* f : {"kinga", "hokin", "honen", "hinme"})
             fields.set(QLatin1String(f), v.value(QLatin1String(f)));
         m_fee.takeHandOver(access());

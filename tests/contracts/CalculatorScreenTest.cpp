@@ -166,6 +166,53 @@ private slots:
         QCOMPARE(s.calculator()->fields.value("hokin"), QStringLiteral("1500"));
     }
 
+    // The 5-year limit holds over openings: the product kept from the last
+    // opening keeps its limit, and no quote of 8 years for it reaches a
+    // registration, from the switch, the hand-over or the registration itself.
+    void limitHoldsOverOpenings() {
+        ContractSession s(kJune);
+        QVERIFY(s.login("lumo"));
+        QVERIFY(s.openCalculator());
+        Calculator c{s};
+        c.quote(QStringLiteral("電子レンジ【★5年】"), QStringLiteral("30000"));
+        click(c.widget<QPushButton>("owaributton"));
+        QVERIFY(s.openCalculator());
+        CalculatorScreen* calc = s.calculator();
+        QCOMPARE(calc->fields.value("hinme"), QStringLiteral("電子レンジ"));
+        QCOMPARE(calc->fields.value("seigenwa"), QStringLiteral("★5年保証"));
+        auto* kinga = c.widget<QLineEdit>("kinga");
+        kinga->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(kinga, "30000");
+        click(c.widget<QPushButton>("playbutton"));
+        click(c.widget<QPushButton>("playbutton"));
+        QCOMPARE(calc->fields.value("honen"), QStringLiteral("5"));
+        QCOMPARE(s.noticeText(), QStringLiteral("電子レンジは\r5年保証のみになります。"));
+        click(c.widget<QPushButton>("keisanbutton"));
+
+        // An 8 years that got in some other way is not handed over.
+        calc->fields.set("honen", "8");
+        click(c.widget<QPushButton>("tourokubutton"));
+        QCOMPARE(calc->state(), CalculatorScreen::State::form);
+        QCOMPARE(s.noticeText(), QStringLiteral("電子レンジは\r5年保証のみになります。"));
+        calc->fields.set("honen", "5");
+        click(c.widget<QPushButton>("tourokubutton"));
+        QVERIFY(s.stepUntilRegistrationIn(RegistrationScreen::State::stopmae));
+        QCOMPARE(s.registration()->fields.value("honen"), QStringLiteral("5"));
+        QVERIFY(s.registration()->fee().locked());
+        s.registration()->fields.userPress("cancelbutton", 400);
+        QCOMPARE(s.registration()->state(), RegistrationScreen::State::idle);
+
+        // Nor does the registration take such a quote.
+        RegistrationEntry quote{RegistrationEntry::From::calculator,
+                                {{"kinga", "30000"}, {"hokin", "2400"}, {"honen", "8"}, {"hinme", "電子レンジ"}}};
+        s.menu()->openRegistrationWhenIdle(quote.toValues());
+        s.menu()->enter(MainMenuScreen::State::stop);
+        QVERIFY(s.stepUntilRegistrationIn(RegistrationScreen::State::stopmae));
+        QCOMPARE(s.registration()->fields.value("honen"), QString());
+        QCOMPARE(s.registration()->fields.value("kinga"), QString());
+        QVERIFY(!s.registration()->fee().locked());
+    }
+
     void registrationClosed_data() {
         QTest::addColumn<QString>("setuyobie");
         QTest::addColumn<QString>("syokiwa");
