@@ -21,6 +21,7 @@ private slots:
     void chosenDecadeIsSearched();
     void rowWritesTheCustomerBack();
     void closeReleasesTheRegistration();
+    void pickedCustomerStaysForTheNextContract();
 
 private:
     Screen* touroku() { return f->menu()->child(QStringLiteral("tourokumc")); }
@@ -190,6 +191,43 @@ void CustomerSearchTest::closeReleasesTheRegistration() {
     QCOMPARE(kensaku()->state(), State::closed);
     QCOMPARE(touroku()->dame, 0);
     QCOMPARE(touroku()->fields.value("tname"), QStringLiteral("顧客"));
+}
+
+// A picked customer is the customer of the form: registered, the same-customer
+// button keeps it, and cancel goes back to the menu the clerk came from.
+void CustomerSearchTest::pickedCustomerStaysForTheNextContract() {
+    QVERIFY(openSearch(QStringLiteral("顧客七十3")));
+    Fields& fl = kensaku()->fields;
+    fl.userChoose(QStringLiteral("nencomboa"), fl.items("nencomboa").indexOf("2010"));
+    QVERIFY(settle());
+    typeIn(QStringLiteral("yubinwax"), QStringLiteral("530-0003"));
+    pressIn(QStringLiteral("yubinbutton"));
+    QVERIFY(waitFor(State::list));
+    f->press(view()->rows()->row(1)->button("directbutton"));
+    Fields& reg = touroku()->fields;
+    QCOMPARE(reg.value("tname"), QStringLiteral("顧客七十3"));
+    const QStringList customer{"tname", "sumai", "denwa", "yubin", "fkana"};
+    QHash<QString, QString> before;
+    for (const QString& name : customer)
+        before.insert(name, reg.value(name));
+    for (const auto& [name, value] : QList<QPair<const char*, const char*>>{{"yobia", "P-1"}, {"keisi", "K1"}, {"kinga", "50000"}})
+        reg.userEdit(QLatin1String(name), QLatin1String(value));
+    reg.userChoose(QStringLiteral("zyumokucombo"), 1);
+    reg.userChoose(QStringLiteral("zyumokucombob"), 1);
+    reg.userChoose(QStringLiteral("nencombob"), 1);
+    reg.userChoose(QStringLiteral("tukicomboa"), 6);
+    reg.userChoose(QStringLiteral("niticomboa"), 10);
+    reg.userPress(QStringLiteral("playbutton"), 300);
+    reg.userPress(QStringLiteral("jikkoubutton"), 300);
+    QVERIFY(f->client->stepUntil([this] { return touroku()->stateName() == "owarimae"; }));
+    reg.userPress(QStringLiteral("tudukebutton2"), 300);
+    QCOMPARE(touroku()->stateName(), QStringLiteral("stopmae"));
+    for (const QString& name : customer)
+        QCOMPARE(reg.value(name), before.value(name));
+    reg.userPress(QStringLiteral("cancelbutton"), 300);
+    QCOMPARE(touroku()->stateName(), QStringLiteral("idle"));
+    QCOMPARE(f->menu()->stateName(), QStringLiteral("stop"));
+    QCOMPARE(f->menu()->dame, 0);
 }
 
 QTEST_MAIN(CustomerSearchTest)
