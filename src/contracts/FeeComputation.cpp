@@ -272,7 +272,10 @@ void FeeComputation::enterPeriod(Period p, const FieldAccess& f) {
     f.set(QStringLiteral("honen"), QString::number(years));
     if (m_reach.stepEmptiesFee) f.set(QStringLiteral("hokin"), QString());
     if (!m_reach.stepComputes) return;
-    f.set(QStringLiteral("hoyuu"), numText(num(f.get(QStringLiteral("hnitn"))) + years));
+    // No end year from a start year that is not all there (empty after the
+    // same-customer button, or half typed).
+    const QString hnitn = f.get(QStringLiteral("hnitn"));
+    f.set(QStringLiteral("hoyuu"), hnitn.size() == 4 ? numText(num(hnitn) + years) : QString());
     if (!f.get(QStringLiteral("kinga")).isEmpty()) {
         computeShares(f);
         computeEndDate(f);

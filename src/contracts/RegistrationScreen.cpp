@@ -395,14 +395,21 @@ void RegistrationScreen::submit(int y) {
     // Only from the form: a second press while a contract is on its way
     // would register it twice.
     if (state() != State::stopmae || dame != 0) return;
-    static const char* const required[] = {"snenw", "stuki", "sniti", "yobia", "tname", "sumai",
-                                           "denwa", "hinme", "maker", "keisi", "kinga", "honen",
-                                           "hnitn", "hnitt", "hniti", "hoyuu", "hoyut", "hoyun"};
-    for (const char* name : required) {
-        if (fields.value(QLatin1String(name)).isEmpty()) {
-            notice(QStringLiteral("入力されてない必須項目があります"), kRefusedRgb, y);
-            return;
-        }
+    // Every required field, by the name the clerk sees beside it; the notice
+    // names the empty ones.
+    static const QList<QPair<const char*, const char*>> required = {
+        {"snenw", "申込年"},     {"stuki", "申込月"},     {"sniti", "申込日"},     {"yobia", "保証書番号"},
+        {"tname", "お客様名"},   {"sumai", "住所"},       {"denwa", "電話番号"},   {"hinme", "商品名"},
+        {"maker", "メーカー"},   {"keisi", "型式"},       {"kinga", "購入価格"},   {"honen", "保証期間"},
+        {"hnitn", "保証開始年"}, {"hnitt", "保証開始月"}, {"hniti", "保証開始日"}, {"hoyuu", "保証終了年"},
+        {"hoyut", "保証終了月"}, {"hoyun", "保証終了日"}};
+    QStringList missing;
+    for (const auto& [name, shown] : required)
+        if (fields.value(QLatin1String(name)).isEmpty()) missing.append(QString::fromUtf8(shown));
+    if (!missing.isEmpty()) {
+        notice(QStringLiteral("入力されてない必須項目があります\r") + missing.join(QStringLiteral("、")), kRefusedRgb,
+               y);
+        return;
     }
     App* a = app();
     const QString refusal = contract::dateWindowRefusal(

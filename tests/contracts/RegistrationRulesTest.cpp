@@ -39,8 +39,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("notice");
         const QString missing = QStringLiteral("入力されてない必須項目があります");
-        for (const char* name : {"yobia", "tname", "sumai", "denwa", "maker", "keisi", "kinga", "sniti", "hoyun"})
-            QTest::addRow("%s empty", name) << QString::fromLatin1(name) << "" << missing;
+        // The notice names what is missing.
+        const QList<QPair<const char*, const char*>> named = {
+            {"yobia", "保証書番号"}, {"tname", "お客様名"}, {"sumai", "住所"},       {"denwa", "電話番号"},
+            {"maker", "メーカー"},   {"keisi", "型式"},     {"kinga", "購入価格"},   {"sniti", "申込日"},
+            {"hoyun", "保証終了日"}};
+        for (const auto& [name, shown] : named)
+            QTest::addRow("%s empty", name) << QString::fromLatin1(name) << ""
+                                            << missing + QLatin1Char('\r') + QString::fromUtf8(shown);
         QTest::newRow("a later month") << "stuki" << "7" << "先の月には登録できません";
         QTest::newRow("three months back") << "stuki" << "3" << "二か月より前の月には登録できません";
         QTest::newRow("start year two years back") << "hnitn" << "2024" << "二年前の登録はできません。";
@@ -62,6 +68,32 @@ private Q_SLOTS:
         QCOMPARE(f.reg->fields.value(field), value);
         QCOMPARE(f.reg->fields.value("hokin"), hokin);
         QCOMPARE(f.client.transport().sentOf(QStringLiteral("keiyakutouroku")).size(), 0);
+    }
+
+    // After the same-customer button the start year is empty: the period
+    // switch shows no end year from it (not 0 + 8), and the register button
+    // names what is still to be chosen.
+    void noEndDateFromAnIncompleteStart() {
+        Form f;
+        QVERIFY(f.open());
+        f.reg->fields.userPress("jikkoubutton", 400);
+        QVERIFY(f.client.stepUntil([&] { return f.reg->state() == RegistrationScreen::State::owarimae; }));
+        f.reg->fields.userPress("tudukebutton2", 400);
+        QCOMPARE(f.reg->fields.value("hnitn"), QString());
+        f.reg->fields.userChoose("zyumokucombo", 1);
+        f.reg->fields.userEdit("kinga", "100000");
+        f.reg->fields.userPress("playbutton", 400);
+        f.reg->fields.userPress("playbutton", 400);
+        QCOMPARE(f.reg->fields.value("honen"), QStringLiteral("8"));
+        QCOMPARE(f.reg->fields.value("hoyuu"), QString());
+        f.reg->fields.set("hnitn", "20"); // half typed
+        f.reg->fields.userPress("playbutton", 400);
+        QCOMPARE(f.reg->fields.value("hoyuu"), QString());
+        f.reg->fields.set("hnitn", QString());
+        f.reg->fields.userPress("jikkoubutton", 400);
+        QCOMPARE(f.notice(), QStringLiteral("入力されてない必須項目があります\r申込日、保証書番号、メーカー、型式、"
+                                            "保証開始年、保証開始日、保証終了年、保証終了日"));
+        QCOMPARE(f.client.transport().sentOf(QStringLiteral("keiyakutouroku")).size(), 1);
     }
 
     // The request begins as every screen request does, goes to its script,
