@@ -52,6 +52,7 @@ void CalculatorScreen::onEnter(State s) {
     case State::form:
         dame = 0;
         fields.set(QStringLiteral("kinga"), QString());
+        fields.set(QStringLiteral("hokin"), QString()); // computed from the price just emptied
         // Registrations closed by the head office: quoting still works.
         fields.setEnabled(QStringLiteral("tourokubutton"), app()->registrationOpen());
         m_fee.resetPeriod(FieldAccess::of(fields));

@@ -109,7 +109,9 @@ const QStringList& RegistrationScreen::newCustomerEmpties() {
     static const QStringList names = {
         "tname", "sumai", "yubin", "denwa", "snenw", "stuki", "sniti", "fkana",    "bikou", "maker",
         "hinme", "keisi", "seiba", "kinga", "honen", "hokin", "hnitn", "hnitt",    "hniti", "hoyuu",
-        "hoyut", "hoyun", "yobia", "yobib", "yobic", "yobid", "yobie", "seigenwa", "yobi6"};
+        "hoyut", "hoyun", "yobia", "yobib", "yobic", "yobid", "yobie", "seigenwa", "yobi6",
+        // The taxes go with the fee they were computed from.
+        "mszei", "sszei"};
     return names;
 }
 

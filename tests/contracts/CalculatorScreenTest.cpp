@@ -178,6 +178,8 @@ private slots:
         click(c.widget<QPushButton>("owaributton"));
         QVERIFY(s.openCalculator());
         CalculatorScreen* calc = s.calculator();
+        QCOMPARE(calc->fields.value("kinga"), QString());
+        QCOMPARE(calc->fields.value("hokin"), QString()); // gone with its price
         QCOMPARE(calc->fields.value("hinme"), QStringLiteral("電子レンジ"));
         QCOMPARE(calc->fields.value("seigenwa"), QStringLiteral("★5年保証"));
         auto* kinga = c.widget<QLineEdit>("kinga");

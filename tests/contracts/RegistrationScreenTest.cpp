@@ -245,8 +245,8 @@ private slots:
                                                       "stuki", "hnitt", "hoyut", "kanri", "sibid"};
         QTest::newRow("new customer")
             << "tudukebutton" << product + QStringList{"tname", "sumai", "yubin", "denwa", "fkana",
-                                                       "snenw", "stuki", "hnitt", "hoyut"}
-            << QStringList{"kanri", "sibid", "mszei", "sszei"};
+                                                       "snenw", "stuki", "hnitt", "hoyut", "mszei", "sszei"}
+            << QStringList{"kanri", "sibid"};
     }
     void donePanelButtons() {
         QFETCH(QString, button);
