@@ -1,5 +1,7 @@
 #include "MainMenuScreen.h"
 
+#include <QMetaMethod>
+
 #include "MenuPanels.h"
 #include "ServerMessagePanel.h"
 
@@ -262,6 +264,10 @@ void MainMenuScreen::onPressed(const QString& name, int pointerY) {
     } else if (name == QLatin1String("passhen")) {
         startChild(kMemberData);
     } else if (name == kModuleButton) {
+        // Busy only while a loader takes the module; with none, the menu
+        // stays free rather than waiting for ever.
+        if (!isSignalConnected(QMetaMethod::fromSignal(&MainMenuScreen::moduleRequested)))
+            return;
         dame = 1;
         m_nowlodingmc->start();
         Q_EMIT moduleRequested(QLatin1String(kConfirmationModule));

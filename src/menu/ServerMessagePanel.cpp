@@ -112,10 +112,13 @@ void ServerMessagePanel::enter(State s) {
     Q_EMIT changed();
 }
 
-// Only a busy flag this panel set is cleared: the second panel may end while
-// the holder is busy for a reason of its own (a read, an open child).
+// Only a busy flag this panel set is cleared: the second panel may be shown
+// while the holder is busy for a reason of its own (a read, an open child),
+// and then the flag stays theirs.
 void ServerMessagePanel::holdParent(bool on) {
     if (on == m_holding)
+        return;
+    if (on && parentScreen() && parentScreen()->dame != 0)
         return;
     m_holding = on;
     setParentBusy(on);

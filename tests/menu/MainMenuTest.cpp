@@ -403,6 +403,25 @@ private Q_SLOTS:
         QCOMPARE(m->dame, 1); // until the module closes
     }
 
+    // Without a loader for the module the button does not strand the menu.
+    void moduleButtonWithoutLoaderLeavesTheMenuFree() {
+        TestHome home;
+        TestServer server;
+        clearMessages(server);
+        Client c(home, server.address());
+        QVERIFY(loginToIdleMenu(c));
+        dismissSecondNotice(c);
+        MainMenuScreen* m = menuOf(c);
+        QVERIFY(inMenu<QPushButton>(c, "haraikakuninbutton")->isEnabled());
+        test::clickButton(menuView(c), "haraikakuninbutton");
+        c.step();
+        QCOMPARE(m->dame, 0);
+        QVERIFY(!inMenu<QLabel>(c, "nowlodingmc")->isVisible());
+        test::clickButton(menuView(c), "hyouzibutton");
+        c.step();
+        QCOMPARE(m->state(), S::go);
+    }
+
     void screenshots() {
         TestHome home;
         TestServer server;
@@ -446,6 +465,8 @@ private:
         Screen* target = effect.endsWith("mc") ? childOrProbe(m, effect) : nullptr;
         QVERIFY(loginToIdleMenu(c));
         dismissSecondNotice(c);
+        // A loader listening makes the module button hold the menu.
+        QSignalSpy loader(m, &MainMenuScreen::moduleRequested);
         if (busy)
             test::clickButton(menuView(c), "haraikakuninbutton");
         const int opened = c.browser().opened.size();

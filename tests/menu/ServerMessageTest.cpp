@@ -167,20 +167,34 @@ private Q_SLOTS:
         QCOMPARE(menuOf(c)->dame, 0);
     }
 
-    // The second panel ending must not free a menu that is busy for a
-    // reason of its own.
+    // The second message shown and acknowledged while the calculator holds
+    // the menu: the menu stays busy, and its list button does nothing.
     void secondPanelLeavesOthersBusyFlagAlone() {
         TestHome home;
         TestServer server;
         server.setSetting("zikoku", QString::number(kZikoku));
         clearMessages(server);
+        postMessage(server, 2, QStringLiteral("お知らせ"), kZikoku + 100);
         Client c(home, server.address());
-        ServerMessagePanel* second = menuOf(c)->magomesmc();
+        MainMenuScreen* menu = menuOf(c);
+        ServerMessagePanel* second = menu->magomesmc();
         QVERIFY(loginToIdleMenu(c));
-        QVERIFY(second->state() == P::pause || second->state() == P::loop);
-        test::clickButton(menuView(c), "haraikakuninbutton"); // busy while the module loads
-        QVERIFY(c.stepUntil([&] { return second->state() == P::ok; }));
-        QCOMPARE(menuOf(c)->dame, 1);
+        QCOMPARE(second->state(), P::pause);
+        test::clickButton(menuView(c), "keisanbutton");
+        Screen* calculator = menu->child(QStringLiteral("keisanmc"));
+        QVERIFY(calculator && calculator->isActive());
+        QCOMPARE(menu->dame, 1);
+        QVERIFY(c.stepUntil([&] { return second->state() == P::seikyu; }));
+        QVERIFY(messageView(c, second)->isVisible());
+        QTest::mouseClick(messageView(c, second)->okButton(), Qt::LeftButton);
+        c.step();
+        QCOMPARE(second->state(), P::okmae);
+        QCOMPARE(menu->dame, 1);
+        const S before = menu->state();
+        test::clickButton(menuView(c), "hyouzibutton");
+        c.step(3);
+        QCOMPARE(menu->state(), before);
+        QVERIFY(calculator->isActive());
     }
 };
 
