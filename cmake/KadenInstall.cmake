@@ -38,6 +38,10 @@ if(UNIX AND NOT ANDROID)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps COMPONENT client)
 endif()
 
+if(ANDROID)
+    set_property(TARGET kaden APPEND PROPERTY QT_ANDROID_EXTRA_LIBS $<TARGET_FILE:kaden_client>)
+endif()
+
 # The module slot: a plugin target named here is built into the folder the
 # client searches in the build tree (<build>/src/plugins) and installed into
 # the one it searches when installed. It links kaden_client, which sits one
