@@ -66,7 +66,7 @@ void RowListScreen::tick() {
 bool RowListScreen::takeListReply(Channel::Wait outcome, bool first) {
     if (outcome == Channel::Wait::refused) {
         // The head office's reason, not "no data".
-        app()->gaid(channel.refusal(), first ? kEmptyFirstReadRgb : kEmptyRereadRgb, app()->noticeY());
+        listNotice(channel.refusal(), first ? kEmptyFirstReadRgb : kEmptyRereadRgb);
         return false;
     }
     setReply(channel.mapw);
@@ -78,7 +78,7 @@ bool RowListScreen::takeListReply(Channel::Wait outcome, bool first) {
         list.takeBlock(blockTotal, all);
     if (list.total < 1) {
         if (showsEmptyRead(first)) return true;
-        app()->gaid(noDataText(), emptyReadRgb(first), app()->noticeY());
+        listNotice(emptyListText(first), emptyReadRgb(first));
         return false;
     }
     return true;
@@ -87,6 +87,8 @@ bool RowListScreen::takeListReply(Channel::Wait outcome, bool first) {
 QString RowListScreen::noDataText() {
     return QStringLiteral("登録データが存在しません。");
 }
+
+void RowListScreen::listNotice(const QString& text, quint32 rgb) { app()->gaid(text, rgb, app()->noticeY()); }
 
 QString RowListScreen::setting(const QString& key) const {
     return app()->setuyomu(key);

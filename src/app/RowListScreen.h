@@ -98,7 +98,12 @@ protected:
     // is shown then.
     bool takeListReply(Channel::Wait outcome, bool first);
 
-    QString setting(const QString& key) const;
+    virtual QString setting(const QString& key) const;
+    // A notice of the list (a refusal, an empty list): the application's box
+    // unless the list shows its notices elsewhere.
+    virtual void listNotice(const QString& text, quint32 rgb);
+    // The text of an empty list after a first read or a re-read.
+    virtual QString emptyListText(bool first) const { return noDataText(); }
     // Row n shows a record and the button is enabled on it, and the list is not busy.
     bool rowButtonActs(int n, const QString& button) const;
     Record record(int n) const;

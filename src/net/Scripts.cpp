@@ -30,6 +30,8 @@ QString scriptOf(const QString& command) {
         {QStringLiteral("kariharaikobetuyomu"), QStringLiteral("kakidashix8.cgi")},
         // the member's balance
         {QStringLiteral("kobetuzan"), QStringLiteral("nyukinkanri8.cgi")},
+        // the pending refund applications of the confirmation module
+        {QStringLiteral("kaiinharaiyomu"), QStringLiteral("kakidashix8.cgi")},
         // storing commands
         {QStringLiteral("keiyakutouroku"), QStringLiteral("keisansyori8.cgi")},
         {QStringLiteral("hatukeiyaku"), QStringLiteral("keisansyori8.cgi")},

@@ -1,5 +1,8 @@
 #include "MainWindowView.h"
 
+#include "ModuleLoader.h"
+#include "menu/MainMenuScreen.h"
+
 #include "app/App.h"
 #include "app/FormBuilders.h"
 #include "app/NoticeView.h"
@@ -121,6 +124,8 @@ MainWindowView::MainWindowView(App* app, QWidget* parent) : QWidget(parent), m_a
 
     m_gaid = new NoticeView(&app->gaidmc(), this);
     m_gaidx = new NoticeView(&app->gaidxmc(), this);
+    if (auto* menu = qobject_cast<MainMenuScreen*>(app->child(QStringLiteral("mainmc"))))
+        m_modules = new ModuleLoader(app, menu, this);
 
     auto update = [this, stack, waitCard] {
         using S = App::State;

@@ -7,6 +7,7 @@ class QLabel;
 namespace kaden {
 
 class App;
+class ModuleLoader;
 class NoticeView;
 class ScreenView;
 
@@ -23,6 +24,8 @@ public:
     QWidget* connectionPage() const { return m_connection; }
     QWidget* loginPage() const { return m_login; }
     ScreenView* appView() const { return m_appView; }
+    // Loads the confirmation module for the main menu (null without a menu).
+    ModuleLoader* moduleLoader() const { return m_modules; }
     bool eventFilter(QObject* o, QEvent* e) override;
 
 protected:
@@ -44,6 +47,7 @@ private:
     NoticeView* m_gaid;
     NoticeView* m_gaidx;
     bool m_busyCursor = false;
+    ModuleLoader* m_modules = nullptr;
 };
 
 } // namespace kaden

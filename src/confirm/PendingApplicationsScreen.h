@@ -1,0 +1,50 @@
+#pragma once
+#include "app/RowListScreen.h"
+
+namespace kaden {
+
+class ModuleShell;
+
+// The pending refund applications `haraikakuninmc`: every application in one
+// read, shown 20 rows a page. A row's button opens the application's detail
+// `hahyouzimc` with its key and filing member; closing the detail reads the
+// list again. The top button leaves the module.
+class PendingApplicationsScreen : public RowListScreen {
+    Q_OBJECT
+    Q_PROPERTY(QString kaiinidwa MEMBER kaiinidwa)
+    Q_PROPERTY(QString idnowax MEMBER idnowax)
+public:
+    enum class State { closed, go, loop, list, myomi, loop2, myomiato, owari };
+    Q_ENUM(State)
+
+    explicit PendingApplicationsScreen(ModuleShell* shell);
+    static const RowKind& pendingRow();
+    static QString emptyAtFirstText();
+    static QString emptyAtRereadText();
+    static constexpr quint32 kEmptyRgb = 0x990000;
+
+    void start() override;
+    void onRowButton(int n, const QString& button) override;
+    // topbutton
+    void onTop();
+
+    QString ango, kaiinidwa, idnowax;
+
+Q_SIGNALS:
+    // A row asked for the application detail (idnowax, kaiinidwa set).
+    void detailWanted();
+
+protected:
+    void buildRead() override;
+    QString setting(const QString& key) const override;
+    void listNotice(const QString& text, quint32 rgb) override;
+    QString emptyListText(bool first) const override;
+    void enterState(int s) override { enter(State(s)); }
+    void childFinished(Screen* child, const Outcome& outcome) override;
+
+private:
+    void enter(State s);
+    ModuleShell* m_shell;
+};
+
+} // namespace kaden
