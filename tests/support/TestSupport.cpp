@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "shell/ModuleLoader.h"
+
 #include "HeadOffice.h"
 #include "shell/MainWindowView.h"
 #include "shell/ScreenCatalog.h"
@@ -63,6 +65,10 @@ Client::Client(const TestHome& home, const QString& serverAddress, bool withWind
     m_app = std::make_unique<App>(std::move(env));
     if (withWindow) {
         m_window = std::make_unique<MainWindowView>(m_app.get());
+        // The test binaries live apart from the application: the module is
+        // taken from the build's module folder.
+        if (ModuleLoader* modules = m_window->moduleLoader())
+            modules->setSearchDirs({QStringLiteral(KADEN_MODULE_DIR)});
         m_window->resize(1280, 800);
         m_window->show();
     }
