@@ -46,7 +46,7 @@ endif()
 # client searches in the build tree (<build>/src/plugins) and installed into
 # the one it searches when installed. It links kaden_client, which sits one
 # folder up.
-set(KADEN_PLUGIN_TARGETS confirm)
+set(KADEN_PLUGIN_TARGETS subharaikakuninmc)
 foreach(plugin ${KADEN_PLUGIN_TARGETS})
     if(TARGET ${plugin})
         set_target_properties(${plugin} PROPERTIES

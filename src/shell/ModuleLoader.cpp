@@ -5,6 +5,8 @@
 #include "app/NoticeView.h"
 #include "menu/MainMenuScreen.h"
 
+#include "app/PluginDirs.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -28,8 +30,7 @@ ModuleLoader::~ModuleLoader() {
 }
 
 QStringList ModuleLoader::defaultSearchDirs() {
-    const QString here = QCoreApplication::applicationDirPath();
-    return {here, here + QStringLiteral("/plugins"), QDir::cleanPath(here + QStringLiteral("/../lib/kaden/plugins"))};
+    return pluginDirectories();
 }
 
 QString ModuleLoader::loadFailedText() {
