@@ -412,6 +412,8 @@ private Q_SLOTS:
         QVERIFY(loginToIdleMenu(c));
         dismissSecondNotice(c);
         MainMenuScreen* m = menuOf(c);
+        // The window's loader listens; take it away, as in a build without it.
+        QObject::disconnect(m, &MainMenuScreen::moduleRequested, nullptr, nullptr);
         QVERIFY(inMenu<QPushButton>(c, "haraikakuninbutton")->isEnabled());
         test::clickButton(menuView(c), "haraikakuninbutton");
         c.step();
