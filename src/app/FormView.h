@@ -69,6 +69,6 @@ private:
 };
 
 // #RRGGBB of a 24-bit colour.
-QString cssColor(quint32 rgb);
+KADEN_EXPORT QString cssColor(quint32 rgb);
 
 } // namespace kaden

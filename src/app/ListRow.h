@@ -92,20 +92,20 @@ struct KADEN_EXPORT RowState {
 };
 
 // Row panels are named var1, var2, ...; a row takes its number from its name.
-int rowNumber(const QString& rowName);
-QString rowName(int n);
+KADEN_EXPORT int rowNumber(const QString& rowName);
+KADEN_EXPORT QString rowName(int n);
 
 // Row evaluation: row n shows record kihon + n of the block held in the reply map.
-RowState evaluateRow(const RowKind& kind, int n, const PagedList& list, const KeyReader& mapyomu,
+KADEN_EXPORT RowState evaluateRow(const RowKind& kind, int n, const PagedList& list, const KeyReader& mapyomu,
                      const KeyReader& setuyomu);
 // Every row of a page, var1 .. var`count`.
-QList<RowState> evaluatePage(const RowKind& kind, int count, const PagedList& list, const KeyReader& mapyomu,
+KADEN_EXPORT QList<RowState> evaluatePage(const RowKind& kind, int count, const PagedList& list, const KeyReader& mapyomu,
                              const KeyReader& setuyomu);
 
 // The record behind a row, for the handover of its buttons.
-Record recordOfRow(int n, const PagedList& list, const KeyReader& mapyomu);
+KADEN_EXPORT Record recordOfRow(int n, const PagedList& list, const KeyReader& mapyomu);
 // Applies a button's handover: the list's value `target` gets the record's field.
-void applyHandover(const RowButton& button, const Record& record,
+KADEN_EXPORT void applyHandover(const RowButton& button, const Record& record,
                    const std::function<void(const QString& target, const QString& value)>& set);
 
 } // namespace kaden

@@ -24,7 +24,7 @@ private:
     QWidget* m_buttons;
 };
 
-MessagePanelView* makeSpecialMessageView(SpecialMessagePanel* panel, QWidget* parent);
-MessagePanelView* makeUpgradeView(UpgradePanel* panel, QWidget* parent);
+KADEN_EXPORT MessagePanelView* makeSpecialMessageView(SpecialMessagePanel* panel, QWidget* parent);
+KADEN_EXPORT MessagePanelView* makeUpgradeView(UpgradePanel* panel, QWidget* parent);
 
 } // namespace kaden

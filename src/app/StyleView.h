@@ -1,7 +1,8 @@
 #pragma once
+#include "util/Export.h"
 class QWidget;
 
 namespace kaden {
 // The one stylesheet of the client: calm blue business look, 16-point controls.
-void applyStyle(QWidget* window);
+KADEN_EXPORT void applyStyle(QWidget* window);
 } // namespace kaden

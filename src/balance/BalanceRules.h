@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -13,14 +14,14 @@ using Pairs = QList<QPair<QString, QString>>;
 
 // Year the screen opens on: in January up to the 19th the previous year,
 // otherwise the settings' year. Arguments are the settings year, mon, mday.
-QString defaultYear(const QString& year, const QString& mon, const QString& mday);
+KADEN_EXPORT QString defaultYear(const QString& year, const QString& mon, const QString& mday);
 
 // Heading line: the year followed by "の残高データ".
-QString heading(const QString& year);
+KADEN_EXPORT QString heading(const QString& year);
 // Second line: empty when the year has data, the no-data text otherwise.
-QString noDataLine(const QString& year, bool hasData);
+KADEN_EXPORT QString noDataLine(const QString& year, bool hasData);
 // The reply's total counts as data only when it is 1.
-bool hasData(const QString& total);
+KADEN_EXPORT bool hasData(const QString& total);
 
 // One month row as shown: amounts grouped by thousands, a missing value empty.
 struct MonthRow {
@@ -30,12 +31,12 @@ struct MonthRow {
     QString seikyu; // amount billed (zanyobi n)
 };
 // The twelve rows from the balance reply, read key by key.
-QList<MonthRow> monthRows(const std::function<QString(const QString&)>& mapyomu);
+KADEN_EXPORT QList<MonthRow> monthRows(const std::function<QString(const QString&)>& mapyomu);
 
 // kobetuzan's fields in order.
-Pairs readFields(const QString& year, const QString& loginId);
+KADEN_EXPORT Pairs readFields(const QString& year, const QString& loginId);
 // The statement page's query fields in order.
-Pairs statementFields(const QString& year, int month, const QString& ango, const QString& loginId,
+KADEN_EXPORT Pairs statementFields(const QString& year, int month, const QString& ango, const QString& loginId,
                       const QString& memberName);
 
 } // namespace kaden::balance

@@ -10,7 +10,7 @@ namespace kaden::contract {
 
 // The 47 fields of a contract record, in the order the registration sends
 // them (idnow ... yobi9).
-const QStringList& recordFields();
+KADEN_EXPORT const QStringList& recordFields();
 
 // Date defaults of the form from the server calendar. Empty year on the 1st
 // to 14th of January, empty month on the 1st to 9th of any month.
@@ -18,16 +18,16 @@ struct KADEN_EXPORT DateDefaults {
     QString year;  // snenw, hnitn
     QString month; // stuki, hnitt, hoyut
 };
-DateDefaults dateDefaults(const QString& year, const QString& mon, const QString& mday);
+KADEN_EXPORT DateDefaults dateDefaults(const QString& year, const QString& mon, const QString& mday);
 
 // Refusal text of the date window, or "" when the dates are accepted. Years
 // and months are compared as numbers; no rule looks at the day or at a year
 // after the current one.
-QString dateWindowRefusal(const QString& snenw, const QString& stuki, const QString& hnitn,
+KADEN_EXPORT QString dateWindowRefusal(const QString& snenw, const QString& stuki, const QString& hnitn,
                           const QString& year, const QString& mon, const QString& startnen);
 
 // henkinsuru: "1" pays the first-contract reward. setuyobiz is the window in
 // days, zikoku the server time and uyobi6 the member's start time, in seconds.
-QString henkinsuru(const QString& setuyobiz, const QString& zikoku, const QString& uyobi6);
+KADEN_EXPORT QString henkinsuru(const QString& setuyobiz, const QString& zikoku, const QString& uyobi6);
 
 } // namespace kaden::contract

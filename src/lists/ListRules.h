@@ -21,26 +21,26 @@ struct KADEN_EXPORT SearchKind {
 };
 
 // All six searches of the contract list, in focus order.
-const QList<SearchKind>& searchKinds();
+KADEN_EXPORT const QList<SearchKind>& searchKinds();
 // The four the customer search offers (name, reading, phone, postal code).
-QList<SearchKind> customerSearchKinds();
-const SearchKind* searchKindOfField(const QList<SearchKind>& kinds, const QString& fieldOrButton);
+KADEN_EXPORT QList<SearchKind> customerSearchKinds();
+KADEN_EXPORT const SearchKind* searchKindOfField(const QList<SearchKind>& kinds, const QString& fieldOrButton);
 
 // Each search's field (its minimum length as the placeholder) and its
 // button, in the searches' order.
-void addSearches(FormTable& form, const QList<SearchKind>& kinds);
+KADEN_EXPORT void addSearches(FormTable& form, const QList<SearchKind>& kinds);
 
 // "N文字以上入力してください。"
-QString tooShortText(int minLength);
+KADEN_EXPORT QString tooShortText(int minLength);
 // The word is too short for the kind.
-bool tooShort(const SearchKind& kind, const QString& word);
+KADEN_EXPORT bool tooShort(const SearchKind& kind, const QString& word);
 // title + "（" + word + "）"
-QString searchTitle(const SearchKind& kind, const QString& word);
+KADEN_EXPORT QString searchTitle(const SearchKind& kind, const QString& word);
 
 // "契約データの一覧表示【" + hyouzibun + "】"
-QString listTitle(const QString& hyouzibun);
+KADEN_EXPORT QString listTitle(const QString& hyouzibun);
 // The title of a list of all contracts.
-QString allContractsTitle();
+KADEN_EXPORT QString allContractsTitle();
 inline constexpr quint32 kTooShortRgb = 0xCC0000;
 
 // Decade values of the contract list when it opens.
@@ -49,11 +49,11 @@ struct KADEN_EXPORT ContractDecades {
     QString maenen;   // the decade before when the range covers it, else ""
     QString from, to; // the range shown on the form
 };
-ContractDecades contractListDecades(const QString& year, const QString& startnen);
+KADEN_EXPORT ContractDecades contractListDecades(const QString& year, const QString& startnen);
 // After a decade D is chosen: D to D + 9, the decade before dropped.
-ContractDecades chosenDecade(const QString& decade);
+KADEN_EXPORT ContractDecades chosenDecade(const QString& decade);
 
 // The decade the customer search looks at when it opens.
-QString customerSearchDecade(const QString& year, const QString& startnen);
+KADEN_EXPORT QString customerSearchDecade(const QString& year, const QString& startnen);
 
 } // namespace kaden::lists

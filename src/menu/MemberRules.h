@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -22,20 +23,20 @@ struct RecordField {
     QString screenField;
 };
 // The member record as the member read returns it, in reply order.
-const QList<RecordField>& recordFields();
+KADEN_EXPORT const QList<RecordField>& recordFields();
 // Screen field of a record key, "" when the screen does not show it.
-QString screenFieldOf(const QString& key);
+KADEN_EXPORT QString screenFieldOf(const QString& key);
 
 // The screen values after a member read: each shown field takes its reply
 // value ("" when absent); the new password field starts empty.
-Values screenFromRead(const Values& read);
+KADEN_EXPORT Values screenFromRead(const Values& read);
 
 // Items of the branch selector: the caption "支部名", then shibumei1 to
 // shibumei<shibumeitotal>.
-QStringList branchItems(const Values& read);
+KADEN_EXPORT QStringList branchItems(const Values& read);
 // The branch name chosen at a selector index; "" for the caption or an index
 // outside the list (the branch field then stays as it is).
-QString chosenBranch(const QStringList& items, int index);
+KADEN_EXPORT QString chosenBranch(const QStringList& items, int index);
 
 // Bank class of the member's account against the scheme's transfer account
 // (setting ginmei).
@@ -43,11 +44,11 @@ struct BankClass {
     QString code; // "2", "1" or "0"
     QString text; // shown in ginmeiwa
 };
-BankClass bankClass(const QString& bankName, const QString& schemeAccount);
+KADEN_EXPORT BankClass bankClass(const QString& bankName, const QString& schemeAccount);
 
 // True when the text holds, somewhere in it, something of the shape of a
 // mail address.
-bool containsMailAddress(const QString& text);
+KADEN_EXPORT bool containsMailAddress(const QString& text);
 
 // Outcome of the checks before an update.
 struct UpdateCheck {
@@ -63,7 +64,7 @@ struct UpdateCheck {
 // when the mail check then refuses, so the user sees what was made of them;
 // the address and remark fields get their "="/"&" replacement only when every
 // check passed. Nothing changes when a required field is missing.
-UpdateCheck checkUpdate(Values& screen, const QString& schemeAccount);
+KADEN_EXPORT UpdateCheck checkUpdate(Values& screen, const QString& schemeAccount);
 
 // Where a field of the update request takes its value from.
 enum class Source {
@@ -82,7 +83,7 @@ struct UpdateField {
     QString from;
 };
 // The fields of shibhenkou, in the order they are sent.
-const QList<UpdateField>& updateFields();
+KADEN_EXPORT const QList<UpdateField>& updateFields();
 
 struct UpdateInput {
     QString ango;
@@ -92,7 +93,7 @@ struct UpdateInput {
     QString bankClass;
 };
 // The update request's fields (without dameda/command/end), in order.
-Pairs updateRequest(const UpdateInput& in);
+KADEN_EXPORT Pairs updateRequest(const UpdateInput& in);
 
 // Notices of the screen.
 inline const QString kMissingNotice = QStringLiteral("必須項目を入力してください。");

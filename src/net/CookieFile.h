@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -10,6 +11,6 @@ namespace kaden {
 // one cookie line per text line; lines that do not parse, and lines longer
 // than a cookie can be, are skipped; a cut file (cut = true) loses only its
 // unfinished last line.
-QList<QNetworkCookie> parseCookieFile(const QByteArray& text, bool cut, const QDateTime& now);
+KADEN_EXPORT QList<QNetworkCookie> parseCookieFile(const QByteArray& text, bool cut, const QDateTime& now);
 
 } // namespace kaden

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -13,12 +14,12 @@ using FormPairs = QList<QPair<QString, QString>>;
 // application/x-www-form-urlencoded body: every name and value is
 // percent-encoded from its UTF-8 bytes as one piece, so "&", "=", "%", "+"
 // and line breaks stay inside their own value.
-QByteArray encodeForm(const FormPairs& pairs);
+KADEN_EXPORT QByteArray encodeForm(const FormPairs& pairs);
 
 // The address with the fields as a GET query, encoded the same way.
-QUrl urlWithFields(const QString& address, const FormPairs& fields);
+KADEN_EXPORT QUrl urlWithFields(const QString& address, const FormPairs& fields);
 
 // The request text as it reads: "dameda=0&command=...&end=end", unencoded.
-QString joinPairs(const FormPairs& pairs);
+KADEN_EXPORT QString joinPairs(const FormPairs& pairs);
 
 } // namespace kaden

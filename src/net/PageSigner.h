@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "FormPairs.h"
 
 #include <QByteArray>
@@ -14,7 +15,7 @@ namespace kaden {
 //   login ID "\n" time stamp "\n" the fields encoded as in encodeForm()
 // A head office that hands out no key gets the query as it was, and one that
 // does not know the two fields passes them by.
-class PageSigner {
+class KADEN_EXPORT PageSigner {
 public:
     static FormPairs sign(const FormPairs& fields, const QString& loginId, const QString& key, qint64 time);
 };

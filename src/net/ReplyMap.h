@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QHash>
 #include <QString>
 
@@ -11,7 +12,7 @@ using ReplyMap = QHash<QString, QString>;
 // The one parsing rule for every reply: split at "&"; key up to the first
 // "="; value from there to the second "=" (or the end of the piece); later
 // pieces win; no decoding or trimming, a trailing line break stays.
-ReplyMap parseReply(const QString& text);
+KADEN_EXPORT ReplyMap parseReply(const QString& text);
 
 inline QString mapLookup(const ReplyMap& map, const QString& key) {
     const auto it = map.constFind(key);

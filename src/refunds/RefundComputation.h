@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -29,7 +30,7 @@ enum class GuaranteeRule {
 };
 
 // What one refund screen does differently.
-struct RefundReach {
+struct KADEN_EXPORT RefundReach {
     GuaranteeRule guarantee = GuaranteeRule::contract;
     // The repair type can be chosen (registration) or only shows the stored one.
     bool selectableRepairType = false;
@@ -63,7 +64,7 @@ enum class RepairType { none, store, maker }; // "", "0", "1"
 // The repair-type selector, a small panel of two buttons. In its selectable
 // form a choice sets the type and may recompute; in its display form it
 // follows the stored hayobi4 and its buttons do nothing.
-class RepairTypeSelector {
+class KADEN_EXPORT RepairTypeSelector {
 public:
     struct Button {
         QString name;  // makerbutton, hanbaibutton
@@ -97,7 +98,7 @@ private:
 };
 
 // A combo box that appends its choices to a free text, each item ended by "■".
-class RefundPicker {
+class KADEN_EXPORT RefundPicker {
 public:
     RefundPicker(QString caption, QString field, int rows)
         : m_caption(std::move(caption)), m_field(std::move(field)), m_rows(rows) {}
@@ -126,7 +127,7 @@ private:
     QStringList m_items;
 };
 
-class RefundComputation {
+class KADEN_EXPORT RefundComputation {
 public:
     // The settings are read at every computation: syouhizei, syouhizeiritu,
     // maetime, zenzituseigen, csvmainsaki.

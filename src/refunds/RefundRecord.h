@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include "RefundComputation.h"
 
 #include <QList>
@@ -33,11 +34,11 @@ struct FieldRule {
 };
 
 // The 59 record fields in the order they are sent, with their sources.
-const QList<FieldRule>& recordRules();
+KADEN_EXPORT const QList<FieldRule>& recordRules();
 // The fields sent after the record, in order (end=end is the channel's).
-const QList<FieldRule>& trailingRules();
+KADEN_EXPORT const QList<FieldRule>& trailingRules();
 // Just the 59 names.
-QStringList recordFields();
+KADEN_EXPORT QStringList recordFields();
 
 // What a claim is built from.
 struct ClaimSources {
@@ -51,6 +52,6 @@ struct ClaimSources {
 
 // The pairs of kaiinharaitouroku after dameda, command and ango: the record
 // walked in order, then the trailing fields. The decades are formed now.
-QList<QPair<QString, QString>> claimPairs(const ClaimSources& s);
+KADEN_EXPORT QList<QPair<QString, QString>> claimPairs(const ClaimSources& s);
 
 } // namespace kaden::refund

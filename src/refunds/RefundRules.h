@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QString>
 
 // Rules of a refund claim that do not depend on a screen: the checks of the
@@ -19,21 +20,21 @@ struct ClaimEntries {
     QString ddottisyuri;
     QString hayobig;
 };
-QString entryRefusal(const ClaimEntries& e, const QString& kotoshi, const QString& mon);
+KADEN_EXPORT QString entryRefusal(const ClaimEntries& e, const QString& kotoshi, const QString& mon);
 
 // The application month against the server's month: not more than two months
 // back, not ahead, except November and December of last year (a store still
 // files those in January). Only the months are compared, the year only for a
 // month after the current one.
-QString monthRefusal(const QString& hayobim, const QString& hayobin, const QString& kotoshi,
+KADEN_EXPORT QString monthRefusal(const QString& hayobim, const QString& hayobin, const QString& kotoshi,
                      const QString& mon);
 
 // The repair request date within the warranty: not before the purchase day,
 // not after the last day of the warranty (both days pass).
-QString repairDateRefusal(const DateFields& request, const DateFields& purchase,
+KADEN_EXPORT QString repairDateRefusal(const DateFields& request, const DateFields& purchase,
                           const DateFields& warrantyEnd);
 
 // -1, 0 or 1 as a is before, on or after b.
-int compareDates(const DateFields& a, const DateFields& b);
+KADEN_EXPORT int compareDates(const DateFields& a, const DateFields& b);
 
 } // namespace kaden::refund

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QString>
 #include <optional>
 
@@ -15,13 +16,13 @@ struct SavedAddress {
 
 // Reads the text of the file: CR LF reads as LF, line 1 is the address,
 // line 2 the site, further lines are ignored; nullopt for an empty text.
-std::optional<SavedAddress> parseAddressText(const QString& text);
+KADEN_EXPORT std::optional<SavedAddress> parseAddressText(const QString& text);
 // What was read of the file: nullopt when the file is missing, larger than an
 // address file can be, not Shift_JIS or empty.
-std::optional<SavedAddress> parseAddressFile(const LocalRead& read);
+KADEN_EXPORT std::optional<SavedAddress> parseAddressFile(const LocalRead& read);
 // The file as stored; nullopt when it is missing, empty, larger than an
 // address file can be, or not Shift_JIS.
-std::optional<SavedAddress> readAddressFile(const QString& path);
-bool writeAddressFile(const QString& path, const QString& address, const QString& site);
+KADEN_EXPORT std::optional<SavedAddress> readAddressFile(const QString& path);
+KADEN_EXPORT bool writeAddressFile(const QString& path, const QString& address, const QString& site);
 
 } // namespace kaden

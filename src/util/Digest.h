@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QByteArray>
 #include <QString>
 
@@ -7,9 +8,9 @@ namespace kaden {
 // Bytes of a text by its UTF-16 code units, each written in the UTF-8 manner
 // (so a character outside the basic plane gives two three-byte sequences).
 // Passwords are 0-9 and a-z, where this is plain ASCII.
-QByteArray codeUnitBytes(const QString& text);
+KADEN_EXPORT QByteArray codeUnitBytes(const QString& text);
 
 // The password digest: MD5 of codeUnitBytes(), 32 lowercase hex digits.
-QString md5Hash(const QString& text);
+KADEN_EXPORT QString md5Hash(const QString& text);
 
 } // namespace kaden

@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -25,14 +26,14 @@ struct LocalRead {
 
 // Reads at most cap bytes of a regular file (a folder, device or pipe is
 // treated as missing).
-LocalRead readLocalFile(const QString& path, qint64 cap);
+KADEN_EXPORT LocalRead readLocalFile(const QString& path, qint64 cap);
 
 // The complete lines of what was read, without their LF or CR LF. A last
 // line cut off by the bound and any line longer than maxLine are dropped.
-QList<QByteArray> localLines(const LocalRead& read, qsizetype maxLine = kLocalLineCap);
+KADEN_EXPORT QList<QByteArray> localLines(const LocalRead& read, qsizetype maxLine = kLocalLineCap);
 
 // Writes the whole file, creating its folder; the old file stays until the
 // new one is complete. ownerOnly: readable and writable by the user only.
-bool writeLocalFile(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
+KADEN_EXPORT bool writeLocalFile(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
 
 } // namespace kaden

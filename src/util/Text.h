@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Export.h"
 #include <QString>
 
 // Conversions that keep typed text fit for the request channel. "&" and "="
@@ -7,14 +8,14 @@
 namespace kaden {
 
 // Toward half-width digits: "&"->"＆", "ー"/"－"->"-", "０".."９"->"0".."9".
-QString syori(const QString& text);
+KADEN_EXPORT QString syori(const QString& text);
 // Toward full-width digits: "="->"＝", "&"->"＆", "ー"/"－"->"-", "0".."9"->"０".."９".
-QString syorib(const QString& text);
+KADEN_EXPORT QString syorib(const QString& text);
 // Back to the delimiters: "＆"->"&", "＝"->"=".
-QString mojiokikae(const QString& text);
+KADEN_EXPORT QString mojiokikae(const QString& text);
 // Free text before it is put into a request: "&"->"＆", "="->"＝".
-QString freeText(const QString& text);
+KADEN_EXPORT QString freeText(const QString& text);
 // Every ASCII space removed; other white space (full-width space) stays.
-QString removeAsciiSpaces(const QString& text);
+KADEN_EXPORT QString removeAsciiSpaces(const QString& text);
 
 } // namespace kaden
