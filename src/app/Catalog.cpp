@@ -4,9 +4,19 @@
 
 namespace kaden {
 
-const ScreenEntry* Catalog::viewOf(const QString& instanceName) const {
+bool ScreenEntry::belongsUnder(const Screen* parent) const {
+    const QStringList names = parentName.split(QLatin1Char('/'));
+    for (auto it = names.crbegin(); it != names.crend(); ++it) {
+        if (!parent || parent->instanceName() != *it)
+            return false;
+        parent = parent->parentScreen();
+    }
+    return true;
+}
+
+const ScreenEntry* Catalog::viewOf(const Screen* screen) const {
     for (const ScreenEntry& e : m_entries)
-        if (e.instanceName == instanceName && e.view)
+        if (e.instanceName == screen->instanceName() && e.view && e.belongsUnder(screen->parentScreen()))
             return &e;
     return nullptr;
 }
@@ -16,9 +26,10 @@ void createCatalogChildren(Screen* parent) {
     if (!catalog)
         return;
     for (const ScreenEntry& e : catalog->entries()) {
-        if (parent->instanceName() != e.parentName || parent->child(e.instanceName))
+        if (!e.belongsUnder(parent) || parent->child(e.instanceName))
             continue;
         Screen* child = e.make(parent->app(), parent);
+        child->channel.setHost(parent->channel.host());
         createCatalogChildren(child);
     }
 }

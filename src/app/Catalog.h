@@ -20,11 +20,17 @@ class ScreenView;
 // (`startChild("tourokumc", values)`) without knowing its class.
 struct KADEN_EXPORT ScreenEntry {
     QString instanceName;
+    // The parent's instance name; "grandparent/parent" where two parents
+    // share a name (the refund history and the confirmation module's list
+    // are both `haraikakuninmc`).
     QString parentName;
     std::function<Screen*(App*, Screen*)> make;
     // The view, built when the screen first opens; empty for screens
     // without one of their own (write-outs).
     std::function<ScreenView*(Screen*, QWidget*)> view = {};
+
+    // Whether this entry is a child of `parent`.
+    bool belongsUnder(const Screen* parent) const;
 };
 
 class KADEN_EXPORT Catalog {
@@ -33,8 +39,8 @@ public:
     Catalog(std::initializer_list<ScreenEntry> entries) : m_entries(entries) {}
     void add(ScreenEntry entry) { m_entries.append(std::move(entry)); }
     const QList<ScreenEntry>& entries() const { return m_entries; }
-    // The view maker of a screen, null when it has none.
-    const ScreenEntry* viewOf(const QString& instanceName) const;
+    // The entry of a screen with its view maker, null when it has no view.
+    const ScreenEntry* viewOf(const Screen* screen) const;
 
     // A maker of a screen model of class T.
     template <typename T>
@@ -52,6 +58,8 @@ private:
 };
 
 // Creates the catalogued children of a screen (and theirs, recursively).
+// A child reaches the server through the same host as its parent, so the
+// screens of a module use the module's base URL and notice box.
 KADEN_EXPORT void createCatalogChildren(Screen* parent);
 
 } // namespace kaden

@@ -76,6 +76,13 @@ void Screen::reportNotStored(const NotStoredTexts& texts, Channel::Wait outcome,
         m_app->gaid(texts.unknown, kWarningRgb, y);
 }
 
+void Screen::showNotice(const QString& text, quint32 rgb) {
+    if (ChannelHost* h = channel.host())
+        h->channelNotice(text, rgb, false);
+}
+
+QString Screen::settingOf(const QString& key) const { return m_app->setuyomu(key); }
+
 void Screen::close() {
     setShown(false);
     setActive(false);

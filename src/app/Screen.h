@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <initializer_list>
+#include <utility>
 
 namespace kaden {
 
@@ -121,8 +123,13 @@ protected:
         QString unknown; // "could not be confirmed; check ... before sending again"
     };
     void reportNotStored(const NotStoredTexts& texts, Channel::Wait outcome, int y);
+    // A notice in the first box of whoever this screen reaches the server
+    // through: the application's box, or a module's own for its screens.
+    void showNotice(const QString& text, quint32 rgb);
     // Only for the application object, which is its own root.
     void adoptApp(App* app);
+    // The application's setting `key` ("" when absent).
+    QString settingOf(const QString& key) const;
 
 private:
     QString m_name;
@@ -158,6 +165,22 @@ public:
     void enter(S s) {
         setStateValue(int(s));
         static_cast<Derived*>(this)->onEnter(s);
+    }
+
+protected:
+    // Where a working value comes from when the screen opens.
+    using Takes = std::initializer_list<std::pair<const char*, QString*>>;
+    // The opening of a screen that shows itself only once its first reads
+    // are in: active, not busy itself, the parent busy; each working value
+    // taken from the settings map or from what the parent handed over.
+    void openForReads(Takes fromSettings, Takes fromHandOver) {
+        setActive(true);
+        dame = 0;
+        setParentBusy(true);
+        for (const auto& [key, value] : fromSettings)
+            *value = settingOf(QLatin1String(key));
+        for (const auto& [name, value] : fromHandOver)
+            *value = handedOver(QLatin1String(name));
     }
 };
 

@@ -25,7 +25,7 @@ ScreenView::ScreenView(Screen* model, QWidget* parent) : QWidget(parent), m_mode
 
 void ScreenView::hostWhenShown(Screen* child) {
     const Catalog* catalog = child->app() ? child->app()->catalog() : nullptr;
-    const ScreenEntry* entry = catalog ? catalog->viewOf(child->instanceName()) : nullptr;
+    const ScreenEntry* entry = catalog ? catalog->viewOf(child) : nullptr;
     if (!entry)
         return;
     auto build = [this, child, make = entry->view] {

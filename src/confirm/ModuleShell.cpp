@@ -2,6 +2,7 @@
 
 #include "PendingApplicationsScreen.h"
 #include "app/App.h"
+#include "app/Catalog.h"
 #include "app/ModuleHost.h"
 
 namespace kaden {
@@ -12,6 +13,9 @@ ModuleShell::ModuleShell(ModuleHost* host)
     channel.setHost(this);
     m_gaidmc.setObjectName(QStringLiteral("gaidmc"));
     m_list = new PendingApplicationsScreen(this);
+    // The application detail under the list comes from the client's
+    // catalogue; it reaches the server through this shell, like the list.
+    createCatalogChildren(m_list);
 }
 
 void ModuleShell::start() {

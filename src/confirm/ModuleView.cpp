@@ -4,6 +4,7 @@
 #include "PendingApplicationsScreen.h"
 #include "app/ListRowsView.h"
 #include "app/NoticeView.h"
+#include "app/ScreenView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,28 +39,41 @@ ModuleView::ModuleView(ModuleShell* shell, QWidget* parent) : QFrame(parent), m_
     setStyleSheet(QStringLiteral("QFrame#subharaikakuninmc { background: #f7f9fc; border: 1px solid #b8c4d6; }"));
     PendingApplicationsScreen* list = shell->haraikakuninmc();
 
-    auto* outer = new QVBoxLayout(this);
+    // The list as a screen panel: it hosts the application detail over
+    // itself when a row opens it, like every screen hosts its children.
+    // It sits inside the frame's border, so the module reads as one over the menu.
+    m_inside = new QWidget(this);
+    m_panel = new ScreenView(list, m_inside);
+    auto* outer = new QVBoxLayout(m_panel);
     outer->setContentsMargins(16, 12, 16, 12);
     auto* head = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("申請中の返金"), this);
+    auto* title = new QLabel(QStringLiteral("申請中の返金"), m_panel);
     title->setObjectName(QStringLiteral("hyouzi"));
     title->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: bold;"));
     head->addWidget(title);
-    m_count = new QLabel(this);
+    m_count = new QLabel(m_panel);
     m_count->setObjectName(QStringLiteral("kensu"));
     head->addWidget(m_count);
     head->addStretch(1);
-    m_top = new QPushButton(QStringLiteral("トップへ"), this);
+    m_top = new QPushButton(QStringLiteral("トップへ"), m_panel);
     m_top->setObjectName(QStringLiteral("topbutton"));
     head->addWidget(m_top);
     outer->addLayout(head);
 
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new QScrollArea(m_panel);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    m_rows = new ListRowsView(list, pendingLook(), scroll);
+    // The rows and their paging controls at the top, however tall the window.
+    auto* page = new QWidget(scroll);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    m_rows = new ListRowsView(list, pendingLook(), page);
     m_rows->setObjectName(QStringLiteral("haraikakuninmc"));
-    scroll->setWidget(m_rows);
+    pageLayout->addWidget(m_rows);
+    pageLayout->addStretch(1);
+    scroll->setWidget(page);
+    scroll->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
     m_notice = new NoticeView(&shell->gaidmc(), this);
@@ -77,6 +91,8 @@ void ModuleView::refresh() {
 
 void ModuleView::resizeEvent(QResizeEvent* e) {
     QFrame::resizeEvent(e);
+    m_inside->setGeometry(rect().adjusted(1, 1, -1, -1));
+    m_panel->fillParent();
     m_notice->place();
     m_notice->raise();
 }

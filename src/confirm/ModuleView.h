@@ -9,9 +9,11 @@ namespace kaden {
 class ListRowsView;
 class ModuleShell;
 class NoticeView;
+class ScreenView;
 
 // The module over the main menu: heading, the pending applications with
-// their paging controls, the top button, and the module's notice box on top.
+// their paging controls, the top button, the application detail over the
+// list while it is open, and the module's notice box on top of all.
 class ModuleView : public QFrame {
     Q_OBJECT
 public:
@@ -26,6 +28,8 @@ protected:
 private:
     void refresh();
     ModuleShell* m_shell;
+    QWidget* m_inside;
+    ScreenView* m_panel;
     ListRowsView* m_rows;
     QLabel* m_count;
     QPushButton* m_top;

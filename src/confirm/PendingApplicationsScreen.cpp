@@ -90,8 +90,11 @@ void PendingApplicationsScreen::onRowButton(int n, const QString& button) {
     Q_EMIT detailWanted();
 }
 
-void PendingApplicationsScreen::childFinished(Screen*, const Outcome&) {
+void PendingApplicationsScreen::childFinished(Screen*, const Outcome& outcome) {
     dame = 0;
+    // An application the head office did not return changes nothing here.
+    if (outcome.kind == Outcome::Kind::cancelled)
+        return;
     list.kihon = 0; // the re-read shows the first page
     enter(State::myomi);
 }

@@ -46,6 +46,7 @@ public:
 
     Channel(ChannelHost* host, LoadFailure onLoadFailure, QObject* parent = nullptr);
     void setHost(ChannelHost* host) { m_host = host; }
+    ChannelHost* host() const { return m_host; }
     void setLoadFailure(LoadFailure f) { m_onLoadFailure = f; }
 
     // Building: begin() starts a request text with "dameda=0&command=NAME".

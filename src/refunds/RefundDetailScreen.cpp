@@ -17,6 +17,7 @@ RefundDetailScreen::Configuration makeHistory() {
     c.recordByYearAndMember = true;
     c.buttons = {QStringLiteral("変更"), QStringLiteral("削除")};
     c.title = QStringLiteral("払戻しの詳細");
+    c.subtitle = QStringLiteral("登録済みの内容です。この画面の変更は保存されません。");
     return c;
 }
 
@@ -29,6 +30,7 @@ RefundDetailScreen::Configuration makeApplication() {
     c.storeNameFromRecord = true;
     c.buttons = {QStringLiteral("登録"), QStringLiteral("取下げ")};
     c.title = QStringLiteral("払戻し申請の詳細");
+    c.subtitle = QStringLiteral("申請中の内容です。この画面の変更は保存されません。");
     return c;
 }
 
@@ -58,10 +60,6 @@ const QStringList& RefundDetailScreen::lockedButtons() {
     return b;
 }
 
-void RefundDetailScreen::notice(const QString& text, quint32 rgb) {
-    app()->gaid(text, rgb, app()->noticeY());
-}
-
 void RefundDetailScreen::start() {
     if (idle()) enter(State::opening);
 }
@@ -77,18 +75,12 @@ void RefundDetailScreen::onEnter(State s) {
         break;
     case State::opening: {
         // Shown once the claim is in; the list is busy from here on.
-        setActive(true);
-        dame = 0;
-        setParentBusy(true);
-        App* a = app();
-        ango = a->setuyomu(QStringLiteral("ango"));
-        kotoshi = a->setuyomu(QStringLiteral("year"));
-        startnen = a->setuyomu(QStringLiteral("startnen"));
-        idnowax = handedOver(QStringLiteral("idnowax"));
-        nenwax = handedOver(QStringLiteral("nenwax"));
-        kaiinidwa = handedOver(QStringLiteral("kaiinidwa"));
-        namedawa = handedOver(QStringLiteral("namedawa"));
-        ruikeimodoshi = handedOver(QStringLiteral("ruikeimodoshi"));
+        openForReads({{"ango", &ango}, {"year", &kotoshi}, {"startnen", &startnen}},
+                     {{"idnowax", &idnowax},
+                      {"nenwax", &nenwax},
+                      {"kaiinidwa", &kaiinidwa},
+                      {"namedawa", &namedawa},
+                      {"ruikeimodoshi", &ruikeimodoshi}});
         request(m_config.partsCommand);
         if (m_config.partsByMember) channel.add(QStringLiteral("idwa"), kaiinidwa);
         if (send())
@@ -119,7 +111,7 @@ void RefundDetailScreen::tick() {
     if (s != State::loop && s != State::kobetuloop) return;
     const Channel::Wait w = channel.wait();
     if (w == Channel::Wait::pending) return;
-    if (w == Channel::Wait::refused) notice(channel.refusal(), kRefundRefusedRgb);
+    if (w == Channel::Wait::refused) showNotice(channel.refusal(), kRefundRefusedRgb);
     if (w != Channel::Wait::reply) {
         finish({Outcome::Kind::cancelled});
         return;
@@ -140,7 +132,7 @@ void RefundDetailScreen::tick() {
         return;
     }
     if (channel.mapyomu(QStringLiteral("hatname")).isEmpty()) {
-        notice(kMissing, kRefundRefusedRgb);
+        showNotice(kMissing, kRefundRefusedRgb);
         finish({Outcome::Kind::cancelled});
         return;
     }
@@ -179,7 +171,7 @@ void RefundDetailScreen::onPressed(const QString& name, int pointerY) {
     if (pointerY >= 0) app()->pointerY = pointerY;
     if (name == QLatin1String("keisanbutton")) {
         const QString refusal = m_computation.tesukeisan(fields);
-        if (!refusal.isEmpty()) notice(refusal, kRefundRefusedRgb);
+        if (!refusal.isEmpty()) showNotice(refusal, kRefundRefusedRgb);
     } else if (name == QLatin1String("cancelbutton")) {
         if (dame == 0) enter(State::owari);
     }

@@ -27,7 +27,7 @@ public:
         bool recordByYearAndMember = false; // nenwa and kaiinidwa follow idnowa
         bool storeNameFromRecord = false;   // kanri from the stored hakanri, else the handed namedawa
         refundform::Buttons buttons;
-        QString title;
+        QString title, subtitle;
 
         // The claim of a contract's refund history.
         static const Configuration& history();
@@ -63,7 +63,6 @@ private:
     void onPressed(const QString& name, int pointerY);
     void onChosen(const QString& name, int index);
     void fillForm();
-    void notice(const QString& text, quint32 rgb);
 
     const Configuration& m_config;
     FormTable m_table;

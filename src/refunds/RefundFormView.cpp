@@ -167,6 +167,7 @@ RefundFormView::RefundFormView(Screen* model, const RefundComputation& computati
     // ---- the buttons ----
     auto* foot = new QHBoxLayout;
     foot->setContentsMargins(20, 6, 20, 12);
+    foot->setSpacing(10);
     foot->addWidget(w("jikkoubutton"));
     if (QWidget* del = w("delbutton")) {
         foot->addWidget(del);
@@ -230,6 +231,6 @@ RefundRegistrationView::RefundRegistrationView(RefundRegistrationScreen* model, 
 
 RefundDetailView::RefundDetailView(RefundDetailScreen* model, QWidget* parent)
     : RefundFormView(model, model->computation(), model->formTable(), model->configuration().title,
-                     QStringLiteral("登録済みの内容です。この画面の変更は保存されません。"), parent) {}
+                     model->configuration().subtitle, parent) {}
 
 } // namespace kaden

@@ -43,10 +43,6 @@ QString RefundRegistrationScreen::filedText() {
     return QStringLiteral("払戻し申請登録は無事に終了しました");
 }
 
-void RefundRegistrationScreen::notice(const QString& text, quint32 rgb) {
-    app()->gaid(text, rgb, app()->noticeY());
-}
-
 void RefundRegistrationScreen::start() {
     if (idle()) enter(State::opening);
 }
@@ -62,18 +58,12 @@ void RefundRegistrationScreen::onEnter(State s) {
         break;
     case State::opening: {
         // Shown once the contract is in; the list is busy from here on.
-        setActive(true);
-        dame = 0;
-        setParentBusy(true);
-        App* a = app();
-        kotoshi = a->setuyomu(QStringLiteral("year"));
-        startnen = a->setuyomu(QStringLiteral("startnen"));
-        ango = a->setuyomu(QStringLiteral("ango"));
-        idnowa = handedOver(QStringLiteral("idnowa"));
-        nenwa = handedOver(QStringLiteral("nenwa"));
-        tukiwa = handedOver(QStringLiteral("tukiwa"));
-        namedawa = handedOver(QStringLiteral("namedawa"));
-        kaiinidwa = handedOver(QStringLiteral("kaiinidwa"));
+        openForReads({{"year", &kotoshi}, {"startnen", &startnen}, {"ango", &ango}},
+                     {{"idnowa", &idnowa},
+                      {"nenwa", &nenwa},
+                      {"tukiwa", &tukiwa},
+                      {"namedawa", &namedawa},
+                      {"kaiinidwa", &kaiinidwa}});
         m_computation.selector().reset();
         m_contract.clear();
         request(QStringLiteral("buhinyomu"));
@@ -119,7 +109,7 @@ void RefundRegistrationScreen::tick() {
 
     if (s == State::loop2) {
         if (w == Channel::Wait::reply) {
-            notice(filedText(), kFiledRgb);
+            showNotice(filedText(), kFiledRgb);
             enter(State::owari);
             return;
         }
@@ -131,7 +121,7 @@ void RefundRegistrationScreen::tick() {
     }
 
     // The two reads: without them there is nothing to file against.
-    if (w == Channel::Wait::refused) notice(channel.refusal(), kRefundRefusedRgb);
+    if (w == Channel::Wait::refused) showNotice(channel.refusal(), kRefundRefusedRgb);
     if (w != Channel::Wait::reply) {
         finish({Outcome::Kind::cancelled});
         return;
@@ -151,7 +141,7 @@ void RefundRegistrationScreen::tick() {
         return;
     }
     if (channel.mapyomu(QStringLiteral("tname")).isEmpty()) {
-        notice(kMissing, kRefundRefusedRgb);
+        showNotice(kMissing, kRefundRefusedRgb);
         finish({Outcome::Kind::cancelled});
         return;
     }
@@ -213,7 +203,7 @@ void RefundRegistrationScreen::submit() {
     const QString refusal = m_computation.registerCheck(
         fields, kotoshi, app()->setuyomu(QStringLiteral("mon")), guaranteeSource());
     if (!refusal.isEmpty()) {
-        notice(refusal, kRefundRefusedRgb);
+        showNotice(refusal, kRefundRefusedRgb);
         Q_EMIT changed();
         return;
     }
@@ -225,7 +215,7 @@ void RefundRegistrationScreen::onPressed(const QString& name, int pointerY) {
     if (pointerY >= 0) app()->pointerY = pointerY;
     if (name == QLatin1String("keisanbutton")) {
         const QString refusal = m_computation.tesukeisan(fields);
-        if (!refusal.isEmpty()) notice(refusal, kRefundRefusedRgb);
+        if (!refusal.isEmpty()) showNotice(refusal, kRefundRefusedRgb);
     } else if (name == QLatin1String("makerbutton") || name == QLatin1String("hanbaibutton")) {
         m_computation.pressRepairType(
             name == QLatin1String("makerbutton") ? RepairType::maker : RepairType::store, fields);

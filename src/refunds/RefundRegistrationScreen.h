@@ -54,7 +54,6 @@ private:
     void onChosen(const QString& name, int index);
     void fillForm();
     void submit();
-    void notice(const QString& text, quint32 rgb);
     GuaranteeSource guaranteeSource() const;
 
     RefundComputation m_computation;

@@ -48,7 +48,14 @@ const Catalog& catalog() {
          C::view<RefundRegistrationView, RefundRegistrationScreen>()},
         {"haraikakuninmc", "ichiranmc", C::screen<RefundHistoryScreen>(),
          C::view<RefundHistoryView, RefundHistoryScreen>()},
-        {"hahyouzimc", "haraikakuninmc", C::screen<RefundDetailScreen>(),
+        {"hahyouzimc", "ichiranmc/haraikakuninmc", C::screen<RefundDetailScreen>(),
+         C::view<RefundDetailView, RefundDetailScreen>()},
+        // The confirmation module's detail of a pending application: the
+        // same screen, configured for it, under the module's list.
+        {"hahyouzimc", "subharaikakuninmc/haraikakuninmc",
+         [](App* app, Screen* list) -> Screen* {
+             return new RefundDetailScreen(app, list, RefundDetailScreen::Configuration::application());
+         },
          C::view<RefundDetailView, RefundDetailScreen>()},
     };
     return entries;

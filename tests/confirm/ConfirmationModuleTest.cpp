@@ -190,6 +190,7 @@ private slots:
         QTest::newRow("missing") << QString();
         QTest::newRow("not a plugin") << QStringLiteral("text");
         QTest::newRow("another kind of plugin") << QStringLiteral("qt");
+        QTest::newRow("ours, another version") << QStringLiteral("version");
     }
     void unloadableModuleGivesTheMenuBack() {
         QFETCH(QString, content);
@@ -203,6 +204,8 @@ private slots:
             const QString other = QLibraryInfo::path(QLibraryInfo::PluginsPath) +
                                   QStringLiteral("/platforms/libqoffscreen.so");
             QVERIFY(QFile::copy(other, file));
+        } else if (content == QLatin1String("version")) {
+            QVERIFY(QFile::copy(QStringLiteral(KADEN_WRONG_VERSION_MODULE), file));
         }
         Module s;
         QVERIFY(s.login(QStringLiteral("lumo"), QStringLiteral("lumo")));
@@ -215,6 +218,12 @@ private slots:
             QVERIFY(!s.menu()->nowlodingmc()->isShown());
             QCOMPARE(s.menu()->dame, 0);
             s.closeNotices();
+        }
+        if (content == QLatin1String("version")) {
+            // Refused from its metadata: none of its code ever ran.
+            QCOMPARE(s.loader()->lastError(), QStringLiteral("module of another version"));
+            QVERIFY(!qEnvironmentVariableIsSet("KADEN_WRONG_VERSION_MODULE_RAN"));
+            QVERIFY(!mapped(file));
         }
         QTest::mouseClick(s.client->window()->findChild<QPushButton*>(QStringLiteral("hyouzibutton")), Qt::LeftButton);
         QCOMPARE(s.menu()->state(), MainMenuScreen::State::go);

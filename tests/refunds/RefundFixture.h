@@ -9,6 +9,7 @@
 #include "Admin.h"
 #include "app/NoticeView.h"
 #include "app/ScreenView.h"
+#include "refunds/RefundRegistrationScreen.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -118,6 +119,26 @@ public:
                 if (!v || !click(v->okButton())) return false;
             }
         return client->stepUntil([&a] { return !a.gaidmc().isVisible() && !a.gaidxmc().isVisible(); });
+    }
+
+    // A claim filed on the first row's refund registration screen as a
+    // clerk files it: maker repair, the first repair content and part, the
+    // three costs, repair requested on 6/1. True once the list is back and
+    // the head office holds one more application.
+    bool fileClaim(const QString& hayobii = QStringLiteral("10000"), const QString& hayobij = QStringLiteral("5000"),
+                   const QString& hayobi1 = QStringLiteral("3000")) {
+        auto* reg = qobject_cast<RefundRegistrationScreen*>(list()->child(QStringLiteral("modoshimc")));
+        const qsizetype before = applications().size();
+        if (!reg || !click(row(1)->button(QStringLiteral("modoshibutton"))) ||
+            !client->stepUntil([reg] { return reg->state() == RefundRegistrationScreen::State::stopmae; }))
+            return false;
+        const QString s = QStringLiteral("modoshimc");
+        const bool filled = click(s, "makerbutton") && choose(s, "syuuricombo", 1) && choose(s, "zyumokucombo", 1) &&
+                            typeOver(s, "hayobii", hayobii) && typeOver(s, "hayobij", hayobij) &&
+                            typeOver(s, "hayobi1", hayobi1) && choose(s, "tukicomboax", "6") &&
+                            choose(s, "niticomboax", "1") && click(s, "keisanbutton") && click(s, "jikkoubutton");
+        return filled && client->stepUntil([reg] { return reg->idle(); }) &&
+               waitFor(ContractListScreen::State::list) && applications().size() == before + 1 && closeNotices();
     }
 
     // Rows of a table of the head office, by field name.

@@ -21,7 +21,6 @@ using HistoryState = RefundHistoryScreen::State;
 using DetailState = RefundDetailScreen::State;
 
 namespace {
-const QString kRegistration = QStringLiteral("modoshimc");
 const QString kHistory = QStringLiteral("haraikakuninmc");
 const QString kDetail = QStringLiteral("hahyouzimc");
 } // namespace
@@ -64,18 +63,7 @@ void RefundHistoryTest::cleanup() {
 }
 
 bool RefundHistoryTest::fileClaim() {
-    auto* reg = qobject_cast<RefundRegistrationScreen*>(f->list()->child(kRegistration));
-    if (!f->click(f->row(1)->button(QStringLiteral("modoshibutton"))) ||
-        !f->client->stepUntil([reg] { return reg->state() == RefundRegistrationScreen::State::stopmae; }))
-        return false;
-    const QString s = kRegistration;
-    const bool filled = f->click(s, "makerbutton") && f->choose(s, "syuuricombo", 1) &&
-                        f->choose(s, "zyumokucombo", 1) && f->typeOver(s, "hayobii", "10000") &&
-                        f->typeOver(s, "hayobij", "5000") && f->typeOver(s, "hayobi1", "3000") &&
-                        f->choose(s, "tukicomboax", "6") && f->choose(s, "niticomboax", "1") &&
-                        f->click(s, "keisanbutton") && f->click(s, "jikkoubutton");
-    return filled && f->client->stepUntil([reg] { return reg->idle(); }) && f->waitFor(ListState::list) &&
-           f->applications().size() == 1 && f->closeNotices();
+    return f->fileClaim() && f->applications().size() == 1;
 }
 
 bool RefundHistoryTest::openHistory(int n) {
