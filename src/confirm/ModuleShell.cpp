@@ -34,7 +34,11 @@ void ModuleShell::gaid(const QString& text, quint32 rgb, int y) {
 
 Transport* ModuleShell::transport() { return static_cast<ChannelHost*>(app())->transport(); }
 
-void ModuleShell::channelNotice(const QString& text, quint32 rgb, bool) { gaid(text, rgb, gaidy); }
+// A notice of a request or a button (the application detail's): above the
+// pointer, as every caller asks, in the module's box 10 down the window.
+void ModuleShell::channelNotice(const QString& text, quint32 rgb, bool) {
+    gaid(text, rgb, app()->noticeY() - 10);
+}
 
 void ModuleShell::channelReplied() { static_cast<ChannelHost*>(app())->channelReplied(); }
 

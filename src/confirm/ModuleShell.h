@@ -12,6 +12,7 @@ class PendingApplicationsScreen;
 // Every request of the module goes to the copied URL.
 class ModuleShell : public Screen, public ChannelHost {
     Q_OBJECT
+    Q_PROPERTY(QString mainurl MEMBER mainurl)
 public:
     explicit ModuleShell(ModuleHost* host);
     void start() override;

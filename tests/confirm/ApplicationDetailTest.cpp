@@ -29,6 +29,7 @@ private slots:
     void cleanup() { f.reset(); }
     void detailShowsTheGuaranteeAsFiledAndClosingRereads();
     void applicationGoneMeanwhileIsToldInTheModule();
+    void requestsGoToTheBaseUrlCopiedAtStart();
     void screenshots();
 
 private:
@@ -186,6 +187,31 @@ void ApplicationDetailTest::applicationGoneMeanwhileIsToldInTheModule() {
     QCOMPARE(f->count("kaiinharaiyomu"), 1); // nothing to read again
 }
 
+void ApplicationDetailTest::requestsGoToTheBaseUrlCopiedAtStart() {
+    QVERIFY(f->fileClaim());
+    QVERIFY(openModule());
+    App& app = f->client->app();
+    const QString hostUrl = app.mainurl;
+    // The host's base URL changes under the module: the module keeps its copy.
+    app.mainurl = QStringLiteral("nowhere/");
+    QVERIFY(openDetail(1));
+    QCOMPARE(shownInDetail("yobihx"), QStringLiteral("80000"));
+    QVERIFY(RefundFixture::click(inDetail<QPushButton>("cancelbutton")));
+    QVERIFY(f->client->stepUntil([this] { return f->count("kaiinharaiyomu") == 2 && pending()->stateName() == "list"; }));
+    app.mainurl = hostUrl;
+
+    // A copy a request cannot start on: told in the module's box, the list free.
+    loader()->module()->shell()->setProperty("mainurl", QStringLiteral("nowhere/"));
+    auto* rows = moduleView()->findChild<ListRowsView*>(QStringLiteral("haraikakuninmc"));
+    QVERIFY(RefundFixture::click(rows->row(1)->button(QStringLiteral("modoshibutton"))));
+    f->client->step(2);
+    QVERIFY(detail()->idle());
+    QCOMPARE(moduleNotice()->tyuitext(), QStringLiteral("URLをロードできません。"));
+    QCOMPARE(moduleNotice()->color(), quint32(0xCC0000));
+    QVERIFY(!app.gaidmc().isVisible());
+    QCOMPARE(pending()->dame, 0);
+}
+
 void ApplicationDetailTest::screenshots() {
     QVERIFY(f->fileClaim());
     f->client->window()->resize(1280, 800);
@@ -196,6 +222,13 @@ void ApplicationDetailTest::screenshots() {
     f->client->window()->resize(800, 1280);
     f->client->step(2);
     grabPng(f->client->window(), QStringLiteral("confirm-detail-800x1280"));
+    // A notice of the detail, over it in the module.
+    QVERIFY(f->typeOver(QStringLiteral("hahyouzimc"), "hayobii", QString()));
+    QVERIFY(f->typeOver(QStringLiteral("hahyouzimc"), "hayobij", QString()));
+    QVERIFY(f->typeOver(QStringLiteral("hahyouzimc"), "hayobi1", QString()));
+    QVERIFY(RefundFixture::click(inDetail<QPushButton>("keisanbutton")));
+    f->client->step(2);
+    grabPng(f->client->window(), QStringLiteral("confirm-detail-notice-800x1280"));
 }
 
 QTEST_MAIN(ApplicationDetailTest)
