@@ -47,8 +47,9 @@ App::App(AppEnvironment env, QObject* parent)
 
 App::~App() = default;
 
-QString App::addressFile() const { return m_env.homeDir + QStringLiteral("/kaden/mainurl.dat"); }
-QString App::cookieFile() const { return m_env.homeDir + QStringLiteral("/kaden/cookies.txt"); }
+QString App::localFolder() const { return m_env.homeDir + QStringLiteral("/kaden"); }
+QString App::addressFile() const { return localFolder() + QStringLiteral("/mainurl.dat"); }
+QString App::cookieFile() const { return localFolder() + QStringLiteral("/cookies.txt"); }
 
 FormTable App::connectionTable() {
     using namespace form;

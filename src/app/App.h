@@ -142,6 +142,8 @@ public:
     Browser* browser() const { return m_browser; }
     QString addressFile() const;
     QString cookieFile() const;
+    // The client's own folder, kaden/ in the user's home (address, cookies, drafts).
+    QString localFolder() const;
     static FormTable connectionTable();
     static FormTable loginTable();
     QString demoHint() const;

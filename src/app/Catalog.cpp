@@ -26,7 +26,9 @@ void createCatalogChildren(Screen* parent) {
     if (!catalog)
         return;
     for (const ScreenEntry& e : catalog->entries()) {
-        if (!e.belongsUnder(parent) || parent->child(e.instanceName))
+        // An entry without a maker only gives the view of a screen that its
+        // parent makes itself (the questions over forms).
+        if (!e.make || !e.belongsUnder(parent) || parent->child(e.instanceName))
             continue;
         Screen* child = e.make(parent->app(), parent);
         child->channel.setHost(parent->channel.host());

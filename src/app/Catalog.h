@@ -24,6 +24,7 @@ struct KADEN_EXPORT ScreenEntry {
     // share a name (the refund history and the confirmation module's list
     // are both `haraikakuninmc`).
     QString parentName;
+    // Empty for a screen its parent makes itself; the entry then only gives its view.
     std::function<Screen*(App*, Screen*)> make;
     // The view, built when the screen first opens; empty for screens
     // without one of their own (write-outs).

@@ -5,6 +5,7 @@
 #include "YearWatcher.h"
 #include "app/App.h"
 #include "app/DatePickers.h"
+#include "app/FormDraft.h"
 #include "app/FormBuilders.h"
 #include "util/Numbers.h"
 #include "util/Text.h"
@@ -32,6 +33,17 @@ RegistrationScreen::RegistrationScreen(App* app, Screen* parent)
       m_fee(FeeReach::registration(), [app](const QString& key) { return app->setuyomu(key); }) {
     m_ubinmc = new PostalCodeWatcher(app, this);
     m_checkmc = new YearWatcher(app, this);
+    FormDraft::Hooks hooks;
+    hooks.restored = [this](const Values&) {
+        // The watcher takes the restored code as seen, so that it does not
+        // look the address up over the restored one; the product's limit
+        // and the period switch follow the restored fields.
+        m_ubinmc->start();
+        m_fee.takeHandOver(access());
+        m_fee.setLocked(false);
+        Q_EMIT changed();
+    };
+    m_draft = new FormDraft(app, this, formTable(), hooks);
     connect(&fields, &Fields::pressed, this, &RegistrationScreen::onPressed);
     connect(&fields, &Fields::chosen, this, &RegistrationScreen::onChosen);
     connect(&fields, &Fields::entered, this, &RegistrationScreen::onEntered);
@@ -170,6 +182,8 @@ void RegistrationScreen::onEnter(State s) {
         takeHandOvers();
         dame = 0;
         m_ubinmc->start();
+        // One draft per site and member.
+        m_draft->begin(app()->mainurl + QLatin1Char('\n') + app()->idnowa);
         Q_EMIT changed();
         break;
     case State::sending:
@@ -182,6 +196,7 @@ void RegistrationScreen::onEnter(State s) {
         sendReward();
         break;
     case State::owarimae:
+        m_draft->discard(); // the contract is stored
         fields.set(QStringLiteral("daresore"), fields.value(QStringLiteral("kanri")));
         m_fee.setLocked(false);
         Q_EMIT changed();
@@ -316,7 +331,10 @@ void RegistrationScreen::onPressed(const QString& name, int pointerY) {
     } else if (name == QLatin1String("jikkoubutton")) {
         submit(y);
     } else if (name == QLatin1String("cancelbutton")) {
-        if (dame == 0 && state() == State::stopmae) closing();
+        if (dame == 0 && state() == State::stopmae) {
+            m_draft->discard();
+            closing();
+        }
     } else if (name == QLatin1String("kensakubutton")) {
         if (dame != 0) return;
         const bool anyKey = !fields.value(QStringLiteral("tname")).isEmpty() ||

@@ -7,6 +7,7 @@
 
 namespace kaden {
 
+class FormDraft;
 class PostalCodeWatcher;
 class YearWatcher;
 
@@ -45,6 +46,8 @@ public:
     const FeeComputation& fee() const { return m_fee; }
     PostalCodeWatcher* ubinmc() const { return m_ubinmc; }
     YearWatcher* checkmc() const { return m_checkmc; }
+    // The unsent entries kept on disk, per member.
+    FormDraft* draft() const { return m_draft; }
     // Label of the period switch `sankakumc` for its current state.
     QString periodLabel() const;
     // The own-store fee display is covered (both own-store rates "0").
@@ -90,6 +93,7 @@ private:
     FeeComputation m_fee;
     PostalCodeWatcher* m_ubinmc = nullptr;
     YearWatcher* m_checkmc = nullptr;
+    FormDraft* m_draft = nullptr;
     QStringList m_makers;
     RegistrationEntry m_entry;
     bool m_entryTaken = false;

@@ -3,6 +3,7 @@
 #include "RefundForm.h"
 #include "RefundRecord.h"
 #include "app/App.h"
+#include "app/FormDraft.h"
 
 namespace kaden {
 
@@ -22,6 +23,18 @@ RefundRegistrationScreen::RefundRegistrationScreen(App* app, Screen* list)
       m_repairs(RefundPicker::repairs(RefundReach::registration())) {
     connect(&fields, &Fields::pressed, this, &RefundRegistrationScreen::onPressed);
     connect(&fields, &Fields::chosen, this, &RefundRegistrationScreen::onChosen);
+    // The repair type is a choice no field holds: the draft keeps it beside the fields.
+    FormDraft::Hooks hooks;
+    hooks.extra = [this] { return Values{{QStringLiteral("ddottisyuri"), m_computation.selector().ddottisyuri()}}; };
+    hooks.restored = [this](const Values& extra) {
+        const QString type = extra.value(QStringLiteral("ddottisyuri"));
+        if (type == QLatin1String("1"))
+            m_computation.selector().press(RepairType::maker);
+        else if (type == QLatin1String("0"))
+            m_computation.selector().press(RepairType::store);
+        Q_EMIT changed();
+    };
+    m_draft = new FormDraft(app, this, formTable(), hooks);
 }
 
 const FormTable& RefundRegistrationScreen::formTable() {
@@ -80,6 +93,9 @@ void RefundRegistrationScreen::onEnter(State s) {
     case State::stopmae:
         dame = 0;
         setShown(true);
+        // One draft per site, member and contract: a claim belongs to its contract.
+        m_draft->begin(app()->mainurl + QLatin1Char('\n') + app()->idnowa + QLatin1Char('\n') + idnowa +
+                       QLatin1Char('\n') + nenwa + QLatin1Char('\n') + tukiwa);
         Q_EMIT changed();
         break;
     case State::touroku: {
@@ -96,6 +112,7 @@ void RefundRegistrationScreen::onEnter(State s) {
         break;
     }
     case State::owari:
+        m_draft->discard(); // the claim is filed
         finish({Outcome::Kind::stored});
         break;
     }
@@ -223,7 +240,10 @@ void RefundRegistrationScreen::onPressed(const QString& name, int pointerY) {
     } else if (name == QLatin1String("jikkoubutton")) {
         submit();
     } else if (name == QLatin1String("cancelbutton")) {
-        if (dame == 0) finish({Outcome::Kind::closed});
+        if (dame == 0) {
+            m_draft->discard();
+            finish({Outcome::Kind::closed});
+        }
     }
 }
 

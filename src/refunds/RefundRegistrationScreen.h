@@ -7,6 +7,8 @@
 
 namespace kaden {
 
+class FormDraft;
+
 // Refund claim registration `modoshimc`, a child of the contract list: a
 // store files a claim for a repair of a product under one of its contracts.
 // Reads the part names and repair contents (`buhinyomu`) and the contract
@@ -35,6 +37,8 @@ public:
     // The contract record as read, and the pairs of the claim the form would file now.
     QString contract(const QString& key) const { return mapLookup(m_contract, key); }
     QList<QPair<QString, QString>> claimPairs() const;
+    // The unsent claim kept on disk, per member and contract.
+    FormDraft* draft() const { return m_draft; }
 
     // Working values.
     QString kotoshi, startnen, ango, idnowa, nenwa, tukiwa, namedawa, kaiinidwa;
@@ -60,6 +64,7 @@ private:
     RefundPicker m_parts;
     RefundPicker m_repairs;
     ReplyMap m_contract;
+    FormDraft* m_draft = nullptr;
 };
 
 } // namespace kaden

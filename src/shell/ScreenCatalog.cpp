@@ -1,5 +1,7 @@
 #include "ScreenCatalog.h"
 
+#include "app/QuestionPanel.h"
+#include "app/QuestionView.h"
 #include "balance/BalanceScreen.h"
 #include "balance/BalanceView.h"
 #include "contracts/CalculatorScreen.h"
@@ -57,6 +59,9 @@ const Catalog& catalog() {
              return new RefundDetailScreen(app, list, RefundDetailScreen::Configuration::application());
          },
          C::view<RefundDetailView, RefundDetailScreen>()},
+        // The restore question of the forms that keep drafts; each form makes its own.
+        {"fukugenmc", "tourokumc", {}, C::view<QuestionView, QuestionPanel>()},
+        {"fukugenmc", "modoshimc", {}, C::view<QuestionView, QuestionPanel>()},
     };
     return entries;
 }

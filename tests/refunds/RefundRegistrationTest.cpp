@@ -5,9 +5,12 @@
 // (refused by the head office, lost on the way) with every entry kept.
 #include "RefundFixture.h"
 
+#include "app/FormDraft.h"
+#include "app/QuestionPanel.h"
 #include "refunds/RefundFormView.h"
 #include "refunds/RefundRegistrationScreen.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -43,6 +46,7 @@ private slots:
     void lostClaimSaysTheOutcomeIsUnknown();
     void missingContractClosesWithItsNotice();
     void cancelReadsTheListAgain();
+    void unsentClaimComesBackInTheNextClient();
 
 private:
     bool open(int n = 1);
@@ -388,6 +392,39 @@ void RefundRegistrationTest::cancelReadsTheListAgain() {
     QVERIFY(open());
     QCOMPARE(screen()->computation().selector().ddottisyuri(), QString());
     QCOMPARE(f->shown(kScreen, "hayobii"), QStringLiteral("0"));
+}
+
+// The claim typed and never sent (the client ended) is offered to the next
+// client for the same contract, with every entry and the repair type.
+void RefundRegistrationTest::unsentClaimComesBackInTheNextClient() {
+    QVERIFY(open());
+    Repair r;
+    r.maker = false;
+    QVERIFY(fillIn(r));
+    FormDraft* d = screen()->draft();
+    QVERIFY(f->client->stepUntil([d] { return d->writes() > 0 && !d->pending(); }));
+    const QHash<QString, QString> typed = entries();
+    QCOMPARE(typed.value("hayobi6"), r.memo);
+
+    f->client.reset();
+    f->client = std::make_unique<Client>(f->home, f->faults.address(), true);
+    QApplication::setActiveWindow(f->client->window());
+    QVERIFY(f->login());
+    QVERIFY(f->openList());
+    QVERIFY(f->searchContract());
+    QVERIFY(open());
+    QVERIFY(screen()->draft()->question()->asking());
+    QCOMPARE(screen()->computation().selector().ddottisyuri(), QString());
+    QVERIFY(f->click("fukugenmc", "yesbutton"));
+    QCOMPARE(entries(), typed);
+    QCOMPARE(screen()->computation().selector().ddottisyuri(), QStringLiteral("0"));
+
+    // Filed: the draft is gone, and the next opening asks nothing.
+    QVERIFY(f->click(kScreen, "jikkoubutton"));
+    QVERIFY(f->client->stepUntil([this] { return screen()->idle(); }));
+    QCOMPARE(f->applications().size(), 1);
+    QCOMPARE(f->applications().value(0).value("hayobi4"), QStringLiteral("0"));
+    QVERIFY(!QFileInfo::exists(screen()->draft()->path()));
 }
 
 QTEST_MAIN(RefundRegistrationTest)

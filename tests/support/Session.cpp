@@ -21,19 +21,29 @@ bool Session::login(const QString& id, const QString& password) {
         return false;
     }
     QApplication::setActiveWindow(client->window());
-    const auto atMenu = [this] {
-        for (ServerMessagePanel* p : {menu()->submesmc(), menu()->magomesmc()})
-            if (p && p->isShown())
-                p->onOkPressed();
-        ServerMessagePanel* second = menu()->magomesmc();
-        return menu()->state() == MainMenuScreen::State::stop && !(second && second->isActive());
-    };
-    if (!client->stepUntil(atMenu)) {
+    if (!toIdleMenu(*client)) {
         qWarning("menu stopped in %s", qPrintable(menu()->stateName()));
         return false;
     }
     closeNotices();
     return true;
+}
+
+bool Session::toIdleMenu(Client& client) {
+    auto* menu = qobject_cast<MainMenuScreen*>(client.app().child(QStringLiteral("mainmc")));
+    const auto atMenu = [menu] {
+        for (ServerMessagePanel* p : {menu->submesmc(), menu->magomesmc()})
+            if (p && p->isShown())
+                p->onOkPressed();
+        ServerMessagePanel* second = menu->magomesmc();
+        return menu->state() == MainMenuScreen::State::stop && !(second && second->isActive());
+    };
+    if (!client.stepUntil(atMenu))
+        return false;
+    App& a = client.app();
+    a.gaidmc().pressOk();
+    a.gaidxmc().pressOk();
+    return client.stepUntil([&a] { return !a.gaidmc().isVisible() && !a.gaidxmc().isVisible(); });
 }
 
 void Session::closeNotices() {

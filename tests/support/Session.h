@@ -23,6 +23,8 @@ public:
     bool login(const QString& id, const QString& password);
     // Both notice boxes and any message panel closed with their OK buttons.
     void closeNotices();
+    // A client logged in: the head office's messages read and closed, the menu idle.
+    static bool toIdleMenu(Client& client);
 
     App& app() { return client->app(); }
     MainMenuScreen* menu() { return qobject_cast<MainMenuScreen*>(app().child(QStringLiteral("mainmc"))); }

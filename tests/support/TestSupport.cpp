@@ -52,9 +52,9 @@ void TestServer::setSetting(const QString& key, const QString& value) {
     m_office->setSetting(QStringLiteral("velmaron"), key, value);
 }
 
-Client::Client(const TestHome& home, const QString& serverAddress, bool withWindow) {
+Client::Client(const QString& homePath, const QString& serverAddress, bool withWindow) {
     AppEnvironment env;
-    env.homeDir = home.path();
+    env.homeDir = homePath;
     env.settings.set(QStringLiteral("defaultServer"), serverAddress);
     env.settings.set(QStringLiteral("helpHost"), serverAddress);
     env.settings.set(QStringLiteral("downloadHost"), serverAddress);

@@ -63,7 +63,10 @@ public:
 // recording browser, the ticker stepped by the test, and optionally the window.
 class Client {
 public:
-    Client(const TestHome& home, const QString& serverAddress, bool withWindow = true);
+    Client(const TestHome& home, const QString& serverAddress, bool withWindow = true)
+        : Client(home.path(), serverAddress, withWindow) {}
+    // A client on a home folder made elsewhere (a child process's parent).
+    Client(const QString& homePath, const QString& serverAddress, bool withWindow = true);
     ~Client();
     App& app() { return *m_app; }
     MainWindowView* window() { return m_window.get(); }
