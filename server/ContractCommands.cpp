@@ -2,6 +2,7 @@
 #include "CommandContext.h"
 #include "Contracts.h"
 #include "Records.h"
+#include "SearchText.h"
 
 #include <QDateTime>
 
@@ -130,9 +131,54 @@ ReplyText hatukeiyaku(CommandContext& ctx) {
     return r;
 }
 
+// Before a clerk sends a contract: is this certificate number, or this maker,
+// model and serial number, already under a contract of the site? Up to five
+// such contracts, the oldest first. The member's own come with their number,
+// customer and application date; of another member's only that there is one,
+// since its customer is none of this member's business.
+ReplyText tyoufukuyomu(CommandContext& ctx) {
+    constexpr int kShown = 5;
+    const QString yobia = searchtext::forField(QStringLiteral("yobia"), ctx.field(QStringLiteral("yobia")));
+    const QString maker = ctx.field(QStringLiteral("maker")).trimmed();
+    const QString keisi = ctx.field(QStringLiteral("keisi")).trimmed();
+    const QString seiba = ctx.field(QStringLiteral("seiba")).trimmed();
+    // A serial number alone says nothing without the maker and the model; no
+    // serial number matches every unnumbered one of them.
+    const bool bySerial = !seiba.isEmpty() && !maker.isEmpty() && !keisi.isEmpty();
+    QSqlQuery q = ctx.store.exec(
+        QStringLiteral("SELECT id, member_id, tname, snenw, stuki, sniti, how FROM ("
+                       " SELECT id, member_id, tname, snenw, stuki, sniti, 'yobia' AS how FROM contracts"
+                       "  WHERE site = ? AND ? <> '' AND n_yobia = ?"
+                       " UNION ALL"
+                       " SELECT id, member_id, tname, snenw, stuki, sniti, 'seiba' AS how FROM contracts"
+                       "  WHERE site = ? AND ? AND seiba = ? AND maker = ? AND keisi = ?)"
+                       " GROUP BY id ORDER BY id LIMIT ?"),
+        {ctx.site, yobia, yobia, ctx.site, bySerial ? 1 : 0, seiba, maker, keisi, kShown});
+    ReplyText r;
+    int n = 0;
+    QList<QPair<QString, QString>> rows;
+    while (q.next()) {
+        ++n;
+        const QString i = QString::number(n);
+        const bool own = q.value(1).toLongLong() == ctx.member.id;
+        rows.append({QStringLiteral("tyoufukukey") + i, q.value(6).toString()});
+        rows.append({QStringLiteral("tyoufukutasya") + i, own ? QStringLiteral("0") : QStringLiteral("1")});
+        rows.append({QStringLiteral("tyoufukuidnow") + i, own ? q.value(0).toString() : QString()});
+        rows.append({QStringLiteral("tyoufukutname") + i, own ? q.value(2).toString() : QString()});
+        for (int c = 3; c <= 5; ++c)
+            rows.append({QStringLiteral("tyoufuku") + QStringList{"snenw", "stuki", "sniti"}.at(c - 3) + i,
+                         own ? q.value(c).toString() : QString()});
+    }
+    r.add(QStringLiteral("tyoufukutotal"), n);
+    for (const auto& [key, value] : rows)
+        r.add(key, value);
+    return r;
+}
+
 } // namespace
 
 void addContractCommands(QList<CommandEntry>& t) {
     t.append({kScript, "keiyakutouroku", true, Scope::ByLogin, "sibid", keiyakutouroku});
     t.append({kScript, "hatukeiyaku", true, Scope::ByLogin, "sibid", hatukeiyaku});
+    t.append({kScript, "tyoufukuyomu", true, Scope::ByLogin, "sibid", tyoufukuyomu});
 }

@@ -263,10 +263,17 @@ QStringList v11() {
     return {"CREATE INDEX contracts_unconfirmed ON contracts (member_id) WHERE yobi5 = '1'"};
 }
 
+QStringList v12() {
+    // The question before a registration: the certificate number in its search
+    // form, and the serial number with maker and model, across the site.
+    return {"CREATE INDEX contracts_site_code ON contracts (site, n_yobia)",
+            "CREATE INDEX contracts_site_serial ON contracts (site, seiba)"};
+}
+
 } // namespace
 
 namespace schema {
 QList<QStringList> migrations() {
-    return {v1(), v2(), v3(), v4(), v5(), v6(), v7(), v8(), v9(), v10(), v11()};
+    return {v1(), v2(), v3(), v4(), v5(), v6(), v7(), v8(), v9(), v10(), v11(), v12()};
 }
 } // namespace schema

@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "app/DatePickers.h"
 #include "app/FormDraft.h"
+#include "app/QuestionPanel.h"
 #include "app/FormBuilders.h"
 #include "util/Numbers.h"
 #include "util/Text.h"
@@ -44,6 +45,15 @@ RegistrationScreen::RegistrationScreen(App* app, Screen* parent)
         Q_EMIT changed();
     };
     m_draft = new FormDraft(app, this, formTable(), hooks);
+    m_tyoufukumc = new QuestionPanel(QStringLiteral("tyoufukumc"), app, this, QStringLiteral("このまま登録する"),
+                                     QStringLiteral("入力に戻る"));
+    connect(m_tyoufukumc, &QuestionPanel::answered, this, [this](bool yes) {
+        if (state() != State::tyoufuku) return;
+        if (yes)
+            enter(State::sending);
+        else
+            enter(State::stopmae); // back to the form, every entry as it was
+    });
     connect(&fields, &Fields::pressed, this, &RegistrationScreen::onPressed);
     connect(&fields, &Fields::chosen, this, &RegistrationScreen::onChosen);
     connect(&fields, &Fields::entered, this, &RegistrationScreen::onEntered);
@@ -186,6 +196,11 @@ void RegistrationScreen::onEnter(State s) {
         m_draft->begin(app()->mainurl + QLatin1Char('\n') + app()->idnowa);
         Q_EMIT changed();
         break;
+    case State::tyoufukuloop:
+        askForDuplicates();
+        break;
+    case State::tyoufuku:
+        break;
     case State::sending:
         sendContract();
         break;
@@ -212,6 +227,22 @@ void RegistrationScreen::tick() {
             enter(State::stopmae);
         } else if (channel.failed()) {
             closing(); // no lists, no form: the clerk opens it again
+        }
+        break;
+    case State::tyoufukuloop:
+        switch (channel.wait()) {
+        case Channel::Wait::pending:
+            break;
+        case Channel::Wait::failed:
+            enter(State::stopmae); // the channel has said so; the clerk presses again
+            break;
+        case Channel::Wait::refused:
+            // A head office that does not know the question: registration as it always was.
+            enter(State::sending);
+            break;
+        case Channel::Wait::reply:
+            duplicatesAnswered();
+            break;
         }
         break;
     case State::loop2:
@@ -442,7 +473,54 @@ void RegistrationScreen::submit(int y) {
     }
     m_fee.computeShares(access());
     m_noticeY = y;
-    enter(State::sending);
+    enter(State::tyoufukuloop);
+}
+
+// ---- the question before sending ----
+
+QString RegistrationScreen::duplicateQuestion() {
+    return QStringLiteral("この契約はすでに登録されているかもしれません。\rこのまま登録しますか？");
+}
+
+QStringList RegistrationScreen::duplicateLines(const std::function<QString(const QString&)>& mapyomu) {
+    bool ok = false;
+    const int total = mapyomu(QStringLiteral("tyoufukutotal")).toInt(&ok);
+    QStringList lines;
+    if (!ok) return lines;
+    for (int n = 1; n <= total; ++n) {
+        const QString i = QString::number(n);
+        const auto v = [&](const char* key) { return mapyomu(QStringLiteral("tyoufuku") + QLatin1String(key) + i); };
+        const QString same = v("key") == QLatin1String("seiba") ? QStringLiteral("メーカー・型式・製造番号が同じ")
+                                                               : QStringLiteral("保証書番号が同じ");
+        if (v("tasya") == QLatin1String("1")) {
+            lines << QStringLiteral("他の会員の契約（%1）").arg(same);
+            continue;
+        }
+        lines << QStringLiteral("契約番号 %1　%2 様　%3年%4月%5日申込（%6）")
+                     .arg(v("idnow"), v("tname"), v("snenw"), v("stuki"), v("sniti"), same);
+    }
+    return lines;
+}
+
+void RegistrationScreen::askForDuplicates() {
+    dame = 1;
+    request(QStringLiteral("tyoufukuyomu"));
+    // Model and serial are asked for as the contract will carry them ("&" and "=" replaced).
+    for (const char* name : {"sibid", "yobia", "maker", "keisi", "seiba"}) {
+        const QString f = QLatin1String(name);
+        channel.add(f, freeTextFields().contains(f) ? freeText(fields.value(f)) : fields.value(f));
+    }
+    if (!send()) enter(State::stopmae); // the notice is out; nothing was sent
+}
+
+void RegistrationScreen::duplicatesAnswered() {
+    const QStringList lines = duplicateLines([this](const QString& k) { return channel.mapyomu(k); });
+    if (lines.isEmpty()) {
+        enter(State::sending);
+        return;
+    }
+    enter(State::tyoufuku);
+    m_tyoufukumc->ask(duplicateQuestion(), lines.join(QLatin1Char('\r')));
 }
 
 FormPairs RegistrationScreen::registrationFields() const {

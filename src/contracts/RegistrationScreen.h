@@ -9,6 +9,7 @@ namespace kaden {
 
 class FormDraft;
 class PostalCodeWatcher;
+class QuestionPanel;
 class YearWatcher;
 
 // Contract registration `tourokumc`: a child panel of the main menu where a
@@ -20,7 +21,7 @@ class YearWatcher;
 class KADEN_EXPORT RegistrationScreen : public StateScreen<RegistrationScreen> {
     Q_OBJECT
 public:
-    enum class State { idle, opening, loop, stopmae, sending, loop2, reward, loop3, owarimae };
+    enum class State { idle, opening, loop, stopmae, tyoufukuloop, tyoufuku, sending, loop2, reward, loop3, owarimae };
     Q_ENUM(State)
 
     RegistrationScreen(App* app, Screen* parent);
@@ -48,6 +49,13 @@ public:
     YearWatcher* checkmc() const { return m_checkmc; }
     // The unsent entries kept on disk, per member.
     FormDraft* draft() const { return m_draft; }
+    // The question when the contract looks like one already stored.
+    QuestionPanel* tyoufukumc() const { return m_tyoufukumc; }
+    static QString duplicateQuestion();
+    // The lines that name the stored contracts of a `tyoufukuyomu` reply; empty
+    // when it names none (or is not such a reply: a head office without the
+    // command).
+    static QStringList duplicateLines(const std::function<QString(const QString&)>& mapyomu);
     // Label of the period switch `sankakumc` for its current state.
     QString periodLabel() const;
     // The own-store fee display is covered (both own-store rates "0").
@@ -79,6 +87,8 @@ private:
     void fillForm();
     void takeHandOvers();
     void submit(int y);
+    void askForDuplicates();
+    void duplicatesAnswered();
     void sendContract();
     void sendReward();
     void storingFailed(Channel::Wait outcome);
@@ -94,6 +104,7 @@ private:
     PostalCodeWatcher* m_ubinmc = nullptr;
     YearWatcher* m_checkmc = nullptr;
     FormDraft* m_draft = nullptr;
+    QuestionPanel* m_tyoufukumc = nullptr;
     QStringList m_makers;
     RegistrationEntry m_entry;
     bool m_entryTaken = false;

@@ -35,6 +35,7 @@ QString scriptOf(const QString& command) {
         // storing commands
         {QStringLiteral("keiyakutouroku"), QStringLiteral("keisansyori8.cgi")},
         {QStringLiteral("hatukeiyaku"), QStringLiteral("keisansyori8.cgi")},
+        {QStringLiteral("tyoufukuyomu"), QStringLiteral("keisansyori8.cgi")},
         {QStringLiteral("kaiinharaitouroku"), QStringLiteral("keisansyori28.cgi")},
         // the member's own record
         {QStringLiteral("shibhenkou"), QStringLiteral("kadenkanri8.cgi")},

@@ -62,6 +62,8 @@ const Catalog& catalog() {
         // The restore question of the forms that keep drafts; each form makes its own.
         {"fukugenmc", "tourokumc", {}, C::view<QuestionView, QuestionPanel>()},
         {"fukugenmc", "modoshimc", {}, C::view<QuestionView, QuestionPanel>()},
+        // The registration's question when the contract looks stored already.
+        {"tyoufukumc", "tourokumc", {}, C::view<QuestionView, QuestionPanel>()},
     };
     return entries;
 }

@@ -2,6 +2,8 @@
 // the checks before sending, the exact request, and the not-stored path.
 #include "ContractsFixture.h"
 
+#include "app/QuestionPanel.h"
+
 #include <QTest>
 
 using namespace kaden;
@@ -144,6 +146,87 @@ private Q_SLOTS:
         f.client.step(5);
         QCOMPARE(f.client.transport().sentOf(QStringLiteral("keiyakutouroku")).size(), 1);
         QCOMPARE(f.client.transport().sentOf(QStringLiteral("hatukeiyaku")).size(), 0);
+    }
+
+    // Before sending, the head office is asked whether the contract is
+    // stored already. A head office that does not know the question (no
+    // count in its reply, a refusal, a count that is no number) or finds
+    // nothing leaves registration as it always was: no question, one send.
+    void headOfficeFindsNothingOrDoesNotKnow_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("nothing found") << "tyoufukutotal=0";
+        QTest::newRow("reply without its keys") << "kekka=1";
+        QTest::newRow("empty count") << "tyoufukutotal=&tyoufukukey1=yobia";
+        QTest::newRow("not a number") << "tyoufukutotal=x1";
+        QTest::newRow("unknown command refused") << "error=不明なコマンドです";
+    }
+    void headOfficeFindsNothingOrDoesNotKnow() {
+        QFETCH(QString, reply);
+        Form f;
+        QVERIFY(f.open());
+        f.reg->fields.set("seiba", "S&N=1");
+        f.client.transport().answer(QStringLiteral("tyoufukuyomu"), reply);
+        f.reg->fields.userPress("jikkoubutton", 400);
+        QVERIFY(f.client.stepUntil([&] { return f.reg->state() == RegistrationScreen::State::owarimae; }));
+        QVERIFY(!f.reg->tyoufukumc()->isShown());
+        const auto asked = f.client.transport().sentOf(QStringLiteral("tyoufukuyomu"));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().url.path(), QStringLiteral("/kaden/velmaron/keisansyori8.cgi"));
+        FormPairs expected = {{"dameda", "0"},  {"command", "tyoufukuyomu"},           {"ango", "5678"},
+                              {"sibid", "lumo"}, {"yobia", "W-1001"}, {"maker", f.reg->fields.value("maker")},
+                              {"keisi", "AX-1"}, {"seiba", "S＆N＝1"},                  {"end", "end"}};
+        QCOMPARE(asked.first().pairs, expected);
+        QCOMPARE(f.client.transport().sentOf(QStringLiteral("keiyakutouroku")).size(), 1);
+        // The question comes before the contract, never after.
+        QStringList order;
+        for (const auto& sent : f.client.transport().sent) order << sent.command();
+        QVERIFY(order.indexOf("tyoufukuyomu") < order.indexOf("keiyakutouroku"));
+    }
+
+    // A stored contract of the same number: the clerk sees it and goes back
+    // (nothing sent, every entry kept) or registers anyway (sent once).
+    void storedContractAsksFirst() {
+        Form f;
+        QVERIFY(f.open());
+        f.client.transport().answer(
+            QStringLiteral("tyoufukuyomu"),
+            QStringLiteral("tyoufukutotal=2&tyoufukukey1=yobia&tyoufukutasya1=0&tyoufukuidnow1=77"
+                           "&tyoufukutname1=佐藤花子&tyoufukusnenw1=2026&tyoufukustuki1=6&tyoufukusniti1=10"
+                           "&tyoufukukey2=seiba&tyoufukutasya2=1&tyoufukuidnow2=&tyoufukutname2="
+                           "&tyoufukusnenw2=&tyoufukustuki2=&tyoufukusniti2="));
+        const QHash<QString, QString> before = [&] {
+            QHash<QString, QString> v;
+            for (const FieldSpec& s : RegistrationScreen::formTable()) v.insert(s.name, f.reg->fields.value(s.name));
+            return v;
+        }();
+        for (int round = 0; round < 2; ++round) {
+            f.reg->fields.userPress("jikkoubutton", 400);
+            QVERIFY(f.client.stepUntil([&] { return f.reg->state() == RegistrationScreen::State::tyoufuku; }));
+            QuestionPanel* q = f.reg->tyoufukumc();
+            QVERIFY(q->asking());
+            QCOMPARE(q->fields.value("situmon"), RegistrationScreen::duplicateQuestion());
+            QCOMPARE(q->fields.value("syousai"),
+                     QStringLiteral("契約番号 77　佐藤花子 様　2026年6月10日申込（保証書番号が同じ）\r"
+                                    "他の会員の契約（メーカー・型式・製造番号が同じ）"));
+            // While the question is open the form does nothing.
+            f.reg->fields.userPress("jikkoubutton", 400);
+            f.reg->fields.userPress("cancelbutton", 400);
+            f.client.step(3);
+            QCOMPARE(f.reg->state(), RegistrationScreen::State::tyoufuku);
+            QCOMPARE(f.client.transport().sentOf(QStringLiteral("tyoufukuyomu")).size(), round + 1);
+            if (round == 0) {
+                q->fields.userPress("nobutton", 400);
+                QCOMPARE(f.reg->state(), RegistrationScreen::State::stopmae);
+                QCOMPARE(f.reg->dame, 0);
+                for (auto it = before.begin(); it != before.end(); ++it)
+                    QCOMPARE(f.reg->fields.value(it.key()), it.value());
+                QCOMPARE(f.client.transport().sentOf(QStringLiteral("keiyakutouroku")).size(), 0);
+            } else {
+                q->fields.userPress("yesbutton", 400);
+            }
+        }
+        QVERIFY(f.client.stepUntil([&] { return f.reg->state() == RegistrationScreen::State::owarimae; }));
+        QCOMPARE(f.client.transport().sentOf(QStringLiteral("keiyakutouroku")).size(), 1);
     }
 };
 

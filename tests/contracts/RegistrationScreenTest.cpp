@@ -3,6 +3,8 @@
 #include "contracts/ContractRules.h"
 
 #include "contracts/YearWatcher.h"
+#include "app/QuestionPanel.h"
+#include "app/QuestionView.h"
 #include <QPushButton>
 
 using namespace kaden;
@@ -304,23 +306,50 @@ private slots:
         QCOMPARE(s.contractCount("sora"), 1);
     }
 
-    // Sent again (as after an unknown outcome), the same certificate is refused
-    // with the number the head office stored it under, and the form stays.
+    // The same certificate again: before sending, the clerk sees the stored
+    // contract (number, customer, date) and goes back, or registers anyway,
+    // which the head office refuses with the number it stored it under; the
+    // form stays. Another certificate for the same maker, model and serial
+    // number is asked about too, and registered anyway it is stored.
     void sameCertificateAgainShowsTheStoredNumber() {
         ContractSession s(kJune);
         QVERIFY(s.login("lumo"));
         QVERIFY(s.openRegistration());
         RegistrationScreen* reg = s.registration();
         s.fillRegistration();
+        reg->fields.userEdit("seiba", QStringLiteral("SN-9"));
         reg->fields.userPress("jikkoubutton", 400);
         QVERIFY(s.stepUntilRegistrationIn(RegistrationScreen::State::owarimae));
+        QVERIFY(!reg->tyoufukumc()->isShown());
         const QString idnow = s.lastContract("lumo").value("idnow");
         QVERIFY(!idnow.isEmpty());
         const int stored = s.contractCount("lumo");
         reg->fields.userPress("syuryoubutton", 400);
         QVERIFY(s.openRegistration());
         s.fillRegistration();
-        reg->fields.userPress("jikkoubutton", 400);
+        reg->fields.userEdit("seiba", QStringLiteral("SN-9"));
+        QTest::mouseClick(s.widget<QPushButton>("jikkoubutton"), Qt::LeftButton);
+        QVERIFY(s.stepUntilRegistrationIn(RegistrationScreen::State::tyoufuku));
+        auto* question = s.client->window()->findChild<QuestionView*>(QStringLiteral("tyoufukumc"));
+        QVERIFY(question && question->isVisible());
+        const QString named =
+            QStringLiteral("契約番号 %1　佐藤花子 様　2026年6月10日申込（保証書番号が同じ）").arg(idnow);
+        QCOMPARE(reg->tyoufukumc()->fields.value("syousai"), named);
+        s.closeNotices();
+        test::grabPng(s.client->window(), "registration-duplicate-1280x800");
+        s.client->window()->resize(800, 1280);
+        test::grabPng(s.client->window(), "registration-duplicate-800x1280");
+        s.client->window()->resize(1280, 800);
+        // Back to the form: nothing sent, the entries as they were.
+        QTest::mouseClick(question->findChild<QPushButton*>("nobutton"), Qt::LeftButton);
+        QCOMPARE(reg->state(), RegistrationScreen::State::stopmae);
+        QCOMPARE(s.received("keiyakutouroku").size(), 1);
+        QCOMPARE(reg->fields.value("yobia"), QStringLiteral("W-1001"));
+
+        // Registered anyway: the head office still keeps a certificate once.
+        QTest::mouseClick(s.widget<QPushButton>("jikkoubutton"), Qt::LeftButton);
+        QVERIFY(s.stepUntilRegistrationIn(RegistrationScreen::State::tyoufuku));
+        QTest::mouseClick(question->findChild<QPushButton*>("yesbutton"), Qt::LeftButton);
         QVERIFY(s.client->stepUntil([&] {
             return s.received("keiyakutouroku").size() == 2 && reg->state() == RegistrationScreen::State::stopmae;
         }));
@@ -330,6 +359,17 @@ private slots:
         QCOMPARE(reg->fields.value("yobia"), QStringLiteral("W-1001"));
         QCOMPARE(reg->fields.value("tname"), QStringLiteral("佐藤花子"));
         test::grabPng(s.client->window(), "registration-same-certificate");
+
+        // Another certificate, the same appliance: asked, and stored when the clerk says so.
+        reg->fields.userEdit("yobia", QStringLiteral("W-2002"));
+        QTest::mouseClick(s.widget<QPushButton>("jikkoubutton"), Qt::LeftButton);
+        QVERIFY(s.stepUntilRegistrationIn(RegistrationScreen::State::tyoufuku));
+        QCOMPARE(reg->tyoufukumc()->fields.value("syousai"),
+                 QStringLiteral("契約番号 %1　佐藤花子 様　2026年6月10日申込（メーカー・型式・製造番号が同じ）").arg(idnow));
+        QTest::keyClick(question, Qt::Key_Return); // Enter gives the first answer
+        QVERIFY(s.stepUntilRegistrationIn(RegistrationScreen::State::owarimae));
+        QCOMPARE(s.contractCount("lumo"), stored + 1);
+        QCOMPARE(s.lastContract("lumo").value("yobia"), QStringLiteral("W-2002"));
     }
 
     // A second press while the contract is on its way registers nothing more.

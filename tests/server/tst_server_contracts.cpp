@@ -124,6 +124,8 @@ private slots:
     void sameCertificateNumberIsStoredOnce();
     void registrationRefusals_data();
     void registrationRefusals();
+    void storedAlready_data();
+    void storedAlready();
     void registrationIsOneTransaction();
     void fiveYearOnlyProducts_data();
     void fiveYearOnlyProducts();
@@ -226,6 +228,76 @@ void TestServerContracts::sameCertificateNumberIsStoredOnce() {
     QCOMPARE(a["error"].contains(stored["idnow"]), numberShown);
     QCOMPARE(a["error"], numberShown ? QStringLiteral("この保証書番号は登録済みです（契約番号 %1）").arg(stored["idnow"])
                                      : QStringLiteral("この保証書番号は他の会員の契約で登録済みです"));
+}
+
+void TestServerContracts::storedAlready_data() {
+    QTest::addColumn<QString>("asker");
+    QTest::addColumn<QString>("yobia");
+    QTest::addColumn<QString>("maker");
+    QTest::addColumn<QString>("seiba");
+    // "" nothing found; "yobia"/"seiba" how the one contract found matched; "refused".
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<bool>("own");
+    QTest::newRow("same number") << "sora" << "AB-123,4" << "" << "" << "yobia" << true;
+    QTest::newRow("same number without hyphens, full width")
+        << "sora" << QStringLiteral("ＡＢ１２３,４") << "" << "" << "yobia" << true;
+    QTest::newRow("maker, model and serial") << "sora" << "NEW-1" << "東栄電機" << "SN0001" << "seiba" << true;
+    QTest::newRow("number and serial: one contract") << "sora" << "AB-123,4" << "東栄電機" << "SN0001" << "yobia"
+                                                     << true;
+    QTest::newRow("serial of another maker") << "sora" << "NEW-1" << "北斗" << "SN0001" << "" << true;
+    QTest::newRow("serial without a maker") << "sora" << "NEW-1" << "" << "SN0001" << "" << true;
+    QTest::newRow("no number, no serial") << "sora" << "" << "" << "" << "" << true;
+    QTest::newRow("another number") << "sora" << "AB-123,44" << "" << "" << "" << true;
+    QTest::newRow("quotes stay text") << "sora" << "AB' OR ''='" << "" << "" << "" << true;
+    QTest::newRow("another site's contract") << "sora" << "ZZ-9" << "" << "" << "" << true;
+    QTest::newRow("another member's contract: no details") << "lumo" << "AB-123,4" << "" << "" << "yobia" << false;
+    QTest::newRow("asked for another member") << "lumo:sora" << "AB-123,4" << "" << "" << "refused" << false;
+    QTest::newRow("not logged in") << "" << "AB-123,4" << "" << "" << "refused" << false;
+}
+
+// Before sending, the registration asks whether the contract is already
+// stored at the site; only the member's own contracts are named.
+void TestServerContracts::storedAlready() {
+    QFETCH(QString, asker);
+    QFETCH(QString, yobia);
+    QFETCH(QString, maker);
+    QFETCH(QString, seiba);
+    QFETCH(QString, found);
+    QFETCH(bool, own);
+    TestOffice office;
+    ServerClient sora(*office.office);
+    QVERIFY(sora.login("sora", "sora"));
+    const auto stored = sora.command(kKeisan, "keiyakutouroku", registration(sampleContract("sora")));
+    QVERIFY2(!stored["idnow"].isEmpty(), qPrintable(stored.text()));
+    // A contract of another site with a number of its own.
+    auto elsewhere = sampleContract("sora");
+    elsewhere["yobia"] = "ZZ-9";
+    QVERIFY(!sora.command(kKeisan, "keiyakutouroku", registration(elsewhere))["idnow"].isEmpty());
+    QSqlQuery q(office->database());
+    QVERIFY(q.exec("INSERT INTO sites (site) VALUES ('othersite')"));
+    QVERIFY(q.exec("UPDATE contracts SET site = 'othersite' WHERE yobia = 'ZZ-9'"));
+
+    const QString login = asker.section(':', 0, 0);
+    const QString sibid = asker.contains(':') ? asker.section(':', 1) : login;
+    ServerClient c(*office.office);
+    if (!login.isEmpty()) QVERIFY(c.login(login, login));
+    const auto a = c.command(kKeisan, "tyoufukuyomu",
+                             {{"ango", "5678"}, {"sibid", sibid.isEmpty() ? "sora" : sibid}, {"yobia", yobia},
+                              {"maker", maker}, {"keisi", maker.isEmpty() ? "" : "NR-F1"}, {"seiba", seiba}});
+    if (found == "refused") {
+        QVERIFY2(a.map.contains("error") && !a.map.contains("tyoufukutotal"), qPrintable(a.text()));
+        return;
+    }
+    QVERIFY2(!a.map.contains("error"), qPrintable(a.text()));
+    QCOMPARE(a["tyoufukutotal"], found.isEmpty() ? "0" : "1");
+    if (found.isEmpty()) return;
+    QCOMPARE(a["tyoufukukey1"], found);
+    QCOMPARE(a["tyoufukutasya1"], own ? "0" : "1");
+    QCOMPARE(a["tyoufukuidnow1"], own ? stored["idnow"] : QString());
+    QCOMPARE(a["tyoufukutname1"], own ? QStringLiteral("山田　太郎") : QString());
+    QCOMPARE(a["tyoufukusnenw1"] + "/" + a["tyoufukustuki1"] + "/" + a["tyoufukusniti1"],
+             own ? QStringLiteral("2026/6/3") : QStringLiteral("//"));
+    QVERIFY(!a.map.contains("tyoufukukey2"));
 }
 
 void TestServerContracts::registrationRefusals_data() {
