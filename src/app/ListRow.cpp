@@ -1,6 +1,7 @@
 #include "ListRow.h"
 
 #include "PagedList.h"
+#include "CsvText.h"
 #include "util/Numbers.h"
 
 namespace kaden {
@@ -19,10 +20,24 @@ RowField RowField::key(const QString& name, const QString& field) {
 }
 
 RowField RowField::date(const QString& name, const QString& y, const QString& m, const QString& d) {
-    return {name, [y, m, d](const Record& r) {
-                return r[y] + QStringLiteral("年") + r[m] + QStringLiteral("月") + r[d] +
-                       QStringLiteral("日");
-            }};
+    return {name,
+            [y, m, d](const Record& r) {
+                return r[y] + QStringLiteral("年") + r[m] + QStringLiteral("月") + r[d] + QStringLiteral("日");
+            },
+            [y, m, d](const Record& r) { return csv::isoDate(r[y], r[m], r[d]); }};
+}
+
+RowField RowField::slashDate(const QString& name, const QString& y, const QString& m, const QString& d) {
+    RowField f = joined(name, {y, m, d}, QStringLiteral("/"));
+    f.csv = [y, m, d](const Record& r) { return csv::isoDate(r[y], r[m], r[d]); };
+    return f;
+}
+
+RowField RowField::amount(const QString& name, const QString& field) {
+    RowField f = key(name, field);
+    const QString k = field.isEmpty() ? name : field;
+    f.csv = [k](const Record& r) { return csv::plainAmount(r[k]); };
+    return f;
 }
 
 RowField RowField::joined(const QString& name, const QStringList& fields, const QString& separator) {
@@ -35,7 +50,8 @@ RowField RowField::joined(const QString& name, const QStringList& fields, const 
 }
 
 RowField RowField::difference(const QString& name, const QString& a, const QString& b) {
-    return {name, [a, b](const Record& r) { return numText(num(r[a]) - num(r[b])); }};
+    return {name, [a, b](const Record& r) { return numText(num(r[a]) - num(r[b])); },
+            [a, b](const Record& r) { return csv::plainAmount(numText(num(r[a]) - num(r[b]))); }};
 }
 
 const RowButton* RowKind::button(const QString& name) const {

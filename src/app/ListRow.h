@@ -32,6 +32,11 @@ private:
 struct KADEN_EXPORT RowField {
     QString name;
     std::function<QString(const Record&)> value;
+    // The value written out as CSV, when it differs from the shown one:
+    // dates as YYYY-MM-DD, amounts without separators.
+    std::function<QString(const Record&)> csv = {};
+
+    QString csvValue(const Record& r) const { return csv ? csv(r) : value(r); }
 
     // `no`: the record's position among all matches.
     static RowField ordinal(const QString& name = QStringLiteral("no"));
@@ -43,6 +48,10 @@ struct KADEN_EXPORT RowField {
     static RowField joined(const QString& name, const QStringList& fields, const QString& separator);
     // a − b as whole numbers, empty text counting as 0.
     static RowField difference(const QString& name, const QString& a, const QString& b);
+    // year + "/" + month + "/" + day
+    static RowField slashDate(const QString& name, const QString& y, const QString& m, const QString& d);
+    // An amount in yen, the record's field of that name or of another one.
+    static RowField amount(const QString& name, const QString& field = {});
 };
 
 // A value a row button sets on its list from the record before it acts.

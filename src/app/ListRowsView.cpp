@@ -3,7 +3,12 @@
 #include "RowListScreen.h"
 #include "app/FormView.h"
 
+#include <QDate>
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
+#include <QProgressBar>
+#include <QStandardPaths>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -228,6 +233,34 @@ ListRowsView::ListRowsView(RowListScreen* model, const RowLook& look, QWidget* p
     lay->addWidget(paging);
     paging->setVisible(m_paging);
 
+    // The whole list out as a spreadsheet, with its progress while the blocks come in.
+    m_look = look;
+    auto* out = new QWidget(this);
+    out->setObjectName(QStringLiteral("csvbar"));
+    auto* ol = new QHBoxLayout(out);
+    ol->setContentsMargins(0, 4, 0, 0);
+    m_csvProgress = new QProgressBar(out);
+    m_csvProgress->setObjectName(QStringLiteral("csvprogress"));
+    m_csvProgress->setFormat(QStringLiteral("CSV %v / %m 件"));
+    m_csvProgress->setAccessibleName(QStringLiteral("CSVの保存"));
+    m_csvCancel = new QPushButton(QStringLiteral("中止"), out);
+    m_csvCancel->setObjectName(QStringLiteral("csvcancelbutton"));
+    m_csvCancel->setProperty("flavor", QStringLiteral("secondary"));
+    m_csvCancel->setAutoDefault(false);
+    m_csvButton = new QPushButton(QStringLiteral("CSVで保存"), out);
+    m_csvButton->setObjectName(QStringLiteral("csvbutton"));
+    m_csvButton->setProperty("flavor", QStringLiteral("secondary"));
+    m_csvButton->setAutoDefault(false);
+    ol->addStretch(1);
+    ol->addWidget(m_csvProgress, 2);
+    ol->addWidget(m_csvCancel);
+    ol->addWidget(m_csvButton);
+    lay->addWidget(out);
+    connect(m_csvButton, &QPushButton::clicked, this, &ListRowsView::saveCsv);
+    connect(m_csvCancel, &QPushButton::clicked, this, [this] { m_model->cancelCsvExport(); });
+    connect(model, &RowListScreen::csvChanged, this, &ListRowsView::refreshCsv);
+    refreshCsv();
+
     connect(model, &RowListScreen::pageChanged, this, &ListRowsView::refresh);
     connect(model, &RowListScreen::barsChanged, this, &ListRowsView::refreshBars);
     refresh();
@@ -268,6 +301,33 @@ void ListRowsView::refresh() {
     const int all = l.maintotal > 0 ? l.maintotal : l.total;
     m_position->setText(first ? QStringLiteral("%1 – %2 件目 ／ 全 %3 件").arg(first).arg(last).arg(all)
                               : QString());
+}
+
+void ListRowsView::saveCsv() {
+    if (m_model->csvExporting() || !m_model->listViewShown() || m_model->dame != 0) return;
+    const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                  .filePath(m_model->instanceName() + QLatin1Char('-') +
+                                            QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                                            QStringLiteral(".csv"));
+    const QString path = m_chooser ? m_chooser(this, suggested)
+                                   : QFileDialog::getSaveFileName(this, QStringLiteral("CSVで保存"), suggested,
+                                                                  QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    QList<RowListScreen::CsvColumn> columns;
+    for (const RowColumn& c : m_look.columns)
+        columns.append({c.field, c.heading});
+    m_model->startCsvExport(path, columns);
+}
+
+void ListRowsView::refreshCsv() {
+    const bool running = m_model->csvExporting();
+    m_csvProgress->setVisible(running);
+    m_csvCancel->setVisible(running);
+    m_csvButton->setEnabled(!running);
+    if (running) {
+        m_csvProgress->setMaximum(qMax(1, m_model->csvTotal()));
+        m_csvProgress->setValue(m_model->csvDone());
+    }
 }
 
 void ListRowsView::refreshBars() {

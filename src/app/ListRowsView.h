@@ -5,8 +5,10 @@
 #include <QHash>
 #include <QList>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace kaden {
@@ -72,8 +74,18 @@ public:
     QWidget* listsaki() const { return m_listsaki; }
     void refresh();
 
+    // Where 「CSVで保存」 writes: a save dialog asks, unless a test or a
+    // platform gives its own way (the suggested name in, a path or "" out).
+    using SavePathChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
+    void setSavePathChooser(SavePathChooser chooser) { m_chooser = std::move(chooser); }
+    QPushButton* csvButton() const { return m_csvButton; }
+    QProgressBar* csvProgress() const { return m_csvProgress; }
+    QPushButton* csvCancelButton() const { return m_csvCancel; }
+
 private:
     void refreshBars();
+    void saveCsv();
+    void refreshCsv();
     // A paging button, placed in its control.
     QPushButton* pagingButton(QWidget* control, const QString& name, const QString& text,
                               PagedList::Button b);
@@ -88,6 +100,11 @@ private:
     QPushButton* m_tugibutton = nullptr;
     QPushButton* m_sakiSkip = nullptr;
     QLabel* m_position = nullptr;
+    RowLook m_look;
+    SavePathChooser m_chooser;
+    QPushButton* m_csvButton = nullptr;
+    QProgressBar* m_csvProgress = nullptr;
+    QPushButton* m_csvCancel = nullptr;
 };
 
 } // namespace kaden

@@ -1,6 +1,8 @@
 #include "RowListScreen.h"
 
+#include "CsvText.h"
 #include "app/App.h"
+#include "util/LocalFile.h"
 #include "util/Numbers.h"
 
 namespace kaden {
@@ -25,6 +27,7 @@ void RowListScreen::close() {
 
 bool RowListScreen::enterListState(int s) {
     const ListStates& st = m_states;
+    if (m_csv.active && s != st.list) cancelCsvExport();
     if (s != st.closed && s != st.go && s != st.loop && s != st.list && s != st.myomi && s != st.loop2 &&
         s != st.myomiato)
         return false;
@@ -52,6 +55,10 @@ bool RowListScreen::enterListState(int s) {
 
 void RowListScreen::tick() {
     tickBars();
+    if (m_csv.active) {
+        csvWait();
+        return;
+    }
     const int s = stateValue();
     if (s != m_states.loop && s != m_states.loop2) return;
     const bool first = s == m_states.loop;
@@ -129,6 +136,120 @@ bool RowListScreen::rowButtonActs(int n, const QString& button) const {
 
 Record RowListScreen::record(int n) const {
     return recordOfRow(n, list, [this](const QString& k) { return mapyomu(k); });
+}
+
+// ---- CSV ----
+
+QString RowListScreen::csvSavedText(int records) {
+    return QStringLiteral("CSVファイルに保存しました（%1件）").arg(records);
+}
+
+QString RowListScreen::csvNotSavedText() {
+    return QStringLiteral("CSVファイルを保存できませんでした。");
+}
+
+QString RowListScreen::csvCancelledText() {
+    return QStringLiteral("CSVファイルの保存を中止しました。");
+}
+
+bool RowListScreen::startCsvExport(const QString& path, const QList<CsvColumn>& columns) {
+    if (m_csv.active || dame != 0 || stateValue() != m_states.list || path.isEmpty() || columns.isEmpty())
+        return false;
+    m_csv = {};
+    m_csv.active = true;
+    m_csv.path = path;
+    m_csv.columns = columns;
+    QStringList headings;
+    for (const CsvColumn& c : columns)
+        headings << c.heading;
+    m_csv.text = QByteArray(csv::kBom) + csv::line(headings);
+    dame = 1; // paging and the row buttons wait
+    if (list.maintotal <= 0) {
+        // The whole list came in one reply: it is all here.
+        m_csv.total = list.total;
+        csvTake([this](const QString& k) { return mapyomu(k); }, 0, list.total);
+        csvEnd(QString(), 0);
+        return true;
+    }
+    m_csv.total = list.maintotal;
+    Q_EMIT csvChanged();
+    csvReadNext();
+    return m_csv.active;
+}
+
+void RowListScreen::csvReadNext() {
+    // The list's own read of a block, for the block the export is at; the
+    // shown block stays what it was.
+    const int shown = list.mainbase;
+    list.mainbase = m_csv.base;
+    buildRead();
+    list.mainbase = shown;
+    if (!send()) csvEnd(csvNotSavedText(), kEmptyRereadRgb); // the channel has said why too
+}
+
+void RowListScreen::csvWait() {
+    const Channel::Wait w = channel.wait();
+    if (w == Channel::Wait::pending) return;
+    if (w == Channel::Wait::failed) {
+        csvEnd(csvNotSavedText(), kEmptyRereadRgb);
+        return;
+    }
+    if (w == Channel::Wait::refused) {
+        csvEnd(csvNotSavedText() + QLatin1Char('\r') + channel.refusal(), kEmptyRereadRgb);
+        return;
+    }
+    const ReplyMap reply = channel.mapw;
+    const auto read = [&reply](const QString& k) { return mapLookup(reply, k); };
+    const int count = int(num(read(QStringLiteral("total"))));
+    csvTake(read, m_csv.base, count);
+    m_csv.base += list.mainkankaku;
+    // A search that shrank meanwhile ends with its last block.
+    if (count < 1 || m_csv.done >= m_csv.total || m_csv.base >= m_csv.total) {
+        csvEnd(QString(), 0);
+        return;
+    }
+    Q_EMIT csvChanged();
+    csvReadNext();
+}
+
+void RowListScreen::csvTake(const KeyReader& read, int base, int count) {
+    for (int i = 1; i <= count; ++i) {
+        const Record r(read, i, base + i);
+        QStringList cells;
+        for (const CsvColumn& c : m_csv.columns) {
+            QString v;
+            for (const RowField& f : m_rowKind.fields)
+                if (f.name == c.field) {
+                    v = f.csvValue(r);
+                    break;
+                }
+            cells << v;
+        }
+        m_csv.text += csv::line(cells);
+        ++m_csv.done;
+    }
+}
+
+void RowListScreen::csvEnd(const QString& notice, quint32 rgb) {
+    const CsvRun run = m_csv;
+    m_csv = {};
+    dame = 0;
+    if (notice.isEmpty()) {
+        // Written whole or not at all.
+        if (writeLocalFile(run.path, run.text))
+            listNotice(csvSavedText(run.done), 0x009900);
+        else
+            listNotice(csvNotSavedText(), kEmptyRereadRgb);
+    } else {
+        listNotice(notice, rgb);
+    }
+    Q_EMIT csvChanged();
+}
+
+void RowListScreen::cancelCsvExport() {
+    if (!m_csv.active) return;
+    // A read on its way is left to arrive; the next read of the list replaces it.
+    csvEnd(csvCancelledText(), 0x006600);
 }
 
 } // namespace kaden

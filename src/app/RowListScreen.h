@@ -65,11 +65,33 @@ public:
     void onRowHover(int n, bool over);
     const HighlightBars& bars() const { return m_bars; }
 
+    // The list written out as a CSV file: every record of the current search
+    // or list, not only the page, read block by block (lists read in one
+    // reply are written from it), one column per heading, then written at
+    // once with QSaveFile. Only from the list view while nothing else is
+    // read; false when it did not start.
+    struct CsvColumn {
+        QString field; // a row field of the row kind
+        QString heading;
+    };
+    bool startCsvExport(const QString& path, const QList<CsvColumn>& columns);
+    // Stops reading; nothing is written.
+    void cancelCsvExport();
+    bool csvExporting() const { return m_csv.active; }
+    // Records read so far, and of how many.
+    int csvDone() const { return m_csv.done; }
+    int csvTotal() const { return m_csv.total; }
+    static QString csvSavedText(int records);
+    static QString csvNotSavedText();
+    static QString csvCancelledText();
+
 Q_SIGNALS:
     // The rows and paging controls are to be evaluated again.
     void pageChanged();
     // A highlight bar moved.
     void barsChanged();
+    // The CSV export started, read a block or ended.
+    void csvChanged();
 
 protected:
     // Moves to one of the screen's states (its enter(State)).
@@ -111,10 +133,26 @@ protected:
     void tickBars();
 
 private:
+    struct CsvRun {
+        bool active = false;
+        QString path;
+        QList<CsvColumn> columns;
+        QByteArray text;
+        int base = 0;  // mainbase of the block being read
+        int done = 0;
+        int total = 0;
+    };
+    // The rows of one block (records 1..count of the reply) as CSV lines.
+    void csvTake(const KeyReader& mapyomu, int base, int count);
+    void csvReadNext();
+    void csvWait();
+    void csvEnd(const QString& notice, quint32 rgb);
+
     const RowKind& m_rowKind;
     ListStates m_states;
     ReplyMap m_reply;
     HighlightBars m_bars;
+    CsvRun m_csv;
 };
 
 } // namespace kaden

@@ -16,7 +16,7 @@ PendingApplicationsScreen::PendingApplicationsScreen(ModuleShell* shell)
 const RowKind& PendingApplicationsScreen::pendingRow() {
     static const RowKind kind{
         {RowField::ordinal(), RowField::key(QStringLiteral("hayobia")), RowField::key(QStringLiteral("hatname")),
-         RowField::key(QStringLiteral("hayobi3"), QStringLiteral("hayobi3x")),
+         RowField::amount(QStringLiteral("hayobi3"), QStringLiteral("hayobi3x")),
          RowField::key(QStringLiteral("hahinme")), RowField::key(QStringLiteral("hamaker")),
          RowField::date(QStringLiteral("hsyoukikan"), QStringLiteral("hayobim"), QStringLiteral("hayobin"),
                         QStringLiteral("hayobio"))},

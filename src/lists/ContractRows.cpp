@@ -70,9 +70,8 @@ RowKind makeCustomerRow() {
     RowKind k;
     k.fields = {RowField::ordinal(),
                 RowField::key(QStringLiteral("tname")),
-                RowField::joined(QStringLiteral("yobia"),
-                                 {QStringLiteral("snenw"), QStringLiteral("stuki"), QStringLiteral("sniti")},
-                                 QStringLiteral("/")),
+                RowField::slashDate(QStringLiteral("yobia"), QStringLiteral("snenw"), QStringLiteral("stuki"),
+                                    QStringLiteral("sniti")),
                 RowField::key(QStringLiteral("hinme")),
                 RowField::key(QStringLiteral("sumai")),
                 RowField::date(QStringLiteral("hsyoukikan"), QStringLiteral("hoyuu"), QStringLiteral("hoyut"),

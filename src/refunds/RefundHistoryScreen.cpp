@@ -15,7 +15,7 @@ RowKind makeRow() {
         {QStringLiteral("hamakerwa"),
          [](const Record& r) { return RepairTypeSelector::repairText(r[QStringLiteral("hayobi4")]); }},
         RowField::key(QStringLiteral("hayobil")),
-        RowField::key(QStringLiteral("hayobi3")),
+        RowField::amount(QStringLiteral("hayobi3")),
         RowField::key(QStringLiteral("hayobig")),
         RowField::date(QStringLiteral("hsyoukikan"), QStringLiteral("hayobim"), QStringLiteral("hayobin"),
                        QStringLiteral("hayobio"))};
