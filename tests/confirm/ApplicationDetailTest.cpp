@@ -152,6 +152,8 @@ void ApplicationDetailTest::detailShowsTheGuaranteeAsFiledAndClosingRereads() {
     QVERIFY(f->typeOver(QStringLiteral("hahyouzimc"), "hayobi1", QStringLiteral("3000")));
     QVERIFY(RefundFixture::click(inDetail<QPushButton>("keisanbutton")));
     QCOMPARE(shownInDetail("hayobi3"), QStringLiteral("30800"));
+    QCOMPARE(shownInDetail("hayobi5"), QStringLiteral("1000")); // the stored maker repair's fee
+    QCOMPARE(shownInDetail("hayobiq"), QStringLiteral("31800"));
     detail()->fields.userPress(QStringLiteral("jikkoubutton"), 300);
     detail()->fields.userPress(QStringLiteral("delbutton"), 300);
     f->client->step(3);
@@ -179,7 +181,9 @@ void ApplicationDetailTest::applicationGoneMeanwhileIsToldInTheModule() {
     QVERIFY(RefundFixture::click(rows->row(1)->button(QStringLiteral("modoshibutton"))));
     QVERIFY(f->client->stepUntil([this] { return detail()->idle(); }));
     QVERIFY(moduleNotice()->isVisible());
-    QVERIFY(!moduleNotice()->tyuitext().isEmpty());
+    // The head office's reason, as a refused read of the detail shows it.
+    QCOMPARE(moduleNotice()->tyuitext(), QStringLiteral("申請中の払戻しデータが見つかりません"));
+    QCOMPARE(moduleNotice()->color(), quint32(0xFF3300));
     QVERIFY(!f->client->app().gaidmc().isVisible());
     QVERIFY(!detailView() || !detailView()->isVisible());
     QCOMPARE(pending()->dame, 0);
