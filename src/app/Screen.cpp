@@ -81,6 +81,29 @@ void Screen::showNotice(const QString& text, quint32 rgb) {
         h->channelNotice(text, rgb, false);
 }
 
+Screen::RecordRead Screen::waitForRecord(const QString& mustHave, quint32 rgb) {
+    switch (channel.wait()) {
+    case Channel::Wait::pending:
+        return RecordRead::pending;
+    case Channel::Wait::failed:
+        return RecordRead::none;
+    case Channel::Wait::refused:
+        showNotice(channel.refusal(), rgb);
+        return RecordRead::none;
+    case Channel::Wait::reply:
+        break;
+    }
+    if (!mustHave.isEmpty() && channel.mapyomu(mustHave).isEmpty()) {
+        showNotice(missingRecordText(), rgb);
+        return RecordRead::none;
+    }
+    return RecordRead::record;
+}
+
+QString Screen::missingRecordText() {
+    return QStringLiteral("ファイルが存在しません。\r問題が発生した可能性があります、管理者に連絡下さい。");
+}
+
 QString Screen::settingOf(const QString& key) const { return m_app->setuyomu(key); }
 
 void Screen::close() {

@@ -126,6 +126,14 @@ protected:
     // A notice in the first box of whoever this screen reaches the server
     // through: the application's box, or a module's own for its screens.
     void showNotice(const QString& text, quint32 rgb);
+    // The wait for a stored record (a contract, a claim, an application):
+    // `record` once the reply is in and carries `mustHave`; `none` when the
+    // head office refused (its reason shown in `rgb`), the request failed
+    // (the channel has said so) or the record lacks `mustHave` (the
+    // missing-record notice in `rgb`); `pending` meanwhile.
+    enum class RecordRead { pending, record, none };
+    RecordRead waitForRecord(const QString& mustHave, quint32 rgb);
+    static QString missingRecordText();
     // Only for the application object, which is its own root.
     void adoptApp(App* app);
     // The application's setting `key` ("" when absent).

@@ -135,23 +135,9 @@ void ContractConfirmationScreen::onEnter(State s) {
 void ContractConfirmationScreen::tick() {
     if (state() != State::kobetuloop) return;
     // Whatever was edited here is dropped when it finishes; the list reads its page again.
-    switch (channel.wait()) {
-    case Channel::Wait::pending:
-        return;
-    case Channel::Wait::failed:
-        finish(); // the channel has said so; nothing to show
-        return;
-    case Channel::Wait::refused:
-        app()->gaid(channel.refusal(), kRefused, app()->noticeY());
-        finish();
-        return;
-    case Channel::Wait::reply:
-        break;
-    }
-    if (channel.mapyomu(QStringLiteral("tname")).isEmpty()) {
-        app()->gaid(
-            QStringLiteral("ファイルが存在しません。\r問題が発生した可能性があります、管理者に連絡下さい。"),
-            kRefused, app()->noticeY());
+    const RecordRead read = waitForRecord(QStringLiteral("tname"), kRefused);
+    if (read == RecordRead::pending) return;
+    if (read == RecordRead::none) {
         finish();
         return;
     }

@@ -6,9 +6,6 @@ namespace kaden {
 
 namespace {
 
-const QString kMissing =
-    QStringLiteral("ファイルが存在しません。\r問題が発生した可能性があります、管理者に連絡下さい。");
-
 RefundDetailScreen::Configuration makeHistory() {
     RefundDetailScreen::Configuration c;
     c.reach = &RefundReach::detail();
@@ -109,10 +106,11 @@ void RefundDetailScreen::onEnter(State s) {
 void RefundDetailScreen::tick() {
     const State s = state();
     if (s != State::loop && s != State::kobetuloop) return;
-    const Channel::Wait w = channel.wait();
-    if (w == Channel::Wait::pending) return;
-    if (w == Channel::Wait::refused) showNotice(channel.refusal(), kRefundRefusedRgb);
-    if (w != Channel::Wait::reply) {
+    // The parts list first, then the claim, which must name its customer.
+    const RecordRead read =
+        waitForRecord(s == State::kobetuloop ? QStringLiteral("hatname") : QString(), kRefundRefusedRgb);
+    if (read == RecordRead::pending) return;
+    if (read == RecordRead::none) {
         finish({Outcome::Kind::cancelled});
         return;
     }
@@ -129,11 +127,6 @@ void RefundDetailScreen::tick() {
             setStateValue(int(State::kobetuloop));
         else
             finish({Outcome::Kind::cancelled});
-        return;
-    }
-    if (channel.mapyomu(QStringLiteral("hatname")).isEmpty()) {
-        showNotice(kMissing, kRefundRefusedRgb);
-        finish({Outcome::Kind::cancelled});
         return;
     }
     fillForm();

@@ -11,9 +11,6 @@ namespace {
 
 constexpr quint32 kFiledRgb = 0x009900;
 
-const QString kMissing =
-    QStringLiteral("ファイルが存在しません。\r問題が発生した可能性があります、管理者に連絡下さい。");
-
 } // namespace
 
 RefundRegistrationScreen::RefundRegistrationScreen(App* app, Screen* list)
@@ -121,10 +118,9 @@ void RefundRegistrationScreen::onEnter(State s) {
 void RefundRegistrationScreen::tick() {
     const State s = state();
     if (s != State::loop && s != State::kobetuloop && s != State::loop2) return;
-    const Channel::Wait w = channel.wait();
-    if (w == Channel::Wait::pending) return;
-
     if (s == State::loop2) {
+        const Channel::Wait w = channel.wait();
+        if (w == Channel::Wait::pending) return;
         if (w == Channel::Wait::reply) {
             showNotice(filedText(), kFiledRgb);
             enter(State::owari);
@@ -137,9 +133,12 @@ void RefundRegistrationScreen::tick() {
         return;
     }
 
-    // The two reads: without them there is nothing to file against.
-    if (w == Channel::Wait::refused) showNotice(channel.refusal(), kRefundRefusedRgb);
-    if (w != Channel::Wait::reply) {
+    // The two reads: without them there is nothing to file against. The
+    // contract must name its customer.
+    const RecordRead read =
+        waitForRecord(s == State::kobetuloop ? QStringLiteral("tname") : QString(), kRefundRefusedRgb);
+    if (read == RecordRead::pending) return;
+    if (read == RecordRead::none) {
         finish({Outcome::Kind::cancelled});
         return;
     }
@@ -155,11 +154,6 @@ void RefundRegistrationScreen::tick() {
             setStateValue(int(State::kobetuloop));
         else
             finish({Outcome::Kind::cancelled});
-        return;
-    }
-    if (channel.mapyomu(QStringLiteral("tname")).isEmpty()) {
-        showNotice(kMissing, kRefundRefusedRgb);
-        finish({Outcome::Kind::cancelled});
         return;
     }
     m_contract = channel.mapw;
