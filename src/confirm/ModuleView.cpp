@@ -45,7 +45,9 @@ ModuleView::ModuleView(ModuleShell* shell, QWidget* parent) : QFrame(parent), m_
     m_inside = new QWidget(this);
     m_panel = new ScreenView(list, m_inside);
     auto* outer = new QVBoxLayout(m_panel);
-    outer->setContentsMargins(16, 12, 16, 12);
+    // Tight at the top and bottom: 20 rows, their paging and the CSV bar fit 800 px.
+    outer->setContentsMargins(16, 6, 16, 4);
+    outer->setSpacing(4);
     auto* head = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("申請中の返金"), m_panel);
     title->setObjectName(QStringLiteral("hyouzi"));
