@@ -285,48 +285,77 @@ bool fillYear(Server& office, const QString& db, int n, QNetworkAccessManager& n
     return true;
 }
 
-int writeOut(Server& office, const QString& db, int n) {
+struct PageTimes {
+    double firstMs = -1, wholeMs = 0;
+    qint64 bytes = 0;
+};
+
+// One write-out page of a year, opened as a page from the client is: a fresh
+// connection, the URL signed with the session's page key.
+PageTimes openYear(Server& office, QNetworkAccessManager& nam, const QString& key, int year) {
+    QList<QPair<QString, QString>> query{{"command", "kaiinkeiyakuen"}, {"nenwa", QString::number(year)},
+                                         {"idwa", "sora"}, {"imanen", "2020"}, {"ango", "5678"}};
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QByteArray text = "sora\n" + QByteArray::number(now) + '\n' + encode(query);
+    query.append({"syomeitoki", QString::number(now)});
+    query.append({"syomei", QString::fromLatin1(QMessageAuthenticationCode::hash(text, key.toUtf8(),
+                                                                                 QCryptographicHash::Sha256).toHex())});
+    nam.clearConnectionCache();
+    PageTimes out;
+    QElapsedTimer t;
+    t.start();
+    QNetworkReply* reply = nam.get(QNetworkRequest(QUrl(office.base() + "kakidashi8.cgi?" + encode(query))));
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        if (out.firstMs < 0) out.firstMs = t.nsecsElapsed() / 1e6;
+        out.bytes += reply->readAll().size();
+    });
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    out.bytes += reply->readAll().size();
+    out.wholeMs = t.nsecsElapsed() / 1e6;
+    reply->deleteLater();
+    return out;
+}
+
+QString spread(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    if (v.isEmpty()) return QStringLiteral("-");
+    return QStringLiteral("%1 / %2 / %3")
+        .arg(v.first(), 0, 'f', 2)
+        .arg(v.at(v.size() / 2), 0, 'f', 2)
+        .arg(v.last(), 0, 'f', 2);
+}
+
+// The year 2026 of n contracts against the baseline of the year before, which
+// holds none (the same page, its head, member check and query, without rows),
+// in interleaved pairs.
+int writeOut(Server& office, const QString& db, int n, int pairs) {
     QNetworkAccessManager nam;
     nam.setProxy(QNetworkProxy::NoProxy);
     QString key;
     if (!fillYear(office, db, n, nam, &key)) return 1;
-    QList<double> first, whole;
-    qint64 bytes = 0;
-    for (int run = 0; run < 5; ++run) {
-        QList<QPair<QString, QString>> query{{"command", "kaiinkeiyakuen"}, {"nenwa", "2026"}, {"idwa", "sora"},
-                                             {"imanen", "2020"}, {"ango", "5678"}};
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const QByteArray text = "sora\n" + QByteArray::number(now) + '\n' + encode(query);
-        query.append({"syomeitoki", QString::number(now)});
-        query.append({"syomei", QString::fromLatin1(QMessageAuthenticationCode::hash(text, key.toUtf8(),
-                                                                                     QCryptographicHash::Sha256).toHex())});
-        // A browser's fresh connection, as a page opened from the client is.
-        nam.clearConnectionCache();
-        QElapsedTimer t;
-        t.start();
-        QNetworkReply* reply = nam.get(QNetworkRequest(QUrl(office.base() + "kakidashi8.cgi?" + encode(query))));
-        double firstMs = -1;
-        qint64 got = 0;
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-            if (firstMs < 0) firstMs = t.nsecsElapsed() / 1e6;
-            got += reply->readAll().size();
-        });
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        got += reply->readAll().size();
-        whole << t.nsecsElapsed() / 1e6;
-        first << firstMs;
-        bytes = got;
-        reply->deleteLater();
+    openYear(office, nam, key, 2026); // once untimed: the file into the page cache
+    QList<double> first, whole, emptyFirst, emptyWhole, ratio;
+    qint64 bytes = 0, emptyBytes = 0;
+    for (int run = 0; run < pairs; ++run) {
+        const PageTimes big = openYear(office, nam, key, 2026);
+        const PageTimes none = openYear(office, nam, key, 2025);
+        first << big.firstMs;
+        whole << big.wholeMs;
+        emptyFirst << none.firstMs;
+        emptyWhole << none.wholeMs;
+        ratio << big.firstMs / none.firstMs;
+        bytes = big.bytes;
+        emptyBytes = none.bytes;
     }
     office.stop();
-    std::sort(first.begin(), first.end());
-    std::sort(whole.begin(), whole.end());
-    std::printf("| contracts in the year | %d |\n| page bytes | %lld |\n"
-                "| first byte (min / median / max) | %.1f / %.1f / %.1f ms |\n"
-                "| whole page (min / median / max) | %.1f / %.1f / %.1f ms |\n",
-                n, bytes, first.first(), first.at(2), first.last(), whole.first(), whole.at(2), whole.last());
+    std::printf("| figure | year of %d contracts (min / median / max) | empty year (min / median / max) | ratio |\n", n);
+    std::printf("|---|---|---|---|\n");
+    std::printf("| page bytes | %lld | %lld | |\n", bytes, emptyBytes);
+    std::printf("| first byte, ms | %s | %s | %s |\n", qPrintable(spread(first)), qPrintable(spread(emptyFirst)),
+                qPrintable(spread(ratio)));
+    std::printf("| whole page, ms | %s | %s | |\n", qPrintable(spread(whole)), qPrintable(spread(emptyWhole)));
     return bytes > 0 ? 0 : 2;
 }
 
@@ -341,7 +370,8 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption seconds("seconds", "Length of the load.", "S", "60");
     const QCommandLineOption kills("kills", "Kill the server this many times during the storm.", "N", "0");
     const QCommandLineOption writeOutSize("write-out", "Time a write-out page of a year of N contracts.", "N", "0");
-    p.addOptions({server, clients, seconds, kills, writeOutSize});
+    const QCommandLineOption pairs("pairs", "Write-out: interleaved pairs of page openings.", "N", "10");
+    p.addOptions({server, clients, seconds, kills, writeOutSize, pairs});
     p.process(app);
     if (!p.isSet(server)) {
         std::fprintf(stderr, "bench-server-load: --server PATH is needed\n");
@@ -354,7 +384,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "bench-server-load: cannot make the database\n");
         return 1;
     }
-    if (p.value(writeOutSize).toInt() > 0) return writeOut(office, db, p.value(writeOutSize).toInt());
+    if (p.value(writeOutSize).toInt() > 0) return writeOut(office, db, p.value(writeOutSize).toInt(), p.value(pairs).toInt());
     Storm storm;
     storm.base = office.base();
     storm.tag = QStringLiteral("B%1").arg(QRandomGenerator::global()->bounded(100000, 999999));

@@ -206,6 +206,9 @@ public:
         const std::shared_ptr<StreamState> state = m_stream;
         QPointer<QTcpSocket> socket = m_socket;
         writeAnswer(a, true);
+        // The producer holds this thread's event loop: what is written goes
+        // out now, or it would wait for the end of the page (or a full window).
+        m_socket->flush();
         const bool headOnly = m_headOnly;
         const int writeMs = m_front->m_limits.writeMs;
         const auto write = [state, socket, headOnly, writeMs](const QByteArray& piece) {
@@ -213,6 +216,7 @@ public:
                 return false;
             if (piece.isEmpty() || headOnly) return true;
             socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+            socket->flush();
             while (socket && socket->bytesToWrite() > kStreamWindow)
                 if (!socket->waitForBytesWritten(writeMs)) return false;
             return socket && socket->state() == QAbstractSocket::ConnectedState;

@@ -2,6 +2,7 @@
 // recorded requests, hold connections open, take every connection, or see
 // its records half stored when many clients write at once.
 #include "ServerClient.h"
+#include "HttpFrontend.h"
 #include "Store.h"
 
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QSqlQuery>
@@ -132,6 +134,7 @@ private slots:
     void filesAreForTheOwnerAndCommitsWaitForTheDisk();
     void concurrentWritersStoreEveryRecordOnce();
     void longWriteOutIsWrittenWhileItIsMade();
+    void piecesLeaveWhileTheRestIsMade();
 };
 
 void TestServerLimits::refusedBodiesAreNotKept() {
@@ -423,6 +426,46 @@ void TestServerLimits::longWriteOutIsWrittenWhileItIsMade() {
     // The server is still there for the next one.
     ServerClient client(*office.office);
     QCOMPARE(client.postRaw("kaden/velmaron/" + kKanri, kSettingsBody).status, 200);
+}
+
+void TestServerLimits::piecesLeaveWhileTheRestIsMade() {
+    // A page written while it is made: its head and each piece go to the
+    // client at once, not when the producer is done or a megabyte waits. The
+    // producer here holds after its first piece until the client has it.
+    QSemaphore clientHasFirstPiece;
+    bool heldBack = false;
+    HttpFrontend front(
+        [&](const HttpCall&) {
+            HttpAnswer a;
+            a.body = "head of the page\n";
+            a.stream = [&](const HttpAnswer::Writer& write) {
+                write("first piece\n");
+                heldBack = !clientHasFirstPiece.tryAcquire(1, 20000);
+                write("second piece\n");
+            };
+            return a;
+        },
+        [](int status) {
+            HttpAnswer a;
+            a.status = status;
+            return a;
+        });
+    const quint16 at = front.listen(QHostAddress::LocalHost, 0);
+    QVERIFY(at != 0);
+    QTcpSocket browser;
+    QByteArray received;
+    QObject::connect(&browser, &QTcpSocket::readyRead, &browser, [&] {
+        received += browser.readAll();
+        if (received.contains("first piece")) clientHasFirstPiece.release();
+    });
+    browser.connectToHost(QHostAddress::LocalHost, at);
+    QVERIFY(browser.waitForConnected(5000));
+    browser.write("GET /page HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    QVERIFY(waitFor([&] { return browser.state() == QAbstractSocket::UnconnectedState; }, 40000));
+    QVERIFY2(!heldBack, received.constData());
+    QVERIFY(received.contains("head of the page\n"));
+    QVERIFY(received.indexOf("first piece") < received.indexOf("second piece"));
+    QVERIFY(received.endsWith("0\r\n\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestServerLimits)
