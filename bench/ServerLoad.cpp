@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -110,6 +111,15 @@ public:
         m_process.reset();
     }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1/kaden/velmaron/").arg(m_port); }
+    // The server's resident memory now, in KiB (0 when it is not running).
+    qint64 residentKib() const {
+        if (!m_process) return 0;
+        QFile f(QStringLiteral("/proc/%1/status").arg(m_process->processId()));
+        if (!f.open(QIODevice::ReadOnly)) return 0;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        return 0;
+    }
 
 private:
     QString m_program, m_db;
@@ -192,6 +202,39 @@ struct Storm {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 };
+
+// The baseline of the registration load: one connection committing one
+// contract-sized row a transaction into a WAL database beside the server's,
+// with synchronous=FULL as the server has it; what the disk allows when every
+// record waits for its own commit.
+double bareCommitsPerSecond(const QString& dir, int ms) {
+    double rate = 0;
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare"));
+        d.setDatabaseName(dir + QStringLiteral("/bare.sqlite"));
+        if (!d.open()) return 0;
+        QSqlQuery q(d);
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY, body TEXT)"));
+        const QString body = QString::fromUtf8(registration(QStringLiteral("bare")));
+        QSqlQuery insert(d);
+        insert.prepare(QStringLiteral("INSERT INTO t (body) VALUES (?)"));
+        int n = 0;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            d.transaction();
+            insert.bindValue(0, body);
+            insert.exec();
+            d.commit();
+            ++n;
+        }
+        rate = n / (t.nsecsElapsed() / 1e9);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bare"));
+    return rate;
+}
 
 double percentile(QList<double> v, double p) {
     if (v.isEmpty()) return 0;
@@ -395,17 +438,36 @@ int main(int argc, char* argv[]) {
     const int killCount = p.value(kills).toInt();
     bool good = true;
     if (killCount == 0) {
+        const double bareBefore = bareCommitsPerSecond(dir.path(), 5000);
         if (!office.start() || !storm.login()) return 1;
+        // The server's memory each second: after the logins, then under load.
+        QList<qint64> rss{office.residentKib()};
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, &sampler, [&] { rss << office.residentKib(); });
+        sampler.start(1000);
         QElapsedTimer t;
         t.start();
         storm.run(p.value(seconds).toInt() * 1000);
         const double elapsed = t.nsecsElapsed() / 1e9;
+        sampler.stop();
+        rss << office.residentKib();
         storm.drain(30000);
         office.stop();
-        std::printf("| clients | %lld |\n| seconds | %.1f |\n| registrations/s | %.0f |\n| p50 | %.2f ms |\n"
+        const double bareAfter = bareCommitsPerSecond(dir.path(), 5000);
+        const double rate = storm.acknowledged.size() / elapsed;
+        const double bare = (bareBefore + bareAfter) / 2;
+        // Flat: the second half of the run adds nothing worth a leak.
+        const qint64 half = rss.at(rss.size() / 2), peak = *std::max_element(rss.cbegin(), rss.cend());
+        std::printf("| clients | %lld |\n| seconds | %.1f |\n| registrations/s | %.0f |\n"
+                    "| baseline: bare SQLite commits/s, one row a commit, WAL, synchronous=FULL (before / after) | %.0f / %.0f |\n"
+                    "| registrations/s over the baseline | %.2f |\n| p50 | %.2f ms |\n"
                     "| p99 | %.2f ms |\n| failed requests | %d |\n",
-                    qlonglong(storm.clients.size()), elapsed, storm.acknowledged.size() / elapsed,
+                    qlonglong(storm.clients.size()), elapsed, rate, bareBefore, bareAfter, bare > 0 ? rate / bare : 0,
                     percentile(storm.latencies, 0.5), percentile(storm.latencies, 0.99), storm.failed);
+        std::printf("| server RSS after the logins / at half time / at the end / peak | %.1f / %.1f / %.1f / %.1f MiB |\n"
+                    "| server RSS growth over the second half | %.1f MiB |\n",
+                    rss.first() / 1024.0, half / 1024.0, rss.last() / 1024.0, peak / 1024.0,
+                    (rss.last() - half) / 1024.0);
         good = check(db, storm.acknowledged, storm.tag, false);
     } else {
         auto* rng = QRandomGenerator::global();
