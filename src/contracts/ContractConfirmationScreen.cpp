@@ -1,6 +1,7 @@
 #include "ContractConfirmationScreen.h"
 
 #include "ContractRules.h"
+#include "CustomerCopy.h"
 #include "RegistrationScreen.h"
 #include "app/App.h"
 #include "app/DatePickers.h"
@@ -61,7 +62,9 @@ const FormTable& ContractConfirmationScreen::formTable() {
         f << form::button(QStringLiteral("jikkoubutton"), QStringLiteral("変更"))
           << form::button(QStringLiteral("delbutton"), QStringLiteral("解約"))
           << form::button(QStringLiteral("modoshibutton"), QStringLiteral("払戻"))
-          << form::button(QStringLiteral("cancelbutton"), QStringLiteral("閉じる"));
+          << form::button(QStringLiteral("cancelbutton"), QStringLiteral("閉じる"))
+          << form::button(QStringLiteral("hikaebutton"), QStringLiteral("お客様控えを印刷"))
+          << form::button(QStringLiteral("pdfbutton"), QStringLiteral("PDFで保存"));
         return f;
     }();
     return t;
@@ -71,6 +74,18 @@ const QStringList& ContractConfirmationScreen::lockedButtons() {
     static const QStringList b = {QStringLiteral("jikkoubutton"), QStringLiteral("delbutton"),
                                   QStringLiteral("modoshibutton")};
     return b;
+}
+
+PrintSheet ContractConfirmationScreen::customerCopy() const {
+    // The reply of the contract read stays in the channel while the form is up.
+    return kaden::customerCopy([this](const QString& k) { return channel.mapyomu(k); },
+                               channel.mapyomu(QStringLiteral("kanri")), app()->member(QStringLiteral("kaidenwa")));
+}
+
+void ContractConfirmationScreen::copySaved(printsheet::Saved outcome) {
+    if (outcome == printsheet::Saved::notChosen) return;
+    app()->gaid(printsheet::savedText(outcome), outcome == printsheet::Saved::saved ? 0x009900 : 0xCC0000,
+                app()->noticeY());
 }
 
 ContractConfirmationScreen::ContractConfirmationScreen(App* app, Screen* list)

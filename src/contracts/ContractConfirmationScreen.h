@@ -2,6 +2,7 @@
 #include "util/Export.h"
 #include "FeeComputation.h"
 #include "app/FormTable.h"
+#include "app/PrintSheet.h"
 #include "app/Screen.h"
 
 namespace kaden {
@@ -32,6 +33,11 @@ public:
     static const FormTable& formTable();
     // The buttons that never act.
     static const QStringList& lockedButtons();
+    // The customer's copy of the contract as stored (not of what the form
+    // may have been changed to for a recomputation).
+    PrintSheet customerCopy() const;
+    // How saving the copy went, told as a notice.
+    void copySaved(printsheet::Saved outcome);
 
     const FeeComputation& fee() const { return m_fee; }
     // Values of the open contract.

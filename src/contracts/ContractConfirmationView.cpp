@@ -1,6 +1,7 @@
 #include "ContractConfirmationView.h"
 
 #include "ContractConfirmationScreen.h"
+#include "app/PrintSheet.h"
 #include "app/ViewHelpers.h"
 
 #include <QFrame>
@@ -100,6 +101,19 @@ ContractConfirmationView::ContractConfirmationView(ContractConfirmationScreen* m
     // Shown in the plain style, so that they read as disabled.
     for (const char* b : {"jikkoubutton", "delbutton", "modoshibutton"})
         foot->addWidget(w(b));
+    foot->addSpacing(24);
+    // The customer's copy of the stored contract.
+    w("hikaebutton")->setVisible(printsheet::canPrint());
+    foot->addWidget(w("hikaebutton"));
+    w("pdfbutton")->setProperty("flavor", QStringLiteral("secondary"));
+    foot->addWidget(w("pdfbutton"));
+    connect(&model->fields, &Fields::pressed, this, [this, model](const QString& name) {
+        if (model->state() != ContractConfirmationScreen::State::form) return;
+        if (name == QLatin1String("hikaebutton"))
+            printsheet::preview(this, model->customerCopy());
+        else if (name == QLatin1String("pdfbutton"))
+            model->copySaved(printsheet::savePdf(this, model->customerCopy()));
+    });
     foot->addSpacing(24);
     foot->addWidget(w("cancelbutton"));
     outer->addLayout(foot);

@@ -1,6 +1,7 @@
 #include "RegistrationScreen.h"
 
 #include "ContractRules.h"
+#include "CustomerCopy.h"
 #include "PostalCodeWatcher.h"
 #include "YearWatcher.h"
 #include "app/App.h"
@@ -116,6 +117,8 @@ const FormTable& RegistrationScreen::formTable() {
         button("tudukebutton2", "同じお客様で続けて登録"),
         button("tudukebutton", "新しいお客様を登録"),
         button("syuryoubutton", "終了"),
+        button("hikaebutton", "お客様控えを印刷"),
+        button("pdfbutton", "PDFで保存"),
     };
     return table;
 }
@@ -474,6 +477,18 @@ void RegistrationScreen::submit(int y) {
     m_fee.computeShares(access());
     m_noticeY = y;
     enter(State::tyoufukuloop);
+}
+
+// ---- the customer's copy ----
+
+PrintSheet RegistrationScreen::customerCopy() const {
+    return kaden::customerCopy([this](const QString& k) { return fields.value(k); },
+                               fields.value(QStringLiteral("kanri")), memberValue(QStringLiteral("kaidenwa")));
+}
+
+void RegistrationScreen::copySaved(printsheet::Saved outcome) {
+    if (outcome == printsheet::Saved::notChosen) return;
+    notice(printsheet::savedText(outcome), outcome == printsheet::Saved::saved ? kGuidanceRgb : kWarningRgb);
 }
 
 // ---- the question before sending ----

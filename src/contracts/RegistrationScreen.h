@@ -3,6 +3,7 @@
 #include "FeeComputation.h"
 #include "app/FormTable.h"
 #include "app/HandOvers.h"
+#include "app/PrintSheet.h"
 #include "app/Screen.h"
 
 namespace kaden {
@@ -52,6 +53,10 @@ public:
     // The question when the contract looks like one already stored.
     QuestionPanel* tyoufukumc() const { return m_tyoufukumc; }
     static QString duplicateQuestion();
+    // The customer's copy of the contract on the form (the done panel prints it).
+    PrintSheet customerCopy() const;
+    // How saving the copy went, told as a notice.
+    void copySaved(printsheet::Saved outcome);
     // The lines that name the stored contracts of a `tyoufukuyomu` reply; empty
     // when it names none (or is not such a reply: a head office without the
     // command).

@@ -1,6 +1,7 @@
 #include "RegistrationView.h"
 
 #include "RegistrationScreen.h"
+#include "app/PrintSheet.h"
 #include "app/ViewHelpers.h"
 
 #include <QEvent>
@@ -200,6 +201,21 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
     w("syuryoubutton")->setProperty("flavor", QStringLiteral("secondary"));
     db->addWidget(w("syuryoubutton"));
     dc->addLayout(db);
+    // The customer's copy of what was just registered.
+    auto* copyRow = new QHBoxLayout;
+    copyRow->addWidget(w("hikaebutton"));
+    copyRow->addWidget(w("pdfbutton"));
+    copyRow->addStretch(1);
+    w("pdfbutton")->setProperty("flavor", QStringLiteral("secondary"));
+    w("hikaebutton")->setVisible(printsheet::canPrint());
+    dc->addLayout(copyRow);
+    connect(&model->fields, &Fields::pressed, this, [this](const QString& name) {
+        if (m_model->state() != RegistrationScreen::State::owarimae) return;
+        if (name == QLatin1String("hikaebutton"))
+            printsheet::preview(this, m_model->customerCopy());
+        else if (name == QLatin1String("pdfbutton"))
+            m_model->copySaved(printsheet::savePdf(this, m_model->customerCopy()));
+    });
     auto* dr = new QHBoxLayout;
     dr->addStretch(1);
     dr->addWidget(doneCard, 4);

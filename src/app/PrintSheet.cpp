@@ -1,0 +1,148 @@
+#include "PrintSheet.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QStandardPaths>
+
+#ifdef KADEN_HAVE_PRINT
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#endif
+
+namespace kaden {
+
+namespace {
+
+printsheet::PathChooser& chooser() {
+    static printsheet::PathChooser c;
+    return c;
+}
+
+QFont sheetFont(qreal pixels, bool bold = false) {
+    // The CJK face the client shows Japanese with, so the paper reads like the screen.
+    QFont f(QStringLiteral("Noto Sans CJK JP"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(qMax(1, qRound(pixels)));
+    f.setBold(bold);
+    return f;
+}
+
+} // namespace
+
+void PrintSheet::paint(QPainter& p, const QRectF& page) const {
+    p.save();
+    // Sizes follow the page: 1 unit is a thousandth of its width.
+    const qreal u = page.width() / 1000.0;
+    const qreal left = page.left() + 80 * u, right = page.right() - 80 * u;
+    qreal y = page.top() + 90 * u;
+    p.setPen(Qt::black);
+
+    // On A4 a unit is about a quarter of a millimetre: the title is some 8 mm high.
+    QFont titleFont = sheetFont(34 * u, true);
+    p.setFont(titleFont);
+    const qreal titleH = QFontMetricsF(titleFont, p.device()).height();
+    p.drawText(QRectF(left, y, right - left, titleH), Qt::AlignHCenter | Qt::AlignVCenter, title);
+    y += titleH + 40 * u;
+
+    QFont captionFont = sheetFont(19 * u, true);
+    QFont valueFont = sheetFont(21 * u);
+    const qreal rowH = QFontMetricsF(valueFont, p.device()).height() * 1.9;
+    const qreal captionW = 260 * u;
+    p.setPen(QPen(QColor(0x33, 0x33, 0x33), qMax<qreal>(1, 1.2 * u)));
+    p.drawLine(QPointF(left, y), QPointF(right, y));
+    for (const auto& [caption, value] : rows) {
+        const QRectF cap(left, y, captionW, rowH), val(left + captionW + 20 * u, y, right - left - captionW - 20 * u,
+                                                      rowH);
+        p.fillRect(cap, QColor(0xF0, 0xF4, 0xF8));
+        p.drawLine(QPointF(left, y), QPointF(right, y));
+        p.setFont(captionFont);
+        p.drawText(cap.adjusted(16 * u, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, caption);
+        p.setFont(valueFont);
+        p.drawText(val, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, value);
+        y += rowH;
+        p.drawLine(QPointF(left, y), QPointF(right, y));
+    }
+    y += 40 * u;
+    QFont footFont = sheetFont(17 * u);
+    p.setFont(footFont);
+    p.drawText(QRectF(left, y, right - left, page.bottom() - y), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+               footer);
+    p.restore();
+}
+
+bool PrintSheet::writePdf(const QString& path) const {
+    QPdfWriter w(path);
+    if (!w.pageLayout().isValid()) return false;
+    w.setPageSize(QPageSize(QPageSize::A4));
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    w.setResolution(300);
+    w.setTitle(title);
+    w.setCreator(QStringLiteral("kaden"));
+    QPainter p;
+    if (!p.begin(&w)) return false;
+    paint(p, QRectF(0, 0, w.width(), w.height()));
+    return p.end();
+}
+
+namespace printsheet {
+
+bool canPrint() {
+#ifdef KADEN_HAVE_PRINT
+    return true;
+#else
+    return false;
+#endif
+}
+
+void preview(QWidget* parent, const PrintSheet& sheet) {
+#ifdef KADEN_HAVE_PRINT
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setFullPage(true);
+    printer.setDocName(sheet.title);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(sheet.title);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&sheet](QPrinter* pr) {
+        QPainter p(pr);
+        sheet.paint(p, QRectF(QPointF(0, 0), pr->pageRect(QPrinter::DevicePixel).size()));
+    });
+    dialog.exec();
+#else
+    Q_UNUSED(parent);
+    Q_UNUSED(sheet);
+#endif
+}
+
+void setPathChooser(PathChooser c) { chooser() = std::move(c); }
+
+Saved savePdf(QWidget* parent, const PrintSheet& sheet) {
+    const QString suggested =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(sheet.fileStem + ".pdf");
+    const QString path = chooser() ? chooser()(parent, suggested)
+                                   : QFileDialog::getSaveFileName(parent, QStringLiteral("PDFで保存"), suggested,
+                                                                  QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty()) return Saved::notChosen;
+    return sheet.writePdf(path) ? Saved::saved : Saved::failed;
+}
+
+QString savedText(Saved outcome) {
+    switch (outcome) {
+    case Saved::saved:
+        return QStringLiteral("お客様控えをPDFで保存しました。");
+    case Saved::failed:
+        return QStringLiteral("お客様控えのPDFを保存できませんでした。");
+    case Saved::notChosen:
+        break;
+    }
+    return QString();
+}
+
+} // namespace printsheet
+
+} // namespace kaden
