@@ -63,4 +63,20 @@ inline FieldSpec withPlaceholder(FieldSpec s, const QString& placeholder) {
     return s;
 }
 
+// A form for the keyboard: Enter moves on from every typed text but those
+// whose Enter acts (`own`), the primary button is pressed with F9 and the
+// cancel button with Esc.
+inline FormTable keyboardFirst(FormTable t, std::initializer_list<const char*> own, const char* primary,
+                               const char* cancel) {
+    for (FieldSpec& s : t) {
+        bool acts = false;
+        for (const char* o : own)
+            acts = acts || s.name == QLatin1String(o);
+        if (s.kind == FieldKind::text && !s.readOnly && !acts) s.enterMoves = true;
+        if (s.kind == FieldKind::button && s.name == QLatin1String(primary)) s.key = QStringLiteral("F9");
+        if (s.kind == FieldKind::button && s.name == QLatin1String(cancel)) s.key = QStringLiteral("Esc");
+    }
+    return t;
+}
+
 } // namespace kaden::form

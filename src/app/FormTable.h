@@ -21,7 +21,13 @@ struct KADEN_EXPORT FieldSpec {
     bool imeOff = false;        // input method switched off while focused
     int visibleRows = 0;        // lists: rows shown when open
     QString placeholder = {};
-    bool readOnly = false;      // texts: shown, not typed
+    bool readOnly = false;      // texts: shown, not typed; never reached with Tab
+    // Buttons: the key that presses it from anywhere in the form ("F9",
+    // "Esc"), shown on the button.
+    QString key = {};
+    // Texts: Enter moves on to the next field (fields whose Enter acts,
+    // the postal code and the fee, leave this off).
+    bool enterMoves = false;
 };
 
 using FormTable = QList<FieldSpec>;

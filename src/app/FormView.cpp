@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -47,6 +48,8 @@ QWidget* FormBinder::create(const QString& name, QWidget* parent) {
         if (s->kind == FieldKind::password)
             e->setEchoMode(QLineEdit::Password);
         e->setReadOnly(s->readOnly);
+        // A computed or stored value is read, not typed: Tab passes it by.
+        if (s->readOnly) e->setFocusPolicy(Qt::ClickFocus);
         e->setPlaceholderText(s->placeholder);
         w = e;
         break;
@@ -64,7 +67,9 @@ QWidget* FormBinder::create(const QString& name, QWidget* parent) {
         break;
     }
     case FieldKind::button:
-        w = new QPushButton(s->label, parent);
+        // The key that presses it stands on it.
+        w = new QPushButton(s->key.isEmpty() ? s->label : s->label + QStringLiteral("［%1］").arg(s->key), parent);
+        if (!s->key.isEmpty()) w->setAccessibleName(s->label);
         break;
     case FieldKind::label:
         w = new QLabel(parent);
@@ -186,7 +191,14 @@ void FormBinder::bind(QWidget* w, const FieldSpec& s) {
             if (!m_updating)
                 m_fields->userEdit(name, t);
         });
-        connect(e, &QLineEdit::returnPressed, this, [this, name] { m_fields->userEnter(name); });
+        const bool moves = s.enterMoves;
+        connect(e, &QLineEdit::returnPressed, this, [this, name, moves, e] {
+            m_fields->userEnter(name);
+            if (!moves) return;
+            // As Tab would: the next field of the tab order.
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QCoreApplication::sendEvent(e, &tab);
+        });
         e->installEventFilter(this);
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
         if (s.visibleRows > 0)

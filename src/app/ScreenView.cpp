@@ -6,6 +6,8 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 
 namespace kaden {
@@ -90,6 +92,21 @@ void ScreenView::resizeEvent(QResizeEvent* e) {
     for (const auto& c : m_children)
         if (c)
             c->fillParent();
+}
+
+void ScreenView::keyPressEvent(QKeyEvent* e) {
+    if (m_form) {
+        const QKeySequence pressed(e->keyCombination());
+        for (const FieldSpec& s : m_form->table()) {
+            if (s.kind != FieldKind::button || s.key.isEmpty() || QKeySequence(s.key) != pressed) continue;
+            QWidget* b = m_form->widget(s.name);
+            if (!b || !b->isVisible() || !b->isEnabled()) continue;
+            m_form->fields()->userPress(s.name, b->mapTo(b->window(), b->rect().center()).y());
+            e->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(e);
 }
 
 bool ScreenView::event(QEvent* e) {

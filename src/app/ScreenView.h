@@ -32,6 +32,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     bool event(QEvent* e) override;
+    // A key of a button of the form (FieldSpec::key) presses it, when the
+    // button is there to be pressed; a shown child (a question) takes its keys first.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void followShown(bool shown);

@@ -62,6 +62,12 @@ RegistrationScreen::RegistrationScreen(App* app, Screen* parent)
 }
 
 const FormTable& RegistrationScreen::formTable() {
+    static const FormTable table =
+        form::keyboardFirst(entries(), {"yubin", "hokin"}, "jikkoubutton", "cancelbutton");
+    return table;
+}
+
+FormTable RegistrationScreen::entries() {
     using namespace form;
     static const FormTable table = {
         // The clerk's own entries, in tab order.

@@ -3,6 +3,7 @@
 #include "RefundForm.h"
 #include "RefundRecord.h"
 #include "app/App.h"
+#include "app/FormBuilders.h"
 #include "app/FormDraft.h"
 
 namespace kaden {
@@ -35,8 +36,9 @@ RefundRegistrationScreen::RefundRegistrationScreen(App* app, Screen* list)
 }
 
 const FormTable& RefundRegistrationScreen::formTable() {
-    static const FormTable t =
-        refundform::table(RefundReach::registration(), {QStringLiteral("申請する"), {}});
+    static const FormTable t = form::keyboardFirst(
+        refundform::table(RefundReach::registration(), {QStringLiteral("申請する"), {}}), {}, "jikkoubutton",
+        "cancelbutton");
     return t;
 }
 
