@@ -243,10 +243,9 @@ void RegistrationScreen::tick() {
         case Channel::Wait::pending:
             break;
         case Channel::Wait::failed:
-            enter(State::stopmae); // the channel has said so; the clerk presses again
-            break;
         case Channel::Wait::refused:
-            // A head office that does not know the question: registration as it always was.
+            // A head office that does not know the question (a refusal, an
+            // empty or broken answer): registration as it always was.
             enter(State::sending);
             break;
         case Channel::Wait::reply:

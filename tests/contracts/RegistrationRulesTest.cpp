@@ -159,13 +159,17 @@ private Q_SLOTS:
         QTest::newRow("empty count") << "tyoufukutotal=&tyoufukukey1=yobia";
         QTest::newRow("not a number") << "tyoufukutotal=x1";
         QTest::newRow("unknown command refused") << "error=不明なコマンドです";
+        QTest::newRow("no answer (an empty body, an HTTP error)") << "<fails>";
     }
     void headOfficeFindsNothingOrDoesNotKnow() {
         QFETCH(QString, reply);
         Form f;
         QVERIFY(f.open());
         f.reg->fields.set("seiba", "S&N=1");
-        f.client.transport().answer(QStringLiteral("tyoufukuyomu"), reply);
+        if (reply == QLatin1String("<fails>"))
+            f.client.transport().fail(QStringLiteral("tyoufukuyomu"));
+        else
+            f.client.transport().answer(QStringLiteral("tyoufukuyomu"), reply);
         f.reg->fields.userPress("jikkoubutton", 400);
         QVERIFY(f.client.stepUntil([&] { return f.reg->state() == RegistrationScreen::State::owarimae; }));
         QVERIFY(!f.reg->tyoufukumc()->isShown());
