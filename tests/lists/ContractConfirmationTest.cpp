@@ -2,6 +2,11 @@
 // contract list against the stand-in head office.
 #include "ListFixture.h"
 
+#include "app/PrintSheet.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "contracts/ContractConfirmationScreen.h"
 #include "contracts/ContractConfirmationView.h"
 
@@ -30,6 +35,7 @@ private slots:
     void mapSearchOfTheAddress();
     void closeReadsThePageAgain();
     void missingContractCloses();
+    void customerCopyIsOfTheStoredContract();
 
 private:
     // Opens the confirmation from row n of a name search.
@@ -294,6 +300,31 @@ void ContractConfirmationTest::missingContractCloses() {
     QCOMPARE(notices.value(1),
              (QPair<QString, quint32>(QStringLiteral("登録データが存在しません。"), 0xCC0000u)));
     disconnect(&box, nullptr, this, nullptr);
+}
+
+// The copy the customer takes home is of the contract as stored, whatever
+// the form was changed to for a recomputation.
+void ContractConfirmationTest::customerCopyIsOfTheStoredContract() {
+    QVERIFY(open(QStringLiteral("前前年")));
+    screen()->fields.userEdit(QStringLiteral("kinga"), QStringLiteral("555555"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("copy.pdf"));
+    printsheet::setPathChooser([&](QWidget*, const QString&) { return path; });
+    f->press(f->find<QPushButton>(view(), QStringLiteral("pdfbutton")));
+    printsheet::setPathChooser({});
+    QCOMPARE(f->client->app().gaidmc().tyuitext(), QStringLiteral("お客様控えをPDFで保存しました。"));
+    const PrintSheet sheet = screen()->customerCopy();
+    QHash<QString, QString> rows;
+    for (const auto& [caption, value] : sheet.rows)
+        rows.insert(caption, value);
+    QCOMPARE(rows.value("購入価格"), QStringLiteral("100,000 円"));
+    QCOMPARE(rows.value("お客様名"), QStringLiteral("前前年 太郎 様"));
+    QCOMPARE(rows.value("保証終了日"), QStringLiteral("2028年3月13日"));
+    QCOMPARE(rows.value("販売店"), QStringLiteral("てんぽ電機"));
+    QFile pdf(path);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.readAll().startsWith("%PDF-"));
+    QVERIFY(close());
 }
 
 QTEST_MAIN(ContractConfirmationTest)

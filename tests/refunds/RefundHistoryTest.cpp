@@ -5,6 +5,9 @@
 // reads again when the detail closes.
 #include "RefundFixture.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "refunds/RefundDetailScreen.h"
 #include "refunds/RefundFormView.h"
 #include "refunds/RefundHistoryScreen.h"
@@ -34,6 +37,7 @@ private slots:
     void historyRows_data();
     void historyRows();
     void emptyHistoryAndItsReread();
+    void historyAsCsv();
     void detailOfAMissingClaim();
     void applicationDetailIsTheSameScreenConfigured();
 
@@ -245,6 +249,33 @@ void RefundHistoryTest::historyRows() {
         QCOMPARE(r->fieldText("hsyoukikan"), QStringLiteral("2024年%1月3日").arg(n));
     }
     QCOMPARE(f->count("haraiyomu"), 1);
+}
+
+// A list read in one reply goes out from that reply: no further read, the
+// exact bytes, amounts plain, dates as YYYY-MM-DD, a formula-like text inert.
+void RefundHistoryTest::historyAsCsv() {
+    storeRefund("1000", "0", 1, QStringLiteral("-扉,交換"));
+    storeRefund("12000", "1", 2, QStringLiteral("基板 \"A\""));
+    storeRefund("3000", "", 11, QStringLiteral("修理3■"));
+    QVERIFY(openHistory());
+    const int reads = f->count("haraiyomu");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.csv"));
+    ListRowsView* rows = historyView()->rows();
+    rows->setSavePathChooser([&](QWidget*, const QString&) { return path; });
+    QVERIFY(f->click(rows->csvButton()));
+    QVERIFY(f->client->stepUntil([this] { return !history()->csvExporting(); }));
+    QCOMPARE(f->count("haraiyomu"), reads);
+    QCOMPARE(f->client->app().gaidmc().tyuitext(), RowListScreen::csvSavedText(3));
+    QByteArray expected = QByteArray("\xEF\xBB\xBF") + QStringLiteral("No.,修理区分,払戻番号,保証適用額,修理内容,申請日\r\n").toUtf8();
+    const QStringList lines = {QStringLiteral("1,販売店修理,%1,1000,\"'-扉,交換\",2024-01-03\r\n"),
+                               QStringLiteral("2,メーカー修理,%1,12000,\"基板 \"\"A\"\"\",2024-02-03\r\n"),
+                               QStringLiteral("3,販売店修理,%1,3000,修理3■,2024-11-03\r\n")};
+    for (int n = 1; n <= 3; ++n)
+        expected += lines[n - 1].arg(rows->row(n)->fieldText(QStringLiteral("hayobil"))).toUtf8();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), expected);
 }
 
 void RefundHistoryTest::emptyHistoryAndItsReread() {
