@@ -126,9 +126,17 @@ quint16 freePort() {
     return probe.serverPort();
 }
 
-// One child run; its figures, empty on failure.
-QList<double> runChild(const QString& program, const QStringList& args) {
+// One child run in a fresh home folder, with a copy of `from`'s kaden/
+// folder when given (a user who has connected before); its figures, empty on
+// failure.
+QList<double> runChild(const QString& program, const QStringList& args, const QString& from = {}) {
     QTemporaryDir home;
+    if (!from.isEmpty()) {
+        QDir().mkpath(home.filePath(QStringLiteral("kaden")));
+        const QDir kept(from + QStringLiteral("/kaden"));
+        for (const QString& f : kept.entryList(QDir::Files))
+            QFile::copy(kept.filePath(f), home.filePath(QStringLiteral("kaden/") + f));
+    }
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QStringLiteral("HOME"), home.path());
@@ -151,6 +159,43 @@ QString stats(QList<double> v, int decimals = 1) {
     if (v.isEmpty()) return QStringLiteral("-");
     const double median = v.size() % 2 ? v.at(v.size() / 2) : (v.at(v.size() / 2 - 1) + v.at(v.size() / 2)) / 2;
     return QStringLiteral("%1 / %2 / %3").arg(v.first(), 0, 'f', decimals).arg(median, 0, 'f', decimals).arg(v.last(), 0, 'f', decimals);
+}
+
+void report(const QList<QList<double>>& bareRuns, const QList<QList<double>>& clientRuns) {
+    auto column = [](const QList<QList<double>>& runs, int i, double scale = 1) {
+        QList<double> v;
+        for (const auto& r : runs)
+            v << r.at(i) * scale;
+        return v;
+    };
+    auto ratios = [&](int ci, int bi) {
+        QList<double> v;
+        for (int i = 0; i < clientRuns.size(); ++i)
+            v << clientRuns[i].at(ci) / bareRuns[i].at(bi);
+        return v;
+    };
+    constexpr double mib = 1.0 / 1024;
+    QList<double> menuOver;
+    for (int i = 0; i < clientRuns.size(); ++i)
+        menuOver << (clientRuns[i].at(5) - bareRuns[i].at(3)) * mib;
+    std::printf("| figure | client (min / median / max) | bare window (min / median / max) | ratio (min / median / max) |\n");
+    std::printf("|---|---|---|---|\n");
+    std::printf("| process start to the connection screen's first frame, ms | %s | %s (first frame) | %s |\n",
+                qPrintable(stats(column(clientRuns, 0))), qPrintable(stats(column(bareRuns, 0))),
+                qPrintable(stats(ratios(0, 0), 2)));
+    std::printf("| start to the login form painted, ms | %s | %s (second page) | %s |\n",
+                qPrintable(stats(column(clientRuns, 1))), qPrintable(stats(column(bareRuns, 1))),
+                qPrintable(stats(ratios(1, 1), 2)));
+    std::printf("| start to the main menu painted, ms | %s | | |\n", qPrintable(stats(column(clientRuns, 2))));
+    std::printf("| peak RSS at the connection screen, MiB | %s | %s (first frame) | %s |\n",
+                qPrintable(stats(column(clientRuns, 3, mib))), qPrintable(stats(column(bareRuns, 2, mib))),
+                qPrintable(stats(ratios(3, 2), 2)));
+    std::printf("| peak RSS at the login form, MiB | %s | %s (second page) | %s |\n",
+                qPrintable(stats(column(clientRuns, 4, mib))), qPrintable(stats(column(bareRuns, 3, mib))),
+                qPrintable(stats(ratios(4, 3), 2)));
+    std::printf("| peak RSS at the main menu, MiB | %s | %s (second page) | %s; over the bare window: %s MiB |\n",
+                qPrintable(stats(column(clientRuns, 5, mib))), qPrintable(stats(column(bareRuns, 3, mib))),
+                qPrintable(stats(ratios(5, 3), 2)), qPrintable(stats(menuOver)));
 }
 
 } // namespace
@@ -197,54 +242,36 @@ int main(int argc, char** argv) {
     // One untimed run of each first: the files come into the page cache.
     runChild(bareProgram, {});
     runChild(self, {"--child", address});
-    QList<QList<double>> bareRuns, clientRuns;
-    for (int i = 0; i < p.value(pairs).toInt(); ++i) {
-        const QList<double> b = runChild(bareProgram, {});
-        const QList<double> c = runChild(self, {"--child", address});
-        if (b.size() != 4 || c.size() != 6) return 2;
-        bareRuns << b;
-        clientRuns << c;
+    // The kaden/ folder a first start leaves behind (the address file and
+    // the cookies), for the starts of a returning user.
+    QTemporaryDir returning;
+    {
+        QProcess first;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("HOME"), returning.path());
+        if (!e.contains(QStringLiteral("QT_QPA_PLATFORM"))) e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        first.setProcessEnvironment(e);
+        first.start(self, {"--child", address});
+        first.waitForFinished(60000);
+    }
+    for (const bool again : {false, true}) {
+        QList<QList<double>> bareRuns, clientRuns;
+        for (int i = 0; i < p.value(pairs).toInt(); ++i) {
+            const QList<double> b = runChild(bareProgram, {});
+            const QList<double> c = runChild(self, {"--child", address}, again ? returning.path() : QString());
+            if (b.size() != 4 || c.size() != 6) return 2;
+            bareRuns << b;
+            clientRuns << c;
+        }
+        std::printf(again ? "\nA returning user (the kaden/ folder of an earlier start: address file and cookies):\n\n"
+                          : "A first start (empty home folder):\n\n");
+        report(bareRuns, clientRuns);
     }
     office.terminate();
     office.waitForFinished(10000);
-
-    auto column = [](const QList<QList<double>>& runs, int i, double scale = 1) {
-        QList<double> v;
-        for (const auto& r : runs)
-            v << r.at(i) * scale;
-        return v;
-    };
-    auto ratios = [&](int ci, int bi) {
-        QList<double> v;
-        for (int i = 0; i < clientRuns.size(); ++i)
-            v << clientRuns[i].at(ci) / bareRuns[i].at(bi);
-        return v;
-    };
-    constexpr double mib = 1.0 / 1024;
-    QList<double> menuOver;
-    for (int i = 0; i < clientRuns.size(); ++i)
-        menuOver << (clientRuns[i].at(5) - bareRuns[i].at(3)) * mib;
-    std::printf("| figure | client (min / median / max) | bare window (min / median / max) | ratio (min / median / max) |\n");
-    std::printf("|---|---|---|---|\n");
-    std::printf("| process start to the connection screen's first frame, ms | %s | %s (first frame) | %s |\n",
-                qPrintable(stats(column(clientRuns, 0))), qPrintable(stats(column(bareRuns, 0))),
-                qPrintable(stats(ratios(0, 0), 2)));
-    std::printf("| start to the login form painted, ms | %s | %s (second page) | %s |\n",
-                qPrintable(stats(column(clientRuns, 1))), qPrintable(stats(column(bareRuns, 1))),
-                qPrintable(stats(ratios(1, 1), 2)));
-    std::printf("| start to the main menu painted, ms | %s | | |\n", qPrintable(stats(column(clientRuns, 2))));
-    std::printf("| peak RSS at the connection screen, MiB | %s | %s (first frame) | %s |\n",
-                qPrintable(stats(column(clientRuns, 3, mib))), qPrintable(stats(column(bareRuns, 2, mib))),
-                qPrintable(stats(ratios(3, 2), 2)));
-    std::printf("| peak RSS at the login form, MiB | %s | %s (second page) | %s |\n",
-                qPrintable(stats(column(clientRuns, 4, mib))), qPrintable(stats(column(bareRuns, 3, mib))),
-                qPrintable(stats(ratios(4, 3), 2)));
-    std::printf("| peak RSS at the main menu, MiB | %s | %s (second page) | %s; over the bare window: %s MiB |\n",
-                qPrintable(stats(column(clientRuns, 5, mib))), qPrintable(stats(column(bareRuns, 3, mib))),
-                qPrintable(stats(ratios(5, 3), 2)), qPrintable(stats(menuOver)));
     QFile loadavg(QStringLiteral("/proc/loadavg"));
     const QByteArray load = loadavg.open(QIODevice::ReadOnly) ? loadavg.readAll().split(' ').value(0) : "?";
-    std::printf("\n%lld pairs, %d cores, load average %s at the end\n", qlonglong(clientRuns.size()),
+    std::printf("\n%d pairs each, %d cores, load average %s at the end\n", p.value(pairs).toInt(),
                 QThread::idealThreadCount(), load.constData());
     return 0;
 }

@@ -43,9 +43,30 @@ QList<QByteArray> localLines(const LocalRead& read, qsizetype maxLine) {
     return lines;
 }
 
+namespace {
+
+// The file already holds these bytes, with no wider permissions than asked.
+bool alreadyHolds(const QString& path, const QByteArray& bytes, bool ownerOnly) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() != bytes.size())
+        return false;
+    if (ownerOnly && (info.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                             QFileDevice::WriteUser)))
+        return false;
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.readAll() == bytes;
+}
+
+} // namespace
+
 bool writeLocalFile(const QString& path, const QByteArray& bytes, bool ownerOnly) {
     if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
+    // Every write waits for the disk (QSaveFile syncs before it renames), a
+    // wait the start-up would otherwise pay on each connection for the same
+    // address and cookies.
+    if (alreadyHolds(path, bytes, ownerOnly))
+        return true;
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;

@@ -34,6 +34,8 @@ KADEN_EXPORT QList<QByteArray> localLines(const LocalRead& read, qsizetype maxLi
 
 // Writes the whole file, creating its folder; the old file stays until the
 // new one is complete. ownerOnly: readable and writable by the user only.
+// A file that already holds exactly these bytes (and, with ownerOnly, is the
+// user's only) is left as it is.
 KADEN_EXPORT bool writeLocalFile(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
 
 } // namespace kaden

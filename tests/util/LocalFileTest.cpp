@@ -1,6 +1,7 @@
 #include "util/AddressFile.h"
 #include "util/LocalFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -77,6 +78,42 @@ private Q_SLOTS:
         writeRaw(dir.filePath("blocked"), "not a folder");
         QVERIFY(!writeLocalFile(dir.filePath("blocked/mainurl.dat"), "x"));
         QCOMPARE(readRaw(dir.filePath("blocked")), QByteArray("not a folder"));
+    }
+
+    // Writing what the file already holds leaves it untouched (no new file,
+    // no wait for the disk); other bytes, or wider permissions where the
+    // file is to be the user's only, are written.
+    void sameBytesLeaveTheFileAlone() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("kaden/cookies.txt");
+        const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-3);
+        auto stamp = [&] {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+        };
+        auto untouched = [&] { return QFileInfo(path).lastModified().toUTC() == old; };
+        QVERIFY(writeLocalFile(path, "same\n", true));
+        stamp();
+        QVERIFY(writeLocalFile(path, "same\n", true));
+        QVERIFY(untouched());
+        QVERIFY(writeLocalFile(path, "same\n")); // owner-only is narrower than asked: fine
+        QVERIFY(untouched());
+
+        QVERIFY(writeLocalFile(path, "Same\n", true)); // same size, other bytes
+        QVERIFY(!untouched());
+        QCOMPARE(readRaw(path), QByteArray("Same\n"));
+        stamp();
+        QVERIFY(writeLocalFile(path, "Same\nlonger\n", true));
+        QVERIFY(!untouched());
+
+        // Readable by others: rewritten owner-only, though the bytes are the same.
+        writeRaw(path, "open\n");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+        stamp();
+        QVERIFY(writeLocalFile(path, "open\n", true));
+        QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFileDevice::Permissions());
+        QCOMPARE(readRaw(path), QByteArray("open\n"));
     }
 
     void addressFileThatIsNotOne_data() {
