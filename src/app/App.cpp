@@ -479,7 +479,15 @@ bool App::urldasub(const QString& url, const FormPairs& fieldsToSend) {
 
 void App::openAddress(const QString& url) { urldasub(url, {}); }
 
-void App::openHelp() { openAddress(m_env.settings.helpHost() + QStringLiteral("kaden/subhelpair.html")); }
+QString App::serverOr(const QString& configured) const {
+    if (!configured.isEmpty()) return configured;
+    // The server connected to, else the one typed on the connection page.
+    if (!mainurlxx.isEmpty()) return mainurlxx;
+    const QString typed = removeAsciiSpaces(fields.value(QStringLiteral("mainurlx")));
+    return typed.isEmpty() ? m_env.settings.defaultServer() : typed;
+}
+
+void App::openHelp() { openAddress(serverOr(m_env.settings.helpHost()) + QStringLiteral("kaden/subhelpair.html")); }
 
 void App::openMapSearch(const QString& address) {
     openAddress(mapurl + QString::fromLatin1(address.toUtf8().toPercentEncoding()) + goomapato);

@@ -111,6 +111,8 @@ public:
     bool urldasub(const QString& url, const FormPairs& fields);
     void openAddress(const QString& url);
     void openHelp();
+    // A host setting, or when it is empty the server the client is connected to.
+    QString serverOr(const QString& configured) const;
     void openMapSearch(const QString& address);
     bool kakuurl();
     // A local file (address, cookies) could not be written: one notice per run.

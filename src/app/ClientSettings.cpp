@@ -9,9 +9,8 @@ ClientSettings::ClientSettings() {
         {QStringLiteral("defaultServer"), QStringLiteral("http://127.0.0.1:8080/")},
         // The four-digit code the client sends before any setting is read.
         {QStringLiteral("accessCode"), QStringLiteral("1234")},
-        {QStringLiteral("helpHost"), QStringLiteral("http://127.0.0.1:8080/")},
+        // helpHost and downloadHost: empty, the server the client is connected to.
         {QStringLiteral("mapHost"), QStringLiteral("https://www.google.co.jp/")},
-        {QStringLiteral("downloadHost"), QStringLiteral("http://127.0.0.1:8080/")},
         {QStringLiteral("noticeMailTo"), QStringLiteral("access-notice@kaden-hosyou.example.jp")},
         {QStringLiteral("noticeMailFrom"), QStringLiteral("member-client@kaden-hosyou.example.jp")},
         {QStringLiteral("platformTag"), QStringLiteral("QtDesk")},

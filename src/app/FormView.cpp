@@ -74,6 +74,8 @@ QWidget* FormBinder::create(const QString& name, QWidget* parent) {
     case FieldKind::label:
         w = new QLabel(parent);
         static_cast<QLabel*>(w)->setWordWrap(true);
+        // What a label field shows is a value, not markup.
+        static_cast<QLabel*>(w)->setTextFormat(Qt::PlainText);
         break;
     }
     w->setObjectName(name);

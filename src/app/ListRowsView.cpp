@@ -45,6 +45,8 @@ QLabel* cell(const QString& objectName, QWidget* parent, const char* role) {
     l->setObjectName(objectName);
     l->setProperty(role, true);
     l->setTextInteractionFlags(Qt::NoTextInteraction);
+    // Row values come from the head office and the clerks: text, never markup.
+    l->setTextFormat(Qt::PlainText);
     l->setMinimumWidth(10);
     return l;
 }

@@ -4,6 +4,7 @@
 #include "Catalog.h"
 #include "Screen.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -11,6 +12,41 @@
 #include <QLabel>
 
 namespace kaden {
+
+namespace {
+
+// A widget is covered when some screen view above it shows a child screen's
+// view that the widget is not part of: the child's view lies over it.
+bool covered(const QWidget* w) {
+    for (const QWidget* inner = w; inner; inner = inner->parentWidget()) {
+        const auto* view = qobject_cast<const ScreenView*>(inner->parentWidget());
+        if (!view)
+            continue;
+        for (const QObject* o : view->children()) {
+            const auto* child = qobject_cast<const ScreenView*>(o);
+            if (child && child != inner && child->isVisibleTo(view))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Keys go where the focus is: a covered form must never hold it. Tab and
+// Backtab walk the whole window's chain, so focus that lands under a shown
+// child view moves on to the next widget that is not covered.
+void guardFocus(QWidget*, QWidget* now) {
+    if (!now || !covered(now))
+        return;
+    for (QWidget* w = now->nextInFocusChain(); w && w != now; w = w->nextInFocusChain()) {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !covered(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    now->clearFocus();
+}
+
+} // namespace
 
 ScreenView::ScreenView(Screen* model, QWidget* parent) : QWidget(parent), m_model(model) {
     setObjectName(model->instanceName());
@@ -21,6 +57,11 @@ ScreenView::ScreenView(Screen* model, QWidget* parent) : QWidget(parent), m_mode
     // styled with the roles and flavours the derived view gives them; a view
     // built while its screen is already open would otherwise be styled half made.
     setVisible(false);
+    static bool guarding = false;
+    if (!guarding && qApp) {
+        guarding = true;
+        connect(qApp, &QApplication::focusChanged, qApp, &guardFocus);
+    }
     for (Screen* child : model->childScreens())
         hostWhenShown(child);
 }
@@ -127,6 +168,9 @@ QWidget* makeTitleBar(const QString& title, QWidget* parent, QWidget** subtitleO
     lay->addStretch(1);
     auto* sub = new QLabel(bar);
     sub->setObjectName(QStringLiteral("subtitleText"));
+    // Titles and the member name come from the head office: plain text.
+    t->setTextFormat(Qt::PlainText);
+    sub->setTextFormat(Qt::PlainText);
     lay->addWidget(sub);
     if (subtitleOut)
         *subtitleOut = sub;

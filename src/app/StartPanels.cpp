@@ -115,7 +115,7 @@ void UpgradePanel::start() {
 }
 
 QString UpgradePanel::html() const {
-    const QString folder = app()->clientSettings().downloadHost() + QStringLiteral("download/");
+    const QString folder = app()->serverOr(app()->clientSettings().downloadHost()) + QStringLiteral("download/");
     const QString file = app()->setuyomu(QStringLiteral("airfilename")).toHtmlEscaped();
     return QStringLiteral("<p style=\"font-size:18pt\">会員用ソフト（Windows版）がバージョンアップしました。"
                           "お手数ですが下記のファイルをダウンロードし、LZH形式の圧縮ファイルを解凍して、"

@@ -24,6 +24,7 @@ QLabel* fieldLabel(const QString& name, const QString& role, QWidget* parent) {
     QLabel* l = roleLabel(QString(), role, parent);
     l->setObjectName(name);
     l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText); // a value shown, not markup
     return l;
 }
 

@@ -23,6 +23,7 @@ constexpr int kButtonWidth = 120;
 QLabel* cell(const QString& name, QWidget* parent, Qt::Alignment align) {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText); // the head office's figures, never markup
     l->setAlignment(align | Qt::AlignVCenter);
     return l;
 }

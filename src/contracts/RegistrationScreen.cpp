@@ -120,6 +120,8 @@ FormTable RegistrationScreen::entries() {
         button("cancelbutton", "キャンセル"),
         // The done panel.
         shown("daresore", "会員名"),
+        // The stored contract's number from the reply, for the customer's copy.
+        shown("idnow", "契約番号"),
         button("tudukebutton2", "同じお客様で続けて登録"),
         button("tudukebutton", "新しいお客様を登録"),
         button("syuryoubutton", "終了"),
@@ -262,6 +264,7 @@ void RegistrationScreen::tick() {
             storingFailed(w);
             break;
         case Channel::Wait::reply:
+            fields.set(QStringLiteral("idnow"), channel.mapyomu(QStringLiteral("idnow")));
             if (hatucheck == QLatin1String("1")) {
                 notice(QStringLiteral("契約申込み登録は無事に終了しました"), kGuidanceRgb, m_noticeY);
                 enter(State::owarimae);

@@ -1,5 +1,7 @@
 #include "RegistrationView.h"
 
+#include <QApplication>
+
 #include "RegistrationScreen.h"
 #include "app/PrintSheet.h"
 #include "app/ViewHelpers.h"
@@ -169,7 +171,10 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
     w("cancelbutton")->setProperty("flavor", QStringLiteral("secondary"));
     actions->addWidget(w("cancelbutton"));
     actions->addWidget(w("jikkoubutton"));
-    outer->addLayout(actions);
+    m_actions = new QWidget(this);
+    m_actions->setLayout(actions);
+    outer->addWidget(m_actions);
+    m_body = body;
 
     // Done panel over the whole form.
     m_done = new QWidget(this);
@@ -190,6 +195,8 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
     auto* who = new QHBoxLayout;
     who->addWidget(l("daresore"));
     who->addWidget(w("daresore"), 1);
+    who->addWidget(l("idnow"));
+    who->addWidget(w("idnow"));
     dc->addLayout(who);
     auto* next = new QLabel(QStringLiteral("続けて登録するか、終了してください。"), doneCard);
     next->setProperty("role", QStringLiteral("hint"));
@@ -244,7 +251,14 @@ void RegistrationView::refresh() {
     const bool done = m_model->state() == RegistrationScreen::State::owarimae;
     m_done->setGeometry(rect());
     m_done->setVisible(done);
-    if (done) m_done->raise();
+    // The form under the done panel takes no focus and no keys.
+    m_body->setEnabled(!done);
+    m_actions->setEnabled(!done);
+    if (done) {
+        m_done->raise();
+        if (!m_done->isAncestorOf(QApplication::focusWidget()))
+            form()->widget(QStringLiteral("tudukebutton2"))->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void RegistrationView::resizeEvent(QResizeEvent* e) {

@@ -24,6 +24,8 @@ private:
     void refresh();
 
     RegistrationScreen* m_model;
+    QWidget* m_body = nullptr;    // the form's cards
+    QWidget* m_actions = nullptr; // its member line and buttons
     QWidget* m_done = nullptr;
     QPushButton* m_period = nullptr;
 };

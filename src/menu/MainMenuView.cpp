@@ -246,6 +246,7 @@ QWidget* MainMenuView::buildStatusCard() {
         grid->addWidget(view::roleLabel(captions.at(i), QStringLiteral("muted"), card), i, 0);
         auto* value = new QLabel(card);
         value->setObjectName(QStringLiteral("menuStatus%1").arg(i));
+        value->setTextFormat(Qt::PlainText);
         value->setProperty("menuStatus", QStringLiteral("plain"));
         grid->addWidget(value, i, 1, Qt::AlignRight);
         m_status.append(value);

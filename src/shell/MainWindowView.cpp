@@ -88,6 +88,7 @@ MainWindowView::MainWindowView(App* app, QWidget* parent) : QWidget(parent), m_a
         lay->addStretch(1);
         auto* text = new QLabel(waitCard);
         text->setObjectName(QStringLiteral("waittext"));
+        text->setTextFormat(Qt::PlainText); // may carry the head office's reason
         text->setAlignment(Qt::AlignCenter);
         text->setProperty("role", QStringLiteral("muted"));
         lay->addWidget(text);
@@ -127,9 +128,11 @@ MainWindowView::MainWindowView(App* app, QWidget* parent) : QWidget(parent), m_a
     if (auto* menu = qobject_cast<MainMenuScreen*>(app->child(QStringLiteral("mainmc"))))
         m_modules = new ModuleLoader(app, menu, this);
 
-    auto update = [this, stack, waitCard] {
+    auto update = [this, stack, stackHost, waitCard] {
         using S = App::State;
         const S s = m_app->state();
+        // Logged in, the menu covers the login page: it takes no focus and no keys.
+        stackHost->setEnabled(s != S::go);
         if (s == S::setuzoku)
             stack->setCurrentWidget(m_connection);
         else if (s == S::stop || s == S::ikeike || s == S::passloop || s == S::cooke)

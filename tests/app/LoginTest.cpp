@@ -130,6 +130,14 @@ private Q_SLOTS:
         QCOMPARE(field(m, "message"), "hostname :" + server.office().setting("velmaron", "host") +
                                           QStringLiteral("\n\n長期保証会員用\nvelmaron\nlumo"));
         QCOMPARE(field(m, "errormail"), QString());
+
+        // The login page under the menu takes no focus and no keys.
+        QLineEdit* id = edit(c, "tomarubx");
+        QVERIFY(!id->isEnabled());
+        QVERIFY(!id->hasFocus());
+        QTest::keyClicks(id, "x");
+        QCOMPARE(c.app().fields[QStringLiteral("tomarubx")], QStringLiteral("lumo"));
+        QCOMPARE(id->text(), QStringLiteral("lumo"));
     }
 
     // The remember request and the access mail are sent and not waited for:
@@ -376,8 +384,10 @@ private Q_SLOTS:
         TestServer server;
         server.setSetting("airversion", airversion);
         server.setSetting("airfilename", "kaiin13.lzh");
-        Client c(home, server.address());
+        // The built-in server address is not the one the clerk connects to.
+        Client c(home, QStringLiteral("http://127.0.0.1:9/"));
         c.app().begin();
+        c.app().fields.set(QStringLiteral("mainurlx"), server.address());
         c.app().onConnectPressed(300);
         QVERIFY(c.stepUntil([&] {
             return c.app().state() == App::State::stop || c.app().airvermc()->isShown();
@@ -386,6 +396,13 @@ private Q_SLOTS:
         if (!shown)
             return;
         QVERIFY(c.window()->findChild<QWidget*>("airvermc")->isVisible());
+        // The download folder is on the server the client is connected to.
+        const QString html = c.app().airvermc()->html();
+        QVERIFY2(html.contains("href=\"" + server.address() + "download/kaiin13.lzh\""), qPrintable(html));
+        QVERIFY(html.contains("href=\"" + server.address() + "download/index.html\""));
+        // So is the help page.
+        c.app().openHelp();
+        QCOMPARE(c.browser().opened.last().toString(), server.address() + "kaden/subhelpair.html");
         test::grabPng(c.window(), "upgrade-panel");
         QCOMPARE(server.countCommand("cyomu"), 0);
         test::clickButton(c.window()->findChild<QWidget*>("airvermc"), "cancelbutton2");

@@ -1,3 +1,4 @@
+#include "app/NoticeView.h"
 #include "ContractsFixture.h"
 
 #include "contracts/ContractRules.h"
@@ -323,6 +324,27 @@ private slots:
         QVERIFY(!reg->tyoufukumc()->isShown());
         const QString idnow = s.lastContract("lumo").value("idnow");
         QVERIFY(!idnow.isEmpty());
+        // The done panel says which contract was stored.
+        QCOMPARE(s.widget<QLineEdit>("idnow")->text(), idnow);
+        QVERIFY(s.widget<QLineEdit>("idnow")->isVisible());
+        // The form under the panel takes no focus and no keys.
+        s.client->window()->activateWindow();
+        auto* seiba = s.widget<QLineEdit>("seiba");
+        QVERIFY(!seiba->isEnabled());
+        QTest::keyClicks(seiba, "X");
+        QCOMPARE(reg->fields.value("seiba"), QString());
+        // Tab walks the panel and the notice over it, never the form under
+        // the panel nor the menu under the registration.
+        QWidget* done = s.registrationView()->donePanel();
+        for (int i = 0; i < 12; ++i) {
+            QWidget* now = QApplication::focusWidget();
+            QVERIFY2(now, "no focus");
+            bool inNotice = false;
+            for (QWidget* a = now; a; a = a->parentWidget())
+                inNotice = inNotice || qobject_cast<NoticeView*>(a);
+            QVERIFY2(done->isAncestorOf(now) || inNotice, qPrintable(now->objectName()));
+            QTest::keyClick(now, Qt::Key_Tab);
+        }
         const int stored = s.contractCount("lumo");
         reg->fields.userPress("syuryoubutton", 400);
         QVERIFY(s.openRegistration());

@@ -46,6 +46,7 @@ private slots:
     void refundButtonsClosedWithoutSetting();
     void failedReadsLeaveTheListUsable();
     void directRegistrationFromARow();
+    void storedTextIsNotMarkup();
 
 private:
     bool toForm();
@@ -455,6 +456,27 @@ void ContractListTest::directRegistrationFromARow() {
     QVERIFY(f->waitFor(State::form));
     QCOMPARE(f->menu()->state(), MainMenuScreen::State::go);
     QVERIFY(f->view()->isVisible());
+}
+
+// Values with markup characters show as typed: a row label that took them
+// for markup would draw "山田" struck through.
+void ContractListTest::storedTextIsNotMarkup() {
+    const QString name = QStringLiteral("<s>山田</s>");
+    const QString address = QStringLiteral("<b>東京</b>港区");
+    f->add({name, QStringLiteral("W-MARK"), 2024, 5, 10, {{"sumai", address}}});
+    QVERIFY(search(QStringLiteral("namaex"), QStringLiteral("namaebutton"), QStringLiteral("山田")));
+    ListRowView* r = rows()->row(1);
+    QCOMPARE(r->fieldText("tname"), name);
+    QCOMPARE(r->fieldText("sumai"), address);
+    int seen = 0;
+    for (QLabel* l : rows()->findChildren<QLabel*>()) {
+        if (!l->text().contains(QLatin1Char('<'))) continue;
+        ++seen;
+        const bool drawnAsMarkup = l->textFormat() == Qt::RichText ||
+                                   (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+        QVERIFY2(!drawnAsMarkup, qPrintable(l->objectName()));
+    }
+    QCOMPARE(seen, 2);
 }
 
 QTEST_MAIN(ContractListTest)

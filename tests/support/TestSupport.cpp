@@ -56,8 +56,6 @@ Client::Client(const QString& homePath, const QString& serverAddress, bool withW
     AppEnvironment env;
     env.homeDir = homePath;
     env.settings.set(QStringLiteral("defaultServer"), serverAddress);
-    env.settings.set(QStringLiteral("helpHost"), serverAddress);
-    env.settings.set(QStringLiteral("downloadHost"), serverAddress);
     env.settings.set(QStringLiteral("requestTimeoutMs"), QStringLiteral("5000"));
     env.browser = &m_browser;
     env.catalog = &shell::catalog();
