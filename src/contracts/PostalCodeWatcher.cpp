@@ -36,6 +36,18 @@ void PostalCodeWatcher::start() {
     enter(State::loop);
 }
 
+void PostalCodeWatcher::startResting() {
+    setActive(true);
+    form().set(messageField(), QString());
+    m_last = form().value(kYubin);
+    m_idle = 0;
+    enter(State::idle);
+}
+
+void PostalCodeWatcher::takeCustomer() {
+    m_last = form().value(kYubin);
+}
+
 void PostalCodeWatcher::close() {
     enter(State::idle);
     setActive(false);
@@ -89,10 +101,8 @@ void PostalCodeWatcher::watchPass() {
     const QString yubin = form().value(kYubin);
     if (yubin.isEmpty()) m_last = QString();
     if (yubin.isEmpty() || yubin == m_last) {
-        if (++m_idle > kIdleLimit) {
-            m_idle = 0;
-            enter(State::idle);
-        }
+        // Nothing asked of the service: watching on costs one field read a pass.
+        if (++m_idle > kIdleLimit) m_idle = 0;
         return;
     }
     examine();

@@ -199,14 +199,21 @@ void RegistrationScreen::onEnter(State s) {
     }
     case State::loop:
         break;
-    case State::stopmae:
+    case State::stopmae: {
+        // A contract row's customer is handed over once per opening; the
+        // watcher leaves its address alone.
+        const bool customerHandedOver = !m_entryTaken && m_entry.from == RegistrationEntry::From::contractRow;
         takeHandOvers();
         dame = 0;
-        m_ubinmc->start();
+        if (customerHandedOver)
+            m_ubinmc->startResting();
+        else
+            m_ubinmc->start();
         // One draft per site and member.
         m_draft->begin(app()->mainurl + QLatin1Char('\n') + app()->idnowa);
         Q_EMIT changed();
         break;
+    }
     case State::tyoufukuloop:
         askForDuplicates();
         break;
@@ -358,6 +365,7 @@ void RegistrationScreen::childFinished(Screen* child, const Outcome& outcome) {
     for (auto it = outcome.values.begin(); it != outcome.values.end(); ++it)
         fields.set(it.key(), it.value());
     m_entry = {RegistrationEntry::From::customerSearch, outcome.values};
+    m_ubinmc->takeCustomer();
 }
 
 // ---- user events ----

@@ -91,9 +91,11 @@ private slots:
         QCOMPARE(s.received("address").size(), 1);
     }
 
-    // After 31 passes without news the watcher rests; the button and Enter
+    // The watcher keeps watching for as long as the form is shown, however
+    // long the clerk takes before typing the postal code, and asks the
+    // service once per new code, not once per pass; the button and Enter
     // look up at once, also an unchanged code.
-    void idleLimitAndLookUpNow() {
+    void watchesWhileShown() {
         ContractSession s(kJune);
         QVERIFY(s.login("lumo"));
         QVERIFY(s.openRegistration());
@@ -101,33 +103,40 @@ private slots:
         PostalCodeWatcher* w = reg->ubinmc();
         w->start(); // count the passes from here
         s.client->step(PostalCodeWatcher::kPassTicks * 30);
-        QCOMPARE(w->state(), PostalCodeWatcher::State::loop);
         QCOMPARE(w->idleCount(), 30);
         s.client->step(PostalCodeWatcher::kPassTicks);
-        QCOMPARE(w->state(), PostalCodeWatcher::State::idle);
-        QCOMPARE(w->idleCount(), 0);
+        QCOMPARE(w->idleCount(), 0); // counted afresh, still watching
+        s.client->step(PostalCodeWatcher::kPassTicks * 70);
+        QCOMPARE(w->state(), PostalCodeWatcher::State::loop);
+        QCOMPARE(s.received("address").size(), 0);
 
         auto* yubin = s.widget<QLineEdit>("yubin");
         yubin->setFocus(Qt::TabFocusReason);
         QTest::keyClicks(yubin, "100-0001");
-        s.client->step(PostalCodeWatcher::kPassTicks * 2);
-        QCOMPARE(s.received("address").size(), 0);
+        QVERIFY(s.client->stepUntil(
+            [&] { return reg->fields.value("sumai") == QStringLiteral("東京都千代田区千代田"); }));
+        s.client->step(PostalCodeWatcher::kPassTicks * 40);
+        QCOMPARE(s.received("address").size(), 1);
+        QCOMPARE(w->state(), PostalCodeWatcher::State::loop);
+
+        reg->fields.userEdit("sumai", QString());
         QTest::mouseClick(s.widget<QPushButton>("yubinkakuninbutton"), Qt::LeftButton);
         QVERIFY(s.client->stepUntil(
             [&] { return reg->fields.value("sumai") == QStringLiteral("東京都千代田区千代田"); }));
+        QCOMPARE(s.received("address").size(), 2);
 
         // Enter with the same code asks again.
         reg->fields.userEdit("sumai", QString());
         QTest::keyClick(yubin, Qt::Key_Return);
         QVERIFY(s.client->stepUntil(
             [&] { return reg->fields.value("sumai") == QStringLiteral("東京都千代田区千代田"); }));
-        QCOMPARE(s.received("address").size(), 2);
+        QCOMPARE(s.received("address").size(), 3);
 
         // Nothing to look up: the button does nothing.
         reg->fields.userEdit("yubin", QString());
         QTest::mouseClick(s.widget<QPushButton>("yubinkakuninbutton"), Qt::LeftButton);
         s.client->step(3);
-        QCOMPARE(s.received("address").size(), 2);
+        QCOMPARE(s.received("address").size(), 3);
     }
 
     void codeOf_data() {

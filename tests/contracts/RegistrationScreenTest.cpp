@@ -469,9 +469,20 @@ private slots:
         for (const char* f : {"tname", "sumai", "denwa", "yubin", "fkana"})
             QCOMPARE(reg->fields.value(f), customer.value(f));
         QCOMPARE(reg->entry().from, RegistrationEntry::From::contractRow);
+        // The watcher rests: the handed-over address stays, even when the
+        // code is changed, until the clerk asks for a lookup.
+        QCOMPARE(reg->ubinmc()->state(), PostalCodeWatcher::State::idle);
+        s.client->step(PostalCodeWatcher::kPassTicks * 3);
+        reg->fields.userEdit("yubin", QStringLiteral("100-0001"));
         s.client->step(PostalCodeWatcher::kPassTicks * 3);
         QCOMPARE(s.received("address").size(), 0);
         QCOMPARE(reg->fields.value("sumai"), customer.value("sumai"));
+        reg->fields.userPress("yubinkakuninbutton", 400);
+        QVERIFY(s.client->stepUntil([&] { return reg->fields.value("sumai") == QStringLiteral("東京都千代田区千代田"); }));
+        // Asked once, it watches again.
+        reg->fields.userEdit("yubin", QStringLiteral("150-0002"));
+        QVERIFY(s.client->stepUntil([&] { return reg->fields.value("sumai") == QStringLiteral("東京都渋谷区渋谷"); }));
+        QCOMPARE(s.received("address").size(), 2);
         reg->fields.userPress("cancelbutton", 400);
         QCOMPARE(reg->state(), RegistrationScreen::State::idle);
         QCOMPARE(s.menu()->state(), MainMenuScreen::State::go);
@@ -564,7 +575,9 @@ private slots:
             QCOMPARE(s.noticeText(),
                      QStringLiteral("名前、読み、電話番号、郵便番号のいずれかを入力してください。"));
             QCOMPARE(s.noticeColor(), 0xFF3300u);
-        } else if (Screen* search = reg->child(QStringLiteral("kensakumc"))) {
+        } else {
+            Screen* search = reg->child(QStringLiteral("kensakumc"));
+            QVERIFY2(search, "the registration has no customer search");
             QVERIFY(search->isActive());
         }
     }

@@ -2,6 +2,7 @@
 // the stand-in head office.
 #include "ListFixture.h"
 
+#include "contracts/PostalCodeWatcher.h"
 #include "contracts/RegistrationScreen.h"
 #include "lists/CustomerSearchScreen.h"
 #include "lists/CustomerSearchView.h"
@@ -182,6 +183,16 @@ void CustomerSearchTest::rowWritesTheCustomerBack() {
     QCOMPARE(reg.value("fkana"), QStringLiteral("こきゃく7"));
     QCOMPARE(qobject_cast<RegistrationScreen*>(touroku())->entry().from, RegistrationEntry::From::customerSearch);
     QCOMPARE(touroku()->dame, 0);
+    // The picked address is the customer's: the postal-code watcher does not
+    // look the picked code up over it.
+    const int asked = f->count("address");
+    auto* watcher = qobject_cast<PostalCodeWatcher*>(touroku()->child(QStringLiteral("ubinmc")));
+    QVERIFY(watcher);
+    f->client->step(PostalCodeWatcher::kPassTicks * 3);
+    // A lookup on its way would be counted once its answer is in.
+    QVERIFY(f->client->stepUntil([watcher] { return watcher->state() != PostalCodeWatcher::State::loop2; }));
+    QCOMPARE(f->count("address"), asked);
+    QCOMPARE(reg.value("sumai"), QStringLiteral("大阪市北区梅田7"));
 }
 
 void CustomerSearchTest::closeReleasesTheRegistration() {
