@@ -30,7 +30,8 @@ const FormTable& ContractListScreen::formTable() {
                                  "kenskuhyouzi", "hyouzix", "hyouziy"})
             f << form::label(QLatin1String(name));
         const QList<QPair<const char*, const char*>> buttons = {
-            {"mainrirekibutton", "選択年の契約を一覧表示"},
+            // Every contract of the range on the form, under the list title "10年分全て".
+            {"mainrirekibutton", "10年分全ての契約を一覧表示"},
             {"idbetukeibutton", "年間の契約"},
             {"subrirekibutton", "年間の払戻"},
             {"tukiidbetukeibutton", "月間の契約"},

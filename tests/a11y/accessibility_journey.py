@@ -493,8 +493,8 @@ def journey(j):
 
     j.at("menu", "push button", "契約一覧・検索")
     j.press("契約一覧・検索")
-    j.at("contract list search", "push button", "選択年の契約を一覧表示")
-    j.press("選択年の契約を一覧表示")
+    j.at("contract list search", "push button", "10年分全ての契約を一覧表示")
+    j.press("10年分全ての契約を一覧表示")
 
     j.at("contract list", "label", NUMBER)
     j.act(j.row_button(NUMBER, "確認"), "Press")

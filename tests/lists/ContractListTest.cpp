@@ -321,6 +321,13 @@ void ContractListTest::yearListAndCounts() {
     QCOMPARE(ListFixture::valueOf(counted, "tannen"), QStringLiteral("2024"));
     QCOMPARE(ListFixture::valueOf(counted, "imanen"), QStringLiteral("2020"));
     QCOMPARE(ListFixture::valueOf(counted, "maenen"), QStringLiteral("2010"));
+    // A year without contracts chosen, the button still lists every contract
+    // of the range, as its label and the list's title say.
+    l->fields.userChoose(QStringLiteral("nencombob"), l->fields.items("nencombob").indexOf("2025"));
+    QVERIFY(f->waitFor(State::form));
+    QCOMPARE(l->fields.value("tankensu"), QStringLiteral("0"));
+    auto* all = f->find<QPushButton>(f->view(), QStringLiteral("mainrirekibutton"));
+    QCOMPARE(all->text(), QStringLiteral("10年分全ての契約を一覧表示"));
     const int reads = f->count("rirekiyomu");
     f->press(QStringLiteral("mainrirekibutton"));
     QVERIFY(f->settle());
@@ -333,7 +340,7 @@ void ContractListTest::yearListAndCounts() {
                                      "kensakugowa", "dorewo", "imanen", "tannen", "maenen", "end"}));
     QCOMPARE(ListFixture::valueOf(listed, "kensakugowa"), QStringLiteral("四十件"));
     QCOMPARE(ListFixture::valueOf(listed, "dorewo"), QStringLiteral("tname"));
-    QCOMPARE(ListFixture::valueOf(listed, "tannen"), QStringLiteral("2024"));
+    QCOMPARE(ListFixture::valueOf(listed, "tannen"), QStringLiteral("2025"));
     QCOMPARE(l->state(), State::list);
     QCOMPARE(l->list.maintotal, 206);
     QCOMPARE(l->fields.value("kenskuhyouzi"), QStringLiteral("契約データの一覧表示【10年分全て】"));
