@@ -111,6 +111,17 @@ void PagedListTest::paging_data() {
     QTest::newRow("150: skip to start from block 3")
         << 16 << 150 << true << "end,next,start" << 2 << 0 << 0 << 1 << 16 << Next::max << Previous::hidden;
 
+    // 120 records: two whole blocks, so the last block starts at 60, not 120.
+    QTest::newRow("120: skip to end opens block 2")
+        << 16 << 120 << true << "end" << 1 << 60 << 0 << 61 << 16 << Next::max << Previous::min;
+    QTest::newRow("120: skip to end twice reaches 109-120")
+        << 16 << 120 << true << "end,end" << 1 << 60 << 48 << 109 << 12 << Next::hidden << Previous::min;
+    QTest::newRow("120: the page before the last of the last block is next only")
+        << 16 << 120 << true << "end,next,next" << 1 << 60 << 32 << 93 << 16 << Next::nextOnly << Previous::min;
+    // 48 records, three pages: the second page's next page is the last.
+    QTest::newRow("48: page 2 is next only") << 16 << 48 << true << "next" << 0 << 0 << 16 << 17 << 16
+                                             << Next::nextOnly << Previous::previousOnly;
+
     // Exactly one page.
     QTest::newRow("16: no control") << 16 << 16 << true << "" << 0 << 0 << 0 << 1 << 16 << Next::hidden
                                     << Previous::hidden;

@@ -9,6 +9,8 @@
 #include <QNetworkReply>
 #include <QUrlQuery>
 
+#include <tuple>
+
 using namespace kaden;
 using namespace kaden::test;
 using ListState = ContractListScreen::State;
@@ -22,6 +24,8 @@ private slots:
     void initTestCase();
     void fromTheContractList_data();
     void fromTheContractList();
+    void busyListOpensOnlyRefundWriteOuts_data();
+    void busyListOpensOnlyRefundWriteOuts();
     void fromTheMainMenu_data();
     void fromTheMainMenu();
     void twoPressesOpenTwoPages();
@@ -54,9 +58,17 @@ private:
 
 void WriteOutTest::initTestCase() {
     f = std::make_unique<ListFixture>();
-    f->add({QStringLiteral("十二月 一郎"), QStringLiteral("DEC-1"), 2023, 12, 4}, QDate(2023, 12, 5));
+    const qint64 dec = f->add({QStringLiteral("十二月 一郎"), QStringLiteral("DEC-1"), 2023, 12, 4}, QDate(2023, 12, 5));
     f->add({QStringLiteral("十二月 二郎"), QStringLiteral("DEC-2"), 2023, 12, 20}, QDate(2023, 12, 21));
     f->add({QStringLiteral("十一月 三郎"), QStringLiteral("NOV-1"), 2023, 11, 20}, QDate(2023, 11, 21));
+    // Refunds paid in December and November 2023, and one of the year before.
+    for (const auto& [name, year, month] :
+         QList<std::tuple<const char*, int, int>>{{"払戻 師走", 2023, 12}, {"払戻 霜月", 2023, 11}, {"払戻 前年", 2022, 12}})
+        QVERIFY(f->server.office().addRefund(QStringLiteral("velmaron"), dec,
+                                             {{"hatname", QString::fromUtf8(name)},
+                                              {"hayobim", QString::number(year)},
+                                              {"hayobin", QString::number(month)},
+                                              {"hayobiq", "1500"}}) > 0);
     QVERIFY(f->login());
     m_ango = f->client->app().setuyomu(QStringLiteral("ango"));
     QVERIFY(!m_ango.isEmpty());
@@ -84,6 +96,7 @@ void WriteOutTest::fromTheContractList_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<Query>("query");
     QTest::addColumn<QString>("shows");
+    QTest::addColumn<QStringList>("hides");
 
     const QString name = QStringLiteral("てんぽ電機");
     auto q = [&](const char* command, const char* month, bool refund) {
@@ -98,13 +111,16 @@ void WriteOutTest::fromTheContractList_data() {
         return r;
     };
     // The yearly write-outs send whatever month the list holds: none yet, then 12.
-    QTest::newRow("contracts of the year") << "idbetukeibutton" << q("kaiinkeiyakuen", "", false) << "十一月 三郎";
-    QTest::newRow("refunds of the year") << "subrirekibutton" << q("kaiinharaimodo", "", true) << "払戻";
+    QTest::newRow("contracts of the year") << "idbetukeibutton" << q("kaiinkeiyakuen", "", false) << "十一月 三郎"
+        << QStringList{"払戻 霜月"};
+    QTest::newRow("refunds of the year") << "subrirekibutton" << q("kaiinharaimodo", "", true) << "払戻 霜月"
+        << QStringList{"払戻 前年", "十一月 三郎"};
     QTest::newRow("contracts of the month") << "tukiidbetukeibutton" << q("tukikaiinkeiyakuen", "12", false)
-        << "十二月 二郎";
-    QTest::newRow("refunds of the month") << "tukisubrirekibutton" << q("tukikaiinharaimodo", "12", true) << "払戻";
+        << "十二月 二郎" << QStringList{"十一月 三郎"};
+    QTest::newRow("refunds of the month") << "tukisubrirekibutton" << q("tukikaiinharaimodo", "12", true)
+        << "払戻 師走" << QStringList{"払戻 霜月", "払戻 前年"};
     QTest::newRow("contracts of the year after a monthly one") << "idbetukeibutton"
-        << q("kaiinkeiyakuen", "12", false) << "十一月 三郎";
+        << q("kaiinkeiyakuen", "12", false) << "十一月 三郎" << QStringList{};
     // clang-format on
 }
 
@@ -132,8 +148,32 @@ void WriteOutTest::fromTheContractList() {
     QCOMPARE(status, 200);
     QVERIFY(page.contains(QLatin1String("<table")));
     QVERIFY2(page.contains(shows), qPrintable(page.left(400)));
-    if (button == QLatin1String("tukiidbetukeibutton"))
-        QVERIFY(!page.contains(QStringLiteral("十一月 三郎"))); // one month only
+    QFETCH(QStringList, hides);
+    for (const QString& other : hides)
+        QVERIFY2(!page.contains(other), qPrintable(other));
+}
+
+// The two refund write-outs open while the list is busy (a read on its way);
+// the contract write-outs and the list button wait for it.
+void WriteOutTest::busyListOpensOnlyRefundWriteOuts_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("refunds of the year") << "subrirekibutton" << true;
+    QTest::newRow("refunds of the month") << "tukisubrirekibutton" << true;
+    QTest::newRow("contracts of the year") << "idbetukeibutton" << false;
+    QTest::newRow("contracts of the month") << "tukiidbetukeibutton" << false;
+}
+
+void WriteOutTest::busyListOpensOnlyRefundWriteOuts() {
+    QFETCH(QString, button);
+    QFETCH(bool, opens);
+    if (f->list()->state() == ListState::closed) QVERIFY(f->openList());
+    QCOMPARE(f->list()->state(), ListState::form);
+    const int opened = int(f->client->browser().opened.size());
+    f->list()->dame = 1;
+    f->press(button);
+    f->list()->dame = 0;
+    QCOMPARE(int(f->client->browser().opened.size()), opened + (opens ? 1 : 0));
 }
 
 void WriteOutTest::fromTheMainMenu_data() {
