@@ -17,8 +17,10 @@ Screen::~Screen() {
     // QObject deletes the children after this list is gone.
     for (Screen* c : std::as_const(m_children))
         c->m_parentScreen = nullptr;
-    if (m_parentScreen)
+    if (m_parentScreen) {
         m_parentScreen->m_children.removeOne(this);
+        m_parentScreen->m_busyHolders.removeAll(this);
+    }
 }
 
 void Screen::adoptApp(App* app) {
@@ -109,6 +111,9 @@ QString Screen::settingOf(const QString& key) const { return m_app->setuyomu(key
 void Screen::close() {
     setShown(false);
     setActive(false);
+    // Closed, it holds its parent no longer (the flag itself is left as it is).
+    if (m_parentScreen)
+        m_parentScreen->m_busyHolders.removeAll(this);
 }
 
 void Screen::setShown(bool on) {
@@ -159,7 +164,13 @@ void Screen::setStateValue(int value) {
 }
 
 void Screen::setParentBusy(bool on) {
-    if (m_parentScreen)
+    if (!m_parentScreen)
+        return;
+    QList<const Screen*>& holders = m_parentScreen->m_busyHolders;
+    holders.removeAll(this);
+    if (on)
+        holders.append(this);
+    if (on || holders.isEmpty())
         m_parentScreen->dame = on ? 1 : 0;
 }
 

@@ -92,7 +92,10 @@ Q_SIGNALS:
 protected:
     void setStateValue(int value);
     virtual void tick() {}
-    // The parent's busy flag, set while this screen is open.
+    // The parent's busy flag, set while this screen is open. The parent
+    // counts who holds it: a child that lets go frees the parent only when
+    // no other child still holds it (a message panel's OK does not free the
+    // menu under an open calculator).
     void setParentBusy(bool on);
 
     // Opening: active and shown, not busy itself; the parent busy unless
@@ -144,6 +147,7 @@ private:
     App* m_app;
     Screen* m_parentScreen;
     QList<Screen*> m_children;
+    QList<const Screen*> m_busyHolders; // children holding this screen's busy flag
     Values m_handOver;
     bool m_active = false;
     bool m_shown = false;

@@ -434,6 +434,11 @@ void RegistrationScreen::onChosen(const QString& name, int index) {
         Q_EMIT changed();
         return;
     }
+    if (name == QLatin1String("zyumokucombob") && dame != 0) {
+        // Refused while busy: the list shows the maker in force again.
+        fields.setIndex(name, m_makers.indexOf(fields.value(QStringLiteral("maker"))) + 1);
+        return;
+    }
     if (dame != 0 || index < 1) return;
     if (pickers::copyChoice(fields, dateCopies(), name, index)) {
         // A new month or day moves the end date; a new year waits for them.

@@ -98,6 +98,69 @@ private Q_SLOTS:
         QCOMPARE(f.client.transport().sentOf(QStringLiteral("keiyakutouroku")).size(), 1);
     }
 
+    // While the customer search is open over it the registration is busy:
+    // its product and maker lists change nothing, and show what holds.
+    void listsWaitWhileBusy_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("products") << "zyumokucombo" << "hinme";
+        QTest::newRow("makers") << "zyumokucombob" << "maker";
+    }
+    void listsWaitWhileBusy() {
+        QFETCH(QString, list);
+        QFETCH(QString, field);
+        Form f;
+        QVERIFY(f.open());
+        const QString before = f.reg->fields.value(field);
+        const int index = f.reg->fields.index(list);
+        QVERIFY(!before.isEmpty());
+        f.reg->fields.userPress(QStringLiteral("kensakubutton"), 400);
+        QVERIFY(f.client.stepUntil([&] { return f.reg->child(QStringLiteral("kensakumc"))->isShown(); }));
+        QCOMPARE(f.reg->dame, 1);
+        f.reg->fields.userChoose(list, 2);
+        QCOMPARE(f.reg->fields.value(field), before);
+        QCOMPARE(f.reg->fields.index(list), index);
+    }
+
+    // The reward request of a first contract says whether the member joined
+    // within `setuyobiz` days before the head office's time `zikoku`: the
+    // member's join time `uyobi6` is taken from the time, not the other way.
+    void rewardDecision_data() {
+        QTest::addColumn<QString>("setuyobiz");
+        QTest::addColumn<qint64>("joinedBefore"); // seconds before zikoku
+        QTest::addColumn<QString>("henkinsuru");
+        QTest::newRow("joined 20 days ago") << "30" << qint64(20) * 86400 << "1";
+        QTest::newRow("joined 40 days ago") << "30" << qint64(40) * 86400 << "0";
+        QTest::newRow("no limit") << "0" << qint64(4000) * 86400 << "1";
+    }
+    void rewardDecision() {
+        QFETCH(QString, setuyobiz);
+        QFETCH(qint64, joinedBefore);
+        const qint64 zikoku = 1798127963;
+        TestHome home;
+        auto settings = kJune;
+        settings << QPair<QString, QString>{"zikoku", QString::number(zikoku)}
+                 << QPair<QString, QString>{"setuyobiz", setuyobiz};
+        ScriptedClient client(home, settings);
+        // A member without its first contract yet, who joined `joinedBefore` ago.
+        QStringList member = ScriptedTransport::storedReply(QStringLiteral("shibukobetu")).split(QLatin1Char('&'));
+        for (QString& p : member) {
+            if (p.startsWith(QLatin1String("uyobil="))) p = QStringLiteral("uyobil=0");
+            if (p.startsWith(QLatin1String("uyobi6="))) p = QStringLiteral("uyobi6=%1").arg(zikoku - joinedBefore);
+        }
+        client.transport().answer(QStringLiteral("shibukobetu"), member.join(QLatin1Char('&')));
+        QVERIFY(client.login());
+        auto* reg = findScreen<RegistrationScreen>(client.app(), QStringLiteral("tourokumc"));
+        reg->start();
+        QVERIFY(client.stepUntil([&] { return reg->state() == RegistrationScreen::State::stopmae; }));
+        fillRegistration(*reg, client.app());
+        reg->fields.userPress("jikkoubutton", 400);
+        QVERIFY(client.stepUntil([&] { return reg->state() == RegistrationScreen::State::owarimae; }));
+        const auto sent = client.transport().sentOf(QStringLiteral("hatukeiyaku"));
+        QCOMPARE(sent.size(), 1);
+        QTEST(sent.first().field(QStringLiteral("henkinsuru")), "henkinsuru");
+    }
+
     // The request begins as every screen request does, goes to its script,
     // and the member's values come from the session.
     void requestText() {

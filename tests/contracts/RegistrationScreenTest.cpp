@@ -330,9 +330,10 @@ private slots:
         // The form under the panel takes no focus and no keys.
         s.client->window()->activateWindow();
         auto* seiba = s.widget<QLineEdit>("seiba");
+        const QString typed = reg->fields.value("seiba");
         QVERIFY(!seiba->isEnabled());
         QTest::keyClicks(seiba, "X");
-        QCOMPARE(reg->fields.value("seiba"), QString());
+        QCOMPARE(reg->fields.value("seiba"), typed);
         // Tab walks the panel and the notice over it, never the form under
         // the panel nor the menu under the registration.
         QWidget* done = s.registrationView()->donePanel();

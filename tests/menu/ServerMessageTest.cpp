@@ -196,6 +196,41 @@ private Q_SLOTS:
         QCOMPARE(menu->state(), before);
         QVERIFY(calculator->isActive());
     }
+
+    // The other order: the second panel holds the menu, the calculator opens
+    // over it (it may while the menu is busy). The panel's OK leaves the
+    // menu busy for the calculator; closing the calculator frees it.
+    void calculatorOverThePanelKeepsTheMenuBusy() {
+        TestHome home;
+        TestServer server;
+        server.setSetting("zikoku", QString::number(kZikoku));
+        clearMessages(server);
+        postMessage(server, 2, QStringLiteral("お知らせ"), kZikoku + 100);
+        Client c(home, server.address());
+        MainMenuScreen* menu = menuOf(c);
+        ServerMessagePanel* second = menu->magomesmc();
+        QVERIFY(loginToIdleMenu(c));
+        QVERIFY(c.stepUntil([&] { return second->state() == P::seikyu; }));
+        QCOMPARE(menu->dame, 1);
+        test::clickButton(menuView(c), "keisanbutton");
+        Screen* calculator = menu->child(QStringLiteral("keisanmc"));
+        QVERIFY(calculator && calculator->isActive());
+        QTest::mouseClick(messageView(c, second)->okButton(), Qt::LeftButton);
+        c.step();
+        QCOMPARE(second->state(), P::okmae);
+        QCOMPARE(menu->dame, 1);
+        const S before = menu->state();
+        test::clickButton(menuView(c), "hyouzibutton");
+        c.step(3);
+        QCOMPARE(menu->state(), before);
+        QVERIFY(c.stepUntil([&] { return calculator->stateName() == QLatin1String("form"); }));
+        calculator->fields.userPress(QStringLiteral("owaributton"), 300);
+        c.step();
+        QVERIFY(!calculator->isActive());
+        QCOMPARE(menu->dame, 0);
+        test::clickButton(menuView(c), "hyouzibutton");
+        QVERIFY(c.stepUntil([&] { return menu->state() == S::go; }));
+    }
 };
 
 QTEST_MAIN(ServerMessageTest)

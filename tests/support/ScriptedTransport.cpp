@@ -21,8 +21,10 @@ QString ScriptedTransport::storedReply(const QString& command) {
 }
 
 bool ScriptedTransport::post(const QUrl& url, const FormPairs& pairs, std::function<void(const PostResult&)> done) {
-    sent.append({url, pairs});
-    const QString command = sent.last().command();
+    const Sent s{url, pairs};
+    if (m_refused.value(s.command())) return false;
+    sent.append(s);
+    const QString command = s.command();
     PostResult r;
     if (m_failing.value(command)) {
         r.problem = QStringLiteral("HTTP 500");

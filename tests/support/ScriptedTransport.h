@@ -27,6 +27,8 @@ public:
     void answer(const QString& command, const QString& body) { m_replies.insert(command, body); }
     // A command whose request fails after it started (network, HTTP status).
     void fail(const QString& command) { m_failing.insert(command, true); }
+    // A command whose request cannot even start (the sending call refuses).
+    void refuseToStart(const QString& command) { m_refused.insert(command, true); }
     // The stored reply of a command from tests/data/replies ("kekka=1" when none).
     static QString storedReply(const QString& command);
 
@@ -39,6 +41,7 @@ public:
 private:
     QHash<QString, QString> m_replies;
     QHash<QString, bool> m_failing;
+    QHash<QString, bool> m_refused;
 };
 
 } // namespace kaden::test
