@@ -58,6 +58,27 @@ inline FieldSpec label(const QString& name) {
     return s;
 }
 
+// The name a screen reader gives the control where its shown label says too
+// little on its own (the parts of a date: 「申込日 年」).
+inline FieldSpec spokenAs(FieldSpec s, const QString& spoken) {
+    s.spoken = spoken;
+    return s;
+}
+
+// A text sized for a few characters (a period in years, a count).
+inline FieldSpec sizedFor(FieldSpec s, int chars) {
+    s.chars = chars;
+    return s;
+}
+
+// One part of a date (year, month or day): as wide as its digits, and named
+// for a screen reader with its date.
+inline FieldSpec datePart(FieldSpec s, const QString& spoken, int digits) {
+    s.spoken = spoken;
+    s.chars = digits;
+    return s;
+}
+
 inline FieldSpec withPlaceholder(FieldSpec s, const QString& placeholder) {
     s.placeholder = placeholder;
     return s;

@@ -28,6 +28,8 @@ struct KADEN_EXPORT FieldSpec {
     // Texts: Enter moves on to the next field (fields whose Enter acts,
     // the postal code and the fee, leave this off).
     bool enterMoves = false;
+    int chars = 0;              // texts: characters the field is sized for (0: its length rule or its text)
+    QString spoken = {};        // what a screen reader says when the label alone is not enough ("申込日 年")
 };
 
 using FormTable = QList<FieldSpec>;

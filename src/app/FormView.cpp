@@ -14,9 +14,83 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTextBrowser>
 
 namespace kaden {
+
+namespace {
+
+// Room for this many characters at most is asked for by a field's text: a
+// longer one (an address) takes what its row gives and shows its start.
+constexpr int kWidestChars = 14;
+
+// A line edit that asks its layout for the room its content needs: the
+// longest text its length rule allows (up to a price's or a date's few
+// digits) or the text it holds, so that a layout never squeezes 54,800 to
+// 「4,800」. Its own minimum is kept by layouts; a view caps a field by
+// setMaximumWidth only where the content can never be wider.
+class FieldEdit : public QLineEdit {
+public:
+    FieldEdit(int chars, QWidget* parent) : QLineEdit(parent), m_chars(chars) {
+        connect(this, &QLineEdit::textChanged, this, [this] { updateGeometry(); });
+    }
+    QSize minimumSizeHint() const override {
+        QSize s = QLineEdit::minimumSizeHint();
+        // (QLineEdit's own minimum is the font's widest glyph, which for a
+        // CJK font is wider than two digits.)
+        s.setWidth(sizedChars() > 0 ? contentWidth() : qMax(s.width(), contentWidth()));
+        return s;
+    }
+    QSize sizeHint() const override {
+        QSize s = QLineEdit::sizeHint();
+        if (sizedChars() > 0)
+            s.setWidth(contentWidth()); // a short field is no wider than its content
+        s.setWidth(qMax(s.width(), contentWidth()));
+        return s;
+    }
+
+private:
+    int sizedChars() const { return m_chars > 0 ? m_chars : maxLength() <= kWidestChars ? maxLength() : 0; }
+    int contentWidth() const {
+        const QFontMetrics fm = fontMetrics();
+        int w = fm.horizontalAdvance(displayText());
+        w = qMin(w, fm.horizontalAdvance(QString(kWidestChars, QChar(0x56FD))));
+        if (sizedChars() > 0)
+            w = qMax(w, fm.horizontalAdvance(QString(sizedChars(), QLatin1Char('0'))));
+        // The frame, padding and margins as the line edit lays out its text.
+        const QMargins tm = textMargins();
+        const QMargins cm = contentsMargins();
+        QStyleOptionFrame opt;
+        opt.initFrom(this);
+        opt.rect = contentsRect();
+        opt.lineWidth = hasFrame() ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, this) : 0;
+        opt.state |= QStyle::State_Sunken;
+        const QSize inner(w + 2 * 2 + tm.left() + tm.right() + cm.left() + cm.right() + 2, fm.height());
+        return style()->sizeFromContents(QStyle::CT_LineEdit, &opt, inner, this).width();
+    }
+
+    int m_chars;
+};
+
+// The width a list needs to show its widest item, at most about twelve
+// characters: a longer product name is cut at its end as the list shows it.
+int listWidth(QComboBox* c, const QStringList& items) {
+    c->ensurePolished(); // the window's style sheet sets the list's font
+    const QFontMetrics fm = c->fontMetrics();
+    int w = 0;
+    for (const QString& item : items)
+        w = qMax(w, fm.horizontalAdvance(item));
+    w = qMin(w, fm.horizontalAdvance(QString(12, QChar(0x56FD))));
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = c->isEditable();
+    opt.frame = c->hasFrame();
+    return c->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(w + 4, fm.height()), c).width();
+}
+
+} // namespace
 
 QString cssColor(quint32 rgb) { return QStringLiteral("#%1").arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0')); }
 
@@ -44,7 +118,7 @@ QWidget* FormBinder::create(const QString& name, QWidget* parent) {
     switch (s->kind) {
     case FieldKind::text:
     case FieldKind::password: {
-        auto* e = new QLineEdit(parent);
+        auto* e = new FieldEdit(s->chars, parent);
         if (s->kind == FieldKind::password)
             e->setEchoMode(QLineEdit::Password);
         e->setReadOnly(s->readOnly);
@@ -79,9 +153,12 @@ QWidget* FormBinder::create(const QString& name, QWidget* parent) {
         break;
     }
     w->setObjectName(name);
-    if (!s->label.isEmpty() && s->kind != FieldKind::button && s->kind != FieldKind::check &&
+    // A list without a label of its own is named by an unseen one with its
+    // spoken name (a screen reader names a list by its label).
+    const QString labelText = s->label.isEmpty() && s->kind == FieldKind::list ? s->spoken : s->label;
+    if (!labelText.isEmpty() && s->kind != FieldKind::button && s->kind != FieldKind::check &&
         s->kind != FieldKind::label) {
-        auto* l = new QLabel(s->label, parent);
+        auto* l = new QLabel(labelText, parent);
         l->setObjectName(name + QStringLiteral("_label"));
         l->setBuddy(w);
         m_labels.insert(name, l);
@@ -127,6 +204,8 @@ void FormBinder::dropUnplacedLabels() {
             if (qobject_cast<QComboBox*>(w) && w->parentWidget()) {
                 l->setParent(w->parentWidget());
                 l->hide();
+                if (const FieldSpec* s = entry(it.key()); s && !s->spoken.isEmpty())
+                    l->setText(s->spoken);
             } else {
                 delete l;
             }
@@ -172,8 +251,10 @@ void FormBinder::bind(QWidget* w, const FieldSpec& s) {
     const QString name = s.name;
     // A screen reader names a field by its label; a button or check box
     // already says its own text.
-    if (w->accessibleName().isEmpty() && !s.label.isEmpty() && s.kind != FieldKind::button &&
-        s.kind != FieldKind::check && s.kind != FieldKind::label)
+    if (w->accessibleName().isEmpty() && !s.spoken.isEmpty())
+        w->setAccessibleName(s.spoken);
+    else if (w->accessibleName().isEmpty() && !s.label.isEmpty() && s.kind != FieldKind::button &&
+             s.kind != FieldKind::check && s.kind != FieldKind::label)
         w->setAccessibleName(s.label);
     if (s.imeOff) {
         w->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -225,6 +306,9 @@ bool FormBinder::eventFilter(QObject* watched, QEvent* event) {
         return false;
     if (event->type() == QEvent::FocusOut) {
         m_fields->userLeave(w->objectName());
+        // Left, a field shows its text from the first character again.
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->setCursorPosition(0);
     } else if (event->type() == QEvent::KeyPress && !qobject_cast<QLineEdit*>(w)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -242,8 +326,13 @@ void FormBinder::refresh(const QString& name) {
     m_updating = true;
     const QString v = m_fields->value(name);
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        if (e->text() != v)
+        if (e->text() != v) {
             e->setText(v);
+            // Set from outside, the text shows from its first character,
+            // not scrolled to its end.
+            if (!e->hasFocus())
+                e->setCursorPosition(0);
+        }
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
         const QStringList items = m_fields->items(name);
         QStringList now;
@@ -252,6 +341,9 @@ void FormBinder::refresh(const QString& name) {
         if (now != items) {
             c->clear();
             c->addItems(items);
+            // As wide as its longest item, up to a point: a year list is
+            // never squashed to 「年」.
+            c->setMinimumWidth(listWidth(c, items));
         }
         if (c->currentIndex() != m_fields->index(name))
             c->setCurrentIndex(m_fields->index(name));

@@ -2,6 +2,7 @@
 
 #include "RowListScreen.h"
 #include "app/FormView.h"
+#include "app/ViewHelpers.h"
 
 #include <QDate>
 #include <QDir>
@@ -12,7 +13,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QStyleOption>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kaden {
@@ -40,14 +43,53 @@ QString rowSheet(const RowKind& kind, const RowLook& look) {
     return css;
 }
 
-QLabel* cell(const QString& objectName, QWidget* parent, const char* role) {
-    auto* l = new QLabel(parent);
+// A cell of a column: its text cut with 「…」 where the column is too
+// narrow, and then the whole text as its tooltip. Every row sizes its cells
+// alike whatever they hold, so the columns line up row under row; a cell
+// never gets narrower than a few characters.
+class Cell : public QLabel {
+public:
+    Cell(int minWidth, QWidget* parent) : QLabel(parent), m_minWidth(minWidth) {}
+    QSize minimumSizeHint() const override {
+        return {qMax(m_minWidth, fontMetrics().horizontalAdvance(QStringLiteral("山田…"))),
+                QLabel::minimumSizeHint().height()};
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+    void showText(const QString& text) {
+        setText(text);
+        followWidth();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QStyleOption opt;
+        opt.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);
+        const QRect r = contentsRect();
+        style()->drawItemText(&p, r, int(alignment()), palette(), isEnabled(),
+                              fontMetrics().elidedText(text(), Qt::ElideRight, r.width()), foregroundRole());
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        followWidth();
+    }
+
+private:
+    void followWidth() {
+        const bool cut = fontMetrics().horizontalAdvance(text()) > contentsRect().width();
+        setToolTip(cut ? text() : QString());
+    }
+    int m_minWidth;
+};
+
+Cell* cell(const QString& objectName, QWidget* parent, const char* role, int minWidth = 0) {
+    auto* l = new Cell(minWidth, parent);
     l->setObjectName(objectName);
     l->setProperty(role, true);
     l->setTextInteractionFlags(Qt::NoTextInteraction);
     // Row values come from the head office and the clerks: text, never markup.
     l->setTextFormat(Qt::PlainText);
-    l->setMinimumWidth(10);
     return l;
 }
 
@@ -64,9 +106,17 @@ ListRowView::ListRowView(RowListScreen* model, const RowLook& look, int n, QWidg
     : QWidget(parent), m_model(model), m_n(n) {
     setObjectName(rowName(n));
     setFixedHeight(kRowHeight);
-    auto* lay = new QHBoxLayout(this);
-    lay->setContentsMargins(10, 0, 10, 0);
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(10, 0, 10, 0);
+    rows->setSpacing(2);
+    auto* lay = new QHBoxLayout;
     lay->setSpacing(8);
+    rows->addLayout(lay);
+    m_line = lay;
+    m_buttonLine = new QHBoxLayout;
+    m_buttonLine->setSpacing(8);
+    m_buttonLine->addStretch(1);
+    rows->addLayout(m_buttonLine);
     const RowKind& kind = model->rowKind();
     if (!kind.marks.isEmpty()) {
         auto* marks = new QWidget(this);
@@ -87,11 +137,11 @@ ListRowView::ListRowView(RowListScreen* model, const RowLook& look, int n, QWidg
         lay->addWidget(marks);
     }
     for (const RowColumn& c : look.columns) {
-        QLabel* l = cell(c.field, this, "rowField");
+        Cell* l = cell(c.field, this, "rowField", c.minWidth);
         l->setAlignment(c.align);
-        l->setMinimumWidth(qMax(10, c.minWidth));
         lay->addWidget(l, c.stretch);
         m_fields.insert(c.field, l);
+        if (m_titleFields.size() < 2) m_titleFields << c.field;
     }
     for (const RowButton& b : kind.buttons) {
         auto* btn = new QPushButton(look.buttonLabels.value(b.name, b.name), this);
@@ -105,21 +155,38 @@ ListRowView::ListRowView(RowListScreen* model, const RowLook& look, int n, QWidg
         keepSpaceWhenHidden(btn);
         lay->addWidget(btn);
         m_buttons.insert(b.name, btn);
+        m_buttonOrder << btn;
     }
+}
+
+void ListRowView::setCompact(bool compact) {
+    if (compact == m_compact) return;
+    m_compact = compact;
+    // Narrow, the buttons go to a second line under the row's texts, so
+    // that the columns keep room for their text.
+    for (QPushButton* b : m_buttonOrder) {
+        m_line->removeWidget(b);
+        m_buttonLine->removeWidget(b);
+        (compact ? m_buttonLine : m_line)->addWidget(b);
+    }
+    setFixedHeight(compact ? 2 * kRowHeight : kRowHeight);
 }
 
 void ListRowView::showState(const RowState& s) {
     m_empty = s.empty();
-    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
-        const QString text = s.field(it.key());
-        it.value()->setText(text);
-        it.value()->setToolTip(text.size() > 12 ? text : QString());
-    }
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
+        static_cast<Cell*>(it.value())->showText(s.field(it.key()));
+    // A row's buttons say which row they act on (「確認 1 山田 陽子」).
+    QStringList title;
+    for (const QString& f : m_titleFields)
+        if (!s.field(f).isEmpty()) title << s.field(f);
     for (auto it = m_marks.cbegin(); it != m_marks.cend(); ++it)
         it.value()->setVisible(s.markShown(it.key()));
     for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it) {
         it.value()->setVisible(!m_empty);
         it.value()->setEnabled(s.isEnabled(it.key()));
+        it.value()->setAccessibleName(m_empty ? QString()
+                                              : (QStringList{it.value()->text()} + title).join(QLatin1Char(' ')));
     }
     update();
 }
@@ -182,9 +249,8 @@ ListRowsView::ListRowsView(RowListScreen* model, const RowLook& look, QWidget* p
         hl->addWidget(m);
     }
     for (const RowColumn& c : look.columns) {
-        QLabel* l = cell(QStringLiteral("head_") + c.field, head, "rowHead");
-        l->setText(c.heading);
-        l->setMinimumWidth(qMax(10, c.minWidth));
+        Cell* l = cell(QStringLiteral("head_") + c.field, head, "rowHead", c.minWidth);
+        l->showText(c.heading);
         l->setAlignment(c.align);
         hl->addWidget(l, c.stretch);
     }
@@ -195,14 +261,26 @@ ListRowsView::ListRowsView(RowListScreen* model, const RowLook& look, QWidget* p
         keepSpaceWhenHidden(ghost);
         ghost->hide();
         hl->addWidget(ghost);
+        m_ghosts << ghost;
     }
     lay->addWidget(head);
 
+    // The rows scroll under the headings when the window is too low for a
+    // page of them.
+    auto* rowHost = new QWidget;
+    rowHost->setObjectName(QStringLiteral("rowHost"));
+    auto* rowLay = new QVBoxLayout(rowHost);
+    rowLay->setContentsMargins(0, 0, 0, 0);
+    rowLay->setSpacing(1);
     for (int n = 1; n <= model->list.kankaku; ++n) {
-        auto* r = new ListRowView(model, look, n, this);
+        auto* r = new ListRowView(model, look, n, rowHost);
         m_rows << r;
-        lay->addWidget(r);
+        rowLay->addWidget(r);
     }
+    rowLay->addStretch(1);
+    QScrollArea* rowScroll = view::scrolling(rowHost, this);
+    rowScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lay->addWidget(rowScroll, 1);
 
     auto* paging = new QWidget(this);
     auto* pl = new QHBoxLayout(paging);
@@ -329,6 +407,19 @@ void ListRowsView::refreshCsv() {
     if (running) {
         m_csvProgress->setMaximum(qMax(1, m_model->csvTotal()));
         m_csvProgress->setValue(m_model->csvDone());
+    }
+}
+
+void ListRowsView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    const bool compact = width() < kCompactBelow;
+    for (ListRowView* r : m_rows)
+        r->setCompact(compact);
+    // The headings keep the buttons' room only while the buttons share the line.
+    for (QPushButton* ghost : m_ghosts) {
+        QSizePolicy p = ghost->sizePolicy();
+        p.setRetainSizeWhenHidden(!compact);
+        ghost->setSizePolicy(p);
     }
 }
 

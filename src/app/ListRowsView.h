@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -46,6 +47,8 @@ public:
     QString fieldText(const QString& field) const;
     QPushButton* button(const QString& name) const { return m_buttons.value(name); }
     QLabel* mark(const QString& name) const { return m_marks.value(name); }
+    // Narrow: the buttons on a second line.
+    void setCompact(bool compact);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -58,6 +61,11 @@ private:
     QHash<QString, QLabel*> m_fields;
     QHash<QString, QLabel*> m_marks;
     QHash<QString, QPushButton*> m_buttons;
+    QList<QPushButton*> m_buttonOrder;
+    QStringList m_titleFields; // the columns that name the row
+    QHBoxLayout* m_line = nullptr;
+    QHBoxLayout* m_buttonLine = nullptr;
+    bool m_compact = false;
 };
 
 // The rows of a list page with the two paging controls `listmae` and
@@ -73,6 +81,8 @@ public:
     QWidget* listmae() const { return m_listmae; }
     QWidget* listsaki() const { return m_listsaki; }
     void refresh();
+    // Below this width a row's buttons go under its texts.
+    static constexpr int kCompactBelow = 1100;
 
     // Where 「CSVで保存」 writes: a save dialog asks, unless a test or a
     // platform gives its own way (the suggested name in, a path or "" out).
@@ -81,6 +91,9 @@ public:
     QPushButton* csvButton() const { return m_csvButton; }
     QProgressBar* csvProgress() const { return m_csvProgress; }
     QPushButton* csvCancelButton() const { return m_csvCancel; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void refreshBars();
@@ -105,6 +118,7 @@ private:
     QPushButton* m_csvButton = nullptr;
     QProgressBar* m_csvProgress = nullptr;
     QPushButton* m_csvCancel = nullptr;
+    QList<QPushButton*> m_ghosts;
 };
 
 } // namespace kaden

@@ -7,6 +7,7 @@ class QLabel;
 class QWidget;
 class QGridLayout;
 class QHBoxLayout;
+class QScrollArea;
 
 #include "util/Export.h"
 
@@ -24,5 +25,53 @@ KADEN_EXPORT QGridLayout* headedGrid(QFrame* card, const QString& heading);
 KADEN_EXPORT void setFlavor(QWidget* button, const QString& flavor);
 // Widgets side by side, the rest of the line left free.
 KADEN_EXPORT QHBoxLayout* line(std::initializer_list<QWidget*> widgets);
+// The content in a frameless scroll area over the page's background: a
+// window lower or narrower than the content scrolls it, rather than
+// squeezing its controls over each other.
+KADEN_EXPORT QScrollArea* scrolling(QWidget* content, QWidget* parent);
+
+} // namespace kaden::view
+
+#include <QScrollArea>
+#include <QList>
+
+namespace kaden::view {
+
+// The cards of a screen in a grid that reflows: from `wideFrom` pixels wide
+// each card sits at its place in the grid; narrower, the cards stand in one
+// column in the order they were added. When the window is smaller than the
+// cards need, they scroll instead of being squeezed over each other. Every
+// screen with cards lays them out with this one class.
+class KADEN_EXPORT CardFlow : public QScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int kWideFrom = 1000;
+    explicit CardFlow(QWidget* parent, int wideFrom = kWideFrom);
+    // A card (or any widget) and its place in the wide grid.
+    void add(QWidget* card, int row, int column, int rowSpan = 1, int columnSpan = 1);
+    // A column's share of the width in the wide grid.
+    void setColumnStretch(int column, int stretch);
+    // The grid's margins and spacing are the view's to set.
+    QGridLayout* grid() const { return m_grid; }
+    QWidget* inner() const { return m_inner; }
+    bool isWide() const { return m_wide; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void arrange(bool wide);
+
+    struct Place {
+        QWidget* widget;
+        int row, column, rowSpan, columnSpan;
+    };
+    QList<Place> m_places;
+    QList<QPair<int, int>> m_stretches;
+    QWidget* m_inner;
+    QGridLayout* m_grid;
+    int m_wideFrom;
+    bool m_wide = true;
+};
 
 } // namespace kaden::view

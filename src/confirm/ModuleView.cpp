@@ -19,7 +19,7 @@ namespace {
 RowLook pendingLook() {
     RowLook look;
     look.columns = {
-        {QStringLiteral("no"), QStringLiteral("No."), 1, Qt::AlignRight | Qt::AlignVCenter},
+        {QStringLiteral("no"), QStringLiteral("No."), 0, Qt::AlignRight | Qt::AlignVCenter, 40},
         {QStringLiteral("hayobia"), QStringLiteral("保証書番号"), 3},
         {QStringLiteral("hatname"), QStringLiteral("お客様名"), 3},
         {QStringLiteral("hayobi3"), QStringLiteral("返金額"), 2, Qt::AlignRight | Qt::AlignVCenter},

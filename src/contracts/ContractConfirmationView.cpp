@@ -31,10 +31,12 @@ ContractConfirmationView::ContractConfirmationView(ContractConfirmationScreen* m
     if (auto* sub = qobject_cast<QLabel*>(subtitle))
         sub->setText(QStringLiteral("登録済みの契約です。この画面の内容は保存されません。"));
 
-    auto* body = new QHBoxLayout;
-    body->setContentsMargins(20, 16, 20, 8);
-    body->setSpacing(16);
-    outer->addLayout(body, 1);
+    // The customer and the dates beside the product and fee, all one under
+    // the other in a narrow window.
+    auto* body = new view::CardFlow(this);
+    body->grid()->setContentsMargins(20, 16, 20, 8);
+    body->grid()->setSpacing(16);
+    outer->addWidget(body, 1);
 
     // Label and field rows of one card, from the form's own labels.
     auto rows = [&](QGridLayout* g, QFrame* c, std::initializer_list<const char*> names, int from = 0) {
@@ -56,7 +58,7 @@ ContractConfirmationView::ContractConfirmationView(ContractConfirmationScreen* m
     cg->addWidget(w("tizubutton"), r++, 1, Qt::AlignLeft);
     r = rows(cg, customer, {"denwa", "bikou", "yobib"}, r);
     setFlavor(w("tizubutton"), QStringLiteral("secondary"));
-    body->addWidget(customer, 5);
+    body->add(customer, 0, 0);
 
     QFrame* product = card(this);
     QGridLayout* pg = headedGrid(product, QStringLiteral("商品と保証料"));
@@ -64,7 +66,7 @@ ContractConfirmationView::ContractConfirmationView(ContractConfirmationScreen* m
              {"hinme", "maker", "keisi", "seiba", "kinga", "honen", "hokin", "yobid", "yobie", "yobic",
               "mszei", "sszei"});
     pg->addWidget(w("keisanbutton"), r, 1, Qt::AlignLeft);
-    body->addWidget(product, 5);
+    body->add(product, 0, 1, 2, 1);
 
     QFrame* dates = card(this);
     QGridLayout* dg = headedGrid(dates, QStringLiteral("日付と会員"));
@@ -74,7 +76,7 @@ ContractConfirmationView::ContractConfirmationView(ContractConfirmationScreen* m
         h->setSpacing(4);
         for (auto [field, unit] : {std::pair{y, "年"}, std::pair{m, "月"}, std::pair{d, "日"}}) {
             QWidget* e = w(field);
-            e->setMaximumWidth(QLatin1String(field) == QLatin1String(y) ? 92 : 56);
+            e->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // as wide as its digits
             h->addWidget(e);
             h->addWidget(roleLabel(QString::fromUtf8(unit), QStringLiteral("muted"), dates));
         }
@@ -91,7 +93,8 @@ ContractConfirmationView::ContractConfirmationView(ContractConfirmationScreen* m
     dateRow(2, QStringLiteral("保証開始日"), "hnitn", "hnitt", "hniti");
     dateRow(3, QStringLiteral("保証終了日"), "hoyuu", "hoyut", "hoyun");
     rows(dg, dates, {"kanri", "sibid"}, 4);
-    body->addWidget(dates, 5);
+    body->add(dates, 1, 0);
+    for (int c = 0; c < 2; ++c) body->setColumnStretch(c, 1);
 
     auto* foot = new QHBoxLayout;
     foot->setContentsMargins(20, 4, 20, 16);

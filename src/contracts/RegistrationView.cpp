@@ -54,17 +54,16 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
     outer->setSpacing(0);
     QWidget* subtitle = nullptr;
     outer->addWidget(makeTitleBar(QStringLiteral("保証契約の登録"), this, &subtitle));
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("page"));
-    outer->addWidget(body, 1);
-    auto* cards = new QGridLayout(body);
-    cards->setContentsMargins(16, 12, 16, 12);
-    cards->setHorizontalSpacing(14);
-    cards->setVerticalSpacing(12);
+    auto* cards = new view::CardFlow(this);
+    cards->grid()->setContentsMargins(16, 12, 16, 12);
+    cards->grid()->setHorizontalSpacing(14);
+    cards->grid()->setVerticalSpacing(12);
+    outer->addWidget(cards, 1);
+    QWidget* body = cards->inner();
 
     // Customer.
     QGridLayout* g = nullptr;
-    cards->addWidget(card(QStringLiteral("お客様"), body, &g), 0, 0);
+    cards->add(card(QStringLiteral("お客様"), body, &g), 0, 0);
     // Addresses are long: the field takes the whole row, the map button sits
     // below it beside the phone number.
     f->place(g, {{"yobia", 0, 0},
@@ -84,11 +83,11 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
     g->setColumnStretch(1, 3);
     g->setColumnStretch(3, 2);
     w("yubinmes")->setProperty("role", QStringLiteral("message"));
-    w("yubin")->setMaximumWidth(160);
-    w("denwa")->setMaximumWidth(240);
+    w("yubin")->setMaximumWidth(180);
+    w("denwa")->setMaximumWidth(260);
 
     // Product.
-    cards->addWidget(card(QStringLiteral("商品"), body, &g), 0, 1);
+    cards->add(card(QStringLiteral("商品"), body, &g), 0, 1);
     f->place(g, {{"zyumokucombo", 0, 0, 3},
                  {"hinme", 1, 0},
                  {"zyumokucombob", 2, 0, 3},
@@ -105,15 +104,16 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
 
     // Dates and period: each date is year, month, day; the application date
     // has its three lists beside the fields.
-    cards->addWidget(card(QStringLiteral("申込日と保証期間"), body, &g), 1, 0);
+    cards->add(card(QStringLiteral("申込日と保証期間"), body, &g), 1, 0);
     auto dateRow = [&](int row, QLabel* caption, const char* const(&parts)[3], const char* const(&lists)[3]) {
         g->addWidget(caption, row, 0);
         auto* h = new QHBoxLayout;
         h->setSpacing(4);
         static const char* const units[3] = {"年", "月", "日"};
         for (int i = 0; i < 3; ++i) {
+            // Each part as wide as its digits need.
             QWidget* e = w(parts[i]);
-            e->setFixedWidth(i == 0 ? 90 : 56);
+            e->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             h->addWidget(e);
             h->addWidget(unit(QString::fromUtf8(units[i]), body));
             h->addSpacing(4);
@@ -122,20 +122,22 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
         if (lists[0]) h->addSpacing(14);
         for (int i = 0; i < 3; ++i) {
             if (!lists[i]) continue;
-            w(lists[i])->setFixedWidth(i == 0 ? 108 : 78);
+            w(lists[i])->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             h->addWidget(w(lists[i]));
         }
         h->addStretch(1);
         g->addLayout(h, row, 1);
     };
-    // The caption of the application date sits on its year list.
-    dateRow(0, l("nencombob"), {"snenw", "stuki", "sniti"}, {"nencombob", "tukicomboa", "niticomboa"});
+    // The application date's caption; its lists are named by their own
+    // (unseen) labels, 「申込日 年」 and so on.
+    dateRow(0, view::roleLabel(QStringLiteral("申込日"), QString(), body), {"snenw", "stuki", "sniti"},
+            {"nencombob", "tukicomboa", "niticomboa"});
     dateRow(1, l("hnitn"), {"hnitn", "hnitt", "hniti"}, {nullptr, nullptr, nullptr});
     g->addWidget(l("honen"), 2, 0);
     auto* periodRow = new QHBoxLayout;
     m_period = static_cast<QPushButton*>(w("playbutton"));
     periodRow->addWidget(m_period);
-    w("honen")->setMaximumWidth(64);
+    w("honen")->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     periodRow->addWidget(w("honen"));
     periodRow->addWidget(unit(QStringLiteral("年"), body));
     periodRow->addStretch(1);
@@ -144,7 +146,7 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
     g->setColumnStretch(1, 1);
 
     // Fee and its split.
-    cards->addWidget(card(QStringLiteral("保証料"), body, &g), 1, 1);
+    cards->add(card(QStringLiteral("保証料"), body, &g), 1, 1);
     f->place(g, {{"hokin", 0, 0},
                  {"keisanbutton", 0, 2, 2},
                  {"yobid", 1, 0},

@@ -25,12 +25,15 @@ ContractListView::ContractListView(ContractListScreen* model, QWidget* parent)
     QWidget* page = formPage();
 
     // The search form.
-    auto* fl = new QHBoxLayout(page);
-    fl->setContentsMargins(24, 20, 24, 20);
-    fl->setSpacing(20);
+    // The period and write-out cards beside the search card, all three one
+    // under the other in a narrow window.
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* flow = new view::CardFlow(page);
+    flow->grid()->setContentsMargins(24, 20, 24, 12);
+    flow->grid()->setSpacing(16);
+    pageLayout->addWidget(flow, 1);
 
-    auto* left = new QVBoxLayout;
-    left->setSpacing(16);
     QFrame* range = card(page);
     QGridLayout* rg = headedGrid(range, QStringLiteral("表示する期間"));
     auto unit = [&](const QString& text) { return roleLabel(text, QStringLiteral("muted"), range); };
@@ -54,7 +57,7 @@ ContractListView::ContractListView(ContractListScreen* model, QWidget* parent)
     rg->setColumnStretch(4, 1);
     for (const char* big : {"hyouzi", "kensu", "tankensu", "yobif", "tukix"})
         w(big)->setProperty("role", QStringLiteral("heading"));
-    left->addWidget(range);
+    flow->add(range, 0, 0);
 
     QFrame* outs = card(page);
     QGridLayout* og = headedGrid(outs, QStringLiteral("書き出し（ブラウザで開きます）"));
@@ -66,25 +69,22 @@ ContractListView::ContractListView(ContractListScreen* model, QWidget* parent)
     og->addWidget(w("tukisubrirekibutton"), 1, 2);
     for (const char* b : {"idbetukeibutton", "subrirekibutton", "tukiidbetukeibutton", "tukisubrirekibutton"})
         setFlavor(w(b), QStringLiteral("secondary"));
-    left->addWidget(outs);
-    left->addStretch(1);
-    fl->addLayout(left, 5);
+    flow->add(outs, 1, 0);
 
-    auto* right = new QVBoxLayout;
-    right->setSpacing(16);
     QFrame* search = card(page);
     QGridLayout* sg = headedGrid(search, QStringLiteral("契約を検索"));
     // The product selector fills the product search under it.
     addSearchRows(sg, 0, {{QStringLiteral("syouhin"), w("syoumeicombo")}});
     sg->setColumnStretch(1, 1);
-    right->addWidget(search);
-    right->addStretch(1);
+    flow->add(search, 0, 1, 2, 1);
+    flow->setColumnStretch(0, 5);
+    flow->setColumnStretch(1, 6);
     auto* close = new QHBoxLayout;
+    close->setContentsMargins(24, 0, 24, 16);
     close->addStretch(1);
     setFlavor(w("owaributton"), QStringLiteral("secondary"));
     close->addWidget(w("owaributton"));
-    right->addLayout(close);
-    fl->addLayout(right, 6);
+    pageLayout->addLayout(close);
 
     addListPage(contractRowLook())->addWidget(w("topbutton"));
 

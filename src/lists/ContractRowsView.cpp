@@ -5,7 +5,7 @@ namespace kaden {
 RowLook contractRowLook() {
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
     RowLook look;
-    look.columns = {{QStringLiteral("no"), QStringLiteral("No."), 1, right, 40},
+    look.columns = {{QStringLiteral("no"), QStringLiteral("No."), 0, right, 40},
                     {QStringLiteral("tname"), QStringLiteral("お客様名"), 5},
                     {QStringLiteral("yobia"), QStringLiteral("保証書番号"), 4},
                     {QStringLiteral("hinme"), QStringLiteral("商品名"), 4},
@@ -27,7 +27,7 @@ RowLook contractRowLook() {
 RowLook customerRowLook() {
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
     RowLook look;
-    look.columns = {{QStringLiteral("no"), QStringLiteral("No."), 1, right, 40},
+    look.columns = {{QStringLiteral("no"), QStringLiteral("No."), 0, right, 40},
                     {QStringLiteral("tname"), QStringLiteral("お客様名"), 6},
                     {QStringLiteral("yobia"), QStringLiteral("申込日"), 3, Qt::AlignCenter, 96},
                     {QStringLiteral("hinme"), QStringLiteral("商品名"), 4},

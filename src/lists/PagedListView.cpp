@@ -50,7 +50,10 @@ int PagedListView::addSearchRows(QGridLayout* g, int row, const QHash<QString, Q
     for (const lists::SearchKind& k : m_model->searches()) {
         g->addWidget(form()->label(k.field), row, 0, Qt::AlignRight | Qt::AlignVCenter);
         g->addWidget(form()->widget(k.field), row, 1);
-        g->addWidget(form()->widget(k.button), row, 2);
+        // Six buttons all read 「検索」: a screen reader says which search each is.
+        QWidget* button = form()->widget(k.button);
+        button->setAccessibleName(k.label + QStringLiteral("で検索"));
+        g->addWidget(button, row, 2);
         ++row;
         if (QWidget* extra = under.value(k.field)) g->addWidget(extra, row++, 1);
     }

@@ -72,12 +72,12 @@ MainMenuView::MainMenuView(MainMenuScreen* model, QWidget* parent) : ScreenView(
     root->addWidget(buildHeader());
     root->addWidget(buildRetryBanner());
 
-    auto* body = new QWidget(this);
+    auto* body = new QWidget;
     body->setObjectName(QStringLiteral("menuBody"));
     m_body = new QBoxLayout(QBoxLayout::LeftToRight, body);
     m_body->setContentsMargins(28, 24, 28, 24);
     m_body->setSpacing(24);
-    root->addWidget(body, 1);
+    root->addWidget(view::scrolling(body, this), 1);
 
     auto* tileHost = new QWidget(body);
     auto* tileColumn = new QVBoxLayout(tileHost);

@@ -26,8 +26,16 @@ FormTable table(const RefundReach& reach, const Buttons& buttons) {
     auto computed = [&](const char* name, const char* label) {
         return text(QLatin1String(name), QString::fromUtf8(label), digits, 0, kFilled);
     };
-    auto date = [&](const char* name, const char* label, int length) {
-        return text(QLatin1String(name), QString::fromUtf8(label), digits, length, kFilled);
+    // A date's year, month and day, each named with its date for a screen reader.
+    auto date = [&](const char* name, const char* label, int length, const char* spoken) {
+        return datePart(text(QLatin1String(name), QString::fromUtf8(label), digits, length, kFilled),
+                        QString::fromUtf8(spoken), length);
+    };
+    auto picker = [&](const QString& name, int rows, const char* spoken) {
+        return spokenAs(list(name, QString(), rows), QString::fromUtf8(spoken));
+    };
+    auto shownPart = [&](const char* name, const char* label, const char* spoken) {
+        return spokenAs(shown(QLatin1String(name), QString::fromUtf8(label)), QString::fromUtf8(spoken));
     };
 
     FormTable t;
@@ -38,12 +46,13 @@ FormTable table(const RefundReach& reach, const Buttons& buttons) {
       << computed("hayobiq", "手数料込み合計") << computed("hayobi3", "保証適用額")
       << text("hayobi6", "メモ1") << text("hayobi7", "メモ2");
     // The repair request date and the refund application date with their lists.
-    t << date("hayobi8", "修理依頼日", 4) << date("hayobi9", "月", 2) << date("hayobik", "日", 2)
-      << list(kRequestYear, QString(), 6) << list(kRequestMonth, QString(), 8)
-      << list(kRequestDay, QString(), reach.dayPickerRows);
-    t << date("hayobim", "払戻し申請日", 4) << date("hayobin", "月", 2) << date("hayobio", "日", 2)
-      << list(kYear, QString(), 6) << list(kMonth, QString(), 8)
-      << list(kDay, QString(), reach.dayPickerRows);
+    t << date("hayobi8", "修理依頼日", 4, "修理依頼日 年") << date("hayobi9", "月", 2, "修理依頼日 月")
+      << date("hayobik", "日", 2, "修理依頼日 日") << picker(kRequestYear, 6, "修理依頼日 年を選ぶ")
+      << picker(kRequestMonth, 8, "修理依頼日 月を選ぶ")
+      << picker(kRequestDay, reach.dayPickerRows, "修理依頼日 日を選ぶ");
+    t << date("hayobim", "払戻し申請日", 4, "払戻し申請日 年") << date("hayobin", "月", 2, "払戻し申請日 月")
+      << date("hayobio", "日", 2, "払戻し申請日 日") << picker(kYear, 6, "払戻し申請日 年を選ぶ")
+      << picker(kMonth, 8, "払戻し申請日 月を選ぶ") << picker(kDay, reach.dayPickerRows, "払戻し申請日 日を選ぶ");
     if (reach.showsApplicationDateText) t << shown("hayobiu", "申請日");
     // The pickers and the repair-type selector.
     if (reach.repairContentPicker) t << list("syuuricombo", "修理内容を選ぶ", reach.repairPickerRows);
@@ -52,12 +61,13 @@ FormTable table(const RefundReach& reach, const Buttons& buttons) {
 
     // The contract, shown as it is stored.
     t << shown("yobia", "保証書番号") << shown("tname", "お客様名") << shown("sumai", "住所")
-      << shown("denwa", "電話番号") << shown("snenw", "契約申込日") << shown("stuki", "月")
-      << shown("sniti", "日") << shown("hinme", "商品名") << shown("maker", "メーカー")
+      << shown("denwa", "電話番号") << shownPart("snenw", "契約申込日", "契約申込日 年")
+      << shownPart("stuki", "月", "契約申込日 月") << shownPart("sniti", "日", "契約申込日 日") << shown("hinme", "商品名") << shown("maker", "メーカー")
       << shown("keisi", "型式") << shown("seiba", "製造番号") << shown("kinga", "購入価格")
-      << shown("honen", "保証期間") << shown("hokin", "保証料") << shown("hnitn", "保証開始日")
-      << shown("hnitt", "月") << shown("hniti", "日") << shown("hoyuu", "保証終了日") << shown("hoyut", "月")
-      << shown("hoyun", "日") << shown("yobib", "補足") << shown("bikou", "備考")
+      << shown("honen", "保証期間") << shown("hokin", "保証料") << shownPart("hnitn", "保証開始日", "保証開始日 年")
+      << shownPart("hnitt", "月", "保証開始日 月") << shownPart("hniti", "日", "保証開始日 日")
+      << shownPart("hoyuu", "保証終了日", "保証終了日 年") << shownPart("hoyut", "月", "保証終了日 月")
+      << shownPart("hoyun", "日", "保証終了日 日") << shown("yobib", "補足") << shown("bikou", "備考")
       << shown("yobihx", "残り保証額") << shown("kanri", "会員名") << shown("sibid", "会員ID");
 
     t << button("keisanbutton", "計算") << button("jikkoubutton", buttons.first);

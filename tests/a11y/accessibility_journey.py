@@ -435,11 +435,25 @@ class Journey:
         raise JourneyError("notices keep coming")
 
     def row_button(self, key, button):
-        """The button of the list row that shows key."""
-        row = self.find("label", key).get_parent()
+        """The button of the list row that shows key. Its name says the row
+        too ("確認 1 読上 花子"): the button's text, the row's number and the
+        customer."""
+        label = self.find("label", key)
+        row = label.get_parent()
+        number = ""
+        for i in range(row.get_child_count()):
+            c = row.get_child_at_index(i)
+            if c is not None and c.get_role_name() == "label" and c.get_name().strip().isdigit():
+                number = c.get_name().strip()
+                break
         for i in range(row.get_child_count()):
             b = row.get_child_at_index(i)
-            if b is not None and b.get_role_name() == "push button" and b.get_name() == button:
+            if b is None or b.get_role_name() != "push button":
+                continue
+            name = b.get_name()
+            if name.split(" ")[0] == button:
+                if not number or not name.startswith(f"{button} {number} "):
+                    raise JourneyError(f"the row button '{name}' does not name its row {number or '?'}")
                 return b
         raise JourneyError(f"the row of '{key}' has no button '{button}'")
 
@@ -480,7 +494,7 @@ def journey(j):
     j.fill("型式", "AX-1")
     j.fill("製造番号", "SN-A11Y")
     j.fill("購入価格", "54800")
-    j.choose("日", "1")
+    j.choose("申込日 日", "1")
     j.press("保証期間を選ぶ ▶")
     j.press("計算")
     j.close_oks()

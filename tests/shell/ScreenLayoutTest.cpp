@@ -1,0 +1,310 @@
+// Every screen in the one window, at the sizes stores run the client at
+// (1280x800, 1024x768, an 800x1280 tablet): nothing overlaps or is cut off,
+// fields show their whole text from its first character, list columns keep
+// room for their text and elide the rest with its tooltip. Each screen is
+// also grabbed to PNG at each size, to be looked at.
+#include "ContractsFixture.h"
+#include "ListFixture.h"
+
+#include "app/ListRowsView.h"
+#include "app/NoticeView.h"
+#include "app/ScreenView.h"
+#include "shell/MainWindowView.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QTest>
+
+using namespace kaden;
+using namespace kaden::test;
+
+namespace {
+
+const QList<QSize> kSizes = {{1280, 800}, {1024, 768}, {800, 1280}};
+
+bool inLayout(const QLayout* layout, const QWidget* w) {
+    if (!layout) return false;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w || (item->layout() && inLayout(item->layout(), w))) return true;
+    }
+    return false;
+}
+
+// Laid out by its parent's layout (overlays such as notices and child
+// screens are placed by hand and cover on purpose).
+bool laidOut(const QWidget* w) {
+    const QWidget* p = w->parentWidget();
+    return p && inLayout(p->layout(), w);
+}
+
+QString where(const QWidget* w) {
+    QStringList path;
+    for (const QWidget* p = w; p && !p->isWindow(); p = p->parentWidget())
+        if (!p->objectName().isEmpty()) path.prepend(p->objectName());
+    const QRect g(w->mapTo(w->window(), QPoint()), w->size());
+    return QStringLiteral("%1 (%2) at %3,%4 %5x%6")
+        .arg(path.join(QLatin1Char('/')), QLatin1String(w->metaObject()->className()))
+        .arg(g.x())
+        .arg(g.y())
+        .arg(g.width())
+        .arg(g.height());
+}
+
+// The room a line edit has for its text, as it paints it (its style
+// option as QLineEdit fills it).
+int textRoom(const QLineEdit* e) {
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.rect = e->contentsRect();
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    if (e->isReadOnly()) opt.state |= QStyle::State_ReadOnly;
+    QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+    r = r.marginsRemoved(e->textMargins());
+    return r.width() - 2 * 2; // the line edit's own margin on each side
+}
+
+int textRoom(const QComboBox* c) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = c->isEditable();
+    opt.frame = c->hasFrame();
+    opt.currentText = c->currentText();
+    opt.subControls = QStyle::SC_All;
+    return c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width();
+}
+
+// The screen on top: child screens cover their parent whole.
+QWidget* topScreen(MainWindowView* window) {
+    QWidget* v = window->appView();
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        for (QObject* c : v->children())
+            if (auto* child = qobject_cast<ScreenView*>(c); child && child->isVisible()) {
+                v = child;
+                deeper = true;
+                break;
+            }
+    }
+    return v;
+}
+
+// What is wrong with the screen on top as laid out now; empty when nothing.
+QStringList layoutFaults(MainWindowView* mainWindow) {
+    QStringList faults;
+    QWidget* window = topScreen(mainWindow);
+    const QList<QWidget*> all = window->findChildren<QWidget*>();
+    QHash<QWidget*, QList<QWidget*>> siblings;
+    for (QWidget* w : all) {
+        if (!w->isVisible() || !laidOut(w)) continue;
+        QWidget* p = w->parentWidget();
+        siblings[p] << w;
+        if (!p->rect().contains(w->geometry()))
+            faults << QStringLiteral("outside its parent: ") + where(w);
+        // A layout gives every widget at least its minimum unless the room
+        // ran out: then it is squeezed and its content cut.
+        // The least a layout may give it, as Qt's layouts work it out: the
+        // minimum hint where the policy lets it shrink, else its size hint.
+        const QSizePolicy sp = w->sizePolicy();
+        const QSize hint = w->sizeHint(), least = w->minimumSizeHint();
+        QSize min((sp.horizontalPolicy() & QSizePolicy::ShrinkFlag) ? least.width() : hint.width(),
+                  (sp.verticalPolicy() & QSizePolicy::ShrinkFlag) ? least.height() : hint.height());
+        if (sp.horizontalPolicy() & QSizePolicy::IgnoreFlag) min.setWidth(0);
+        if (sp.verticalPolicy() & QSizePolicy::IgnoreFlag) min.setHeight(0);
+        if (w->minimumWidth() > 0) min.setWidth(w->minimumWidth());
+        if (w->minimumHeight() > 0) min.setHeight(w->minimumHeight());
+        min = min.boundedTo(w->maximumSize());
+        if (w->width() + 1 < min.width() || w->height() + 1 < min.height())
+            faults << QStringLiteral("squeezed below its minimum %1x%2: ").arg(min.width()).arg(min.height()) +
+                          where(w);
+    }
+    for (auto it = siblings.cbegin(); it != siblings.cend(); ++it) {
+        const QList<QWidget*>& ws = it.value();
+        for (int i = 0; i < ws.size(); ++i)
+            for (int j = i + 1; j < ws.size(); ++j)
+                if (ws[i]->geometry().intersects(ws[j]->geometry()))
+                    faults << QStringLiteral("overlap: ") + where(ws[i]) + QStringLiteral(" and ") + where(ws[j]);
+    }
+    // Scrolling down is fine in a low window; sideways nobody expects.
+    for (QScrollArea* a : window->findChildren<QScrollArea*>())
+        if (a->isVisible() && a->horizontalScrollBar()->isVisible())
+            faults << QStringLiteral("scrolls sideways (content %1 px wide): ").arg(a->widget()->minimumSizeHint().width()) +
+                          where(a);
+    for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
+        if (!e->isVisible() || e->displayText().isEmpty()) continue;
+        const QString text = e->displayText();
+        const int need = e->fontMetrics().horizontalAdvance(text);
+        const bool fits = need <= textRoom(e);
+        // A short value (a price, a date part, a number) is shown whole;
+        // a long one (an address) at least from its first character.
+        if (!fits && text.size() <= 24)
+            faults << QStringLiteral("field cuts '%1' (%2 of %3 px): ").arg(text).arg(textRoom(e)).arg(need) +
+                          where(e);
+        if (!fits && !e->hasFocus() && e->cursorPosition() != 0)
+            faults << QStringLiteral("field shows the end of '%1': ").arg(text) + where(e);
+    }
+    for (QComboBox* c : window->findChildren<QComboBox*>()) {
+        if (!c->isVisible() || c->currentText().isEmpty() || c->currentText().size() > 16) continue;
+        const int need = c->fontMetrics().horizontalAdvance(c->currentText());
+        if (need > textRoom(c))
+            faults << QStringLiteral("list cuts '%1' (%2 of %3 px): ")
+                              .arg(c->currentText())
+                              .arg(textRoom(c))
+                              .arg(need) +
+                          where(c);
+    }
+    // List cells: room for a few characters, and a cut text elided with the
+    // whole of it as the tooltip.
+    for (QLabel* l : window->findChildren<QLabel*>()) {
+        if (!l->isVisible() || !l->property("rowField").toBool()) continue;
+        const QFontMetrics fm(l->font());
+        if (l->width() < fm.horizontalAdvance(QStringLiteral("山田…")))
+            faults << QStringLiteral("column too narrow: ") + where(l);
+        if (fm.horizontalAdvance(l->text()) > l->contentsRect().width() && l->toolTip() != l->text())
+            faults << QStringLiteral("cut cell '%1' without its tooltip: ").arg(l->text()) + where(l);
+    }
+    return faults;
+}
+
+} // namespace
+
+using Opener = std::function<bool(ListFixture&)>;
+Q_DECLARE_METATYPE(Opener)
+
+class ScreenLayoutTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyScreenFits_data();
+    void everyScreenFits();
+};
+
+namespace {
+
+// A customer whose values are as long as real ones get.
+ContractSpec longCustomer() {
+    ContractSpec c{QStringLiteral("長谷川 久美子"), QStringLiteral("W-2031-0001234"), 2026, 10, 24};
+    c.more = {{"sumai", QStringLiteral("北海道札幌市中央区北一条西二丁目1番地 札幌時計台ビル10階")},
+              {"hinme", QStringLiteral("ブルーレイレコーダー")},
+              {"maker", QStringLiteral("東栄電機")},
+              {"kinga", QStringLiteral("54800")},
+              {"hokin", QStringLiteral("10240")}};
+    return c;
+}
+
+bool shownAndSettled(ListFixture& s, const QString& instance) {
+    return s.client->stepUntil([&] {
+        auto* v = s.client->window()->findChild<ScreenView*>(instance);
+        return v && v->isVisible() && !s.app().waitingForServer();
+    });
+}
+
+bool toMenu(ListFixture& s) {
+    if (!s.login()) return false;
+    s.closeNotices();
+    return true;
+}
+
+bool toRegistration(ListFixture& s) {
+    if (!toMenu(s)) return false;
+    s.menu()->fields.userPress(QStringLiteral("tourokubutton"), 300);
+    if (!shownAndSettled(s, QStringLiteral("tourokumc"))) return false;
+    auto* r = s.screen<RegistrationScreen>(QStringLiteral("tourokumc"));
+    fillRegistration(*r, s.app());
+    Fields& f = r->fields;
+    f.userEdit(QStringLiteral("yobia"), QStringLiteral("W-2031-0001234"));
+    f.userEdit(QStringLiteral("kinga"), QStringLiteral("54800"));
+    f.userLeave(QStringLiteral("kinga"));
+    s.closeNotices();
+    return s.client->stepUntil([&] { return !s.app().waitingForServer(); });
+}
+
+bool toListPage(ListFixture& s) {
+    for (int k = 0; k < 3; ++k) s.add(longCustomer());
+    s.add({QStringLiteral("山田 陽子"), QStringLiteral("5-0001"), 2025, 1, 10});
+    if (!toMenu(s) || !s.openList()) return false;
+    s.list()->fields.userPress(QStringLiteral("mainrirekibutton"), 300);
+    return s.waitFor(ContractListScreen::State::list) && shownAndSettled(s, QStringLiteral("ichiranmc"));
+}
+
+bool rowButton(ListFixture& s, const char* button, const char* instance) {
+    if (!toListPage(s)) return false;
+    QPushButton* b = s.view()->findChild<ListRowsView*>()->row(1)->button(QLatin1String(button));
+    if (!b || !b->isEnabled()) return false;
+    QTest::mouseClick(b, Qt::LeftButton);
+    if (!shownAndSettled(s, QLatin1String(instance))) return false;
+    s.closeNotices();
+    return true;
+}
+
+} // namespace
+
+void ScreenLayoutTest::everyScreenFits_data() {
+    QTest::addColumn<QString>("shot");
+    QTest::addColumn<Opener>("open");
+    QTest::newRow("connection") << "connection" << Opener([](ListFixture& s) {
+        s.app().begin();
+        return s.client->stepUntil([&] { return s.app().state() == App::State::setuzoku; });
+    });
+    QTest::newRow("login") << "login" << Opener([](ListFixture& s) { return s.client->toLoginForm(); });
+    QTest::newRow("menu") << "menu" << Opener(toMenu);
+    QTest::newRow("registration") << "registration" << Opener(toRegistration);
+    QTest::newRow("calculator") << "calculator" << Opener([](ListFixture& s) {
+        if (!toMenu(s)) return false;
+        s.menu()->fields.userPress(QStringLiteral("keisanbutton"), 300);
+        return shownAndSettled(s, QStringLiteral("keisanmc"));
+    });
+    QTest::newRow("list search") << "list-search" << Opener([](ListFixture& s) {
+        return toMenu(s) && s.openList() && shownAndSettled(s, QStringLiteral("ichiranmc"));
+    });
+    QTest::newRow("list page") << "list-page" << Opener(toListPage);
+    QTest::newRow("confirmation") << "confirmation" << Opener([](ListFixture& s) {
+        return rowButton(s, "kakuninbutton", "kakuninmc");
+    });
+    QTest::newRow("refund registration") << "refund-registration" << Opener([](ListFixture& s) {
+        return rowButton(s, "modoshibutton", "modoshimc");
+    });
+    QTest::newRow("refund history") << "refund-history" << Opener([](ListFixture& s) {
+        return rowButton(s, "harakakubutton", "haraikakuninmc");
+    });
+    QTest::newRow("member data") << "member-data" << Opener([](ListFixture& s) {
+        if (!toMenu(s)) return false;
+        s.menu()->fields.userPress(QStringLiteral("passhen"), 300);
+        return shownAndSettled(s, QStringLiteral("kobetumc"));
+    });
+    QTest::newRow("balance") << "balance" << Opener([](ListFixture& s) {
+        if (!toMenu(s)) return false;
+        s.menu()->fields.userPress(QStringLiteral("zandakabutton"), 300);
+        return shownAndSettled(s, QStringLiteral("seikyumc"));
+    });
+}
+
+void ScreenLayoutTest::everyScreenFits() {
+    QFETCH(QString, shot);
+    QFETCH(Opener, open);
+    ListFixture s;
+    QVERIFY2(open(s), "the screen did not open");
+    MainWindowView* window = s.client->window();
+    QStringList faults;
+    for (const QSize& size : kSizes) {
+        window->resize(size);
+        s.client->step(3);
+        QCoreApplication::processEvents();
+        const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        grabPng(window, QStringLiteral("layout-%1-%2").arg(shot, tag));
+        for (const QString& f : layoutFaults(window)) faults << tag + QStringLiteral(": ") + f;
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(ScreenLayoutTest)
+#include "ScreenLayoutTest.moc"
