@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "shell/MainWindowView.h"
 #include "shell/ScreenCatalog.h"
+#include "shell/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -38,7 +39,11 @@ int main(int argc, char** argv) {
     kaden::App app(std::move(env));
     kaden::MainWindowView window(&app);
     QObject::connect(&app, &kaden::App::exitRequested, &qapp, &QApplication::quit, Qt::QueuedConnection);
-    window.resize(1280, 800);
+    // Opens where it was left on this screen, or fitted to the screen.
+    const QString placement = QDir::homePath() + QStringLiteral("/kaden/window.ini");
+    kaden::placeWindow(&window, placement);
+    QObject::connect(&qapp, &QApplication::aboutToQuit, &window,
+                     [&window, placement] { kaden::rememberWindow(&window, placement); });
     window.show();
     app.begin();
     return qapp.exec();

@@ -3,7 +3,12 @@
 #include "FormView.h"
 #include "NoticeBox.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QComboBox>
 #include <QEvent>
+#include <QLineEdit>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +17,53 @@
 
 namespace kaden {
 
+namespace {
+
+// A notice is an alert to a screen reader, read out by its text when it
+// appears.
+class NoticeAccessible : public QAccessibleWidget {
+public:
+    explicit NoticeAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::AlertMessage) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            if (auto* v = qobject_cast<NoticeView*>(widget()))
+                return v->textLabel()->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* noticeInterface(const QString& className, QObject* object) {
+    if (className == QLatin1String(NoticeView::staticMetaObject.className()) && object && object->isWidgetType())
+        return new NoticeAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+// What a notice must leave in sight: the field being typed in (the one a
+// notice is about) and what a view marks, such as a done panel's heading.
+QList<QRect> keptClear(const QWidget* notice) {
+    QList<QRect> out;
+    const QWidget* host = notice->parentWidget();
+    auto add = [&](const QWidget* w) {
+        if (w && w->isVisible() && w->window() == notice->window() && w != notice && !notice->isAncestorOf(w))
+            out << QRect(host->mapFromGlobal(w->mapToGlobal(QPoint())), w->size());
+    };
+    QWidget* focus = QApplication::focusWidget();
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QComboBox*>(focus))
+        add(focus);
+    for (const QWidget* w : notice->window()->findChildren<QWidget*>())
+        if (w->property("keepClearOfNotices").toBool())
+            add(w);
+    return out;
+}
+
+} // namespace
+
 NoticeView::NoticeView(NoticeBox* box, QWidget* parent) : QFrame(parent), m_box(box) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(noticeInterface);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(box->instanceName());
     setAttribute(Qt::WA_StyledBackground, true);
     setProperty("notice", true);
@@ -55,7 +106,26 @@ void NoticeView::place() {
     setFixedWidth(w);
     adjustSize();
     const int maxY = qMax(0, parentWidget()->height() - height() - 10);
-    move((parentWidget()->width() - w) / 2, qMin(m_box->y(), maxY));
+    QRect r((parentWidget()->width() - w) / 2, qMin(m_box->y(), maxY), w, height());
+    // Off what it must leave in sight: to the nearer side where it fits.
+    const QList<QRect> clear = keptClear(this);
+    for (int pass = 0; pass < 3; ++pass) {
+        bool moved = false;
+        for (const QRect& c : clear) {
+            if (!r.intersects(c))
+                continue;
+            const int below = c.bottom() + 9, above = c.top() - 8 - r.height();
+            const bool belowFits = below + r.height() <= parentWidget()->height(), aboveFits = above >= 0;
+            if (!belowFits && !aboveFits)
+                continue;
+            const bool goBelow = belowFits && (!aboveFits || below - r.top() <= r.top() - above);
+            r.moveTop(goBelow ? below : above);
+            moved = true;
+        }
+        if (!moved)
+            break;
+    }
+    move(r.topLeft());
 }
 
 void NoticeView::update() {
@@ -69,11 +139,19 @@ void NoticeView::update() {
     switch (m_box->phase()) {
     case NoticeBox::Phase::hidden:
         hide();
+        m_spoken.clear();
         break;
     case NoticeBox::Phase::shown:
         setWindowOpacity(1.0);
         place();
-        show();
+        if (!isVisible() || m_spoken != text) {
+            show();
+            raise();
+            // Read out by a screen reader as it appears.
+            m_spoken = text;
+            QAccessibleEvent alert(this, QAccessible::Alert);
+            QAccessible::updateAccessibility(&alert);
+        }
         raise();
         break;
     case NoticeBox::Phase::closing:

@@ -26,6 +26,7 @@ private:
     QPointer<NoticeBox> m_box;
     QLabel* m_text;
     QPushButton* m_ok;
+    QString m_spoken; // the text last announced
 };
 
 } // namespace kaden

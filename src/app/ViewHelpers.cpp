@@ -61,6 +61,9 @@ QScrollArea* scrolling(QWidget* content, QWidget* parent) {
     area->setWidget(content);
     area->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
+    // Not a stop of its own on the Tab key: a control that takes the focus
+    // is scrolled into sight.
+    area->setFocusPolicy(Qt::NoFocus);
     return area;
 }
 
@@ -81,6 +84,7 @@ CardFlow::CardFlow(QWidget* parent, int wideFrom) : QScrollArea(parent), m_wideF
     // The page's own background shows through.
     viewport()->setAutoFillBackground(false);
     m_inner->setAutoFillBackground(false);
+    setFocusPolicy(Qt::NoFocus); // a control that takes the focus is scrolled into sight
 }
 
 void CardFlow::add(QWidget* card, int row, int column, int rowSpan, int columnSpan) {

@@ -193,6 +193,7 @@ RegistrationView::RegistrationView(RegistrationScreen* model, QWidget* parent)
     dc->setSpacing(14);
     auto* dh = new QLabel(QStringLiteral("契約申込みを登録しました"), doneCard);
     dh->setProperty("role", QStringLiteral("heading"));
+    dh->setProperty("keepClearOfNotices", true); // the notice of the outcome shows beside it, not over it
     dc->addWidget(dh);
     auto* who = new QHBoxLayout;
     who->addWidget(l("daresore"));

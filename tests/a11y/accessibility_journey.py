@@ -239,6 +239,7 @@ class Journey:
         self.S = Atspi.StateType
         self.app = None
         self.nameless = {}   # one entry per nameless control, with where it was met
+        self.alerts_seen = 0  # notices met as alerts
         self.screen = "start"
 
     # -- reading the tree
@@ -431,8 +432,18 @@ class Journey:
             if not self.matches("push button", "Ｏ　Ｋ"):
                 return
             self.check_names(self.screen + " (notice)")
+            self.check_alert()
             self.press("Ｏ　Ｋ")
         raise JourneyError("notices keep coming")
+
+    def check_alert(self):
+        """Counts a notice showing as an alert whose name is its text, so
+        that a screen reader reads it out as it appears (a head office's
+        message panel, closed with the same OK, is not one)."""
+        for node, role, name, states, path in self.nodes():
+            if role == "alert" and states.contains(self.S.SHOWING) and name.strip():
+                self.alerts_seen += 1
+                return
 
     def row_button(self, key, button):
         """The button of the list row that shows key. Its name says the row
@@ -540,6 +551,9 @@ def drive(steps):
         print(f"journey: stopped on the {j.screen} screen: {e}")
         if os.environ.get("KADEN_A11Y_DUMP"):
             j.dump()
+        return 1
+    if j.alerts_seen == 0:
+        print("journey: no notice on the way was an alert with its text")
         return 1
     for line in j.nameless.values():
         print("journey:", line)

@@ -2,11 +2,15 @@
 #include "shell/MainWindowView.h"
 #include "app/NoticeView.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 using namespace kaden;
+
 
 class NoticeTest : public QObject {
     Q_OBJECT
@@ -79,6 +83,8 @@ private Q_SLOTS:
         test::Client c(home, "http://127.0.0.1:9/");
         c.app().begin();
         c.step();
+        // (No field in focus: a notice keeps a focused field in sight.)
+        if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
         c.app().gaid(QStringLiteral("一行目\r二行目"), 0xCC0000, 400);
         c.step();
         NoticeView* v = c.window()->gaidView();
@@ -97,6 +103,64 @@ private Q_SLOTS:
         QTest::mouseClick(v->okButton(), Qt::LeftButton);
         c.step(NoticeBox::kClosingTicks + 2);
         QVERIFY(!v->isVisible());
+    }
+
+    // A notice is an alert to a screen reader, named by its text (the
+    // journey under AT-SPI sees it announced as it appears).
+    void announcedAsAlert() {
+        test::TestHome home;
+        test::Client c(home, "http://127.0.0.1:9/");
+        c.app().begin();
+        c.step();
+        NoticeView* v = c.window()->gaidView();
+        c.app().gaid(QStringLiteral("保証書番号を入力してください"), 0xCC0000, 400);
+        c.step(3);
+        QAccessibleInterface* ai = QAccessible::queryAccessibleInterface(v);
+        QVERIFY(ai);
+        QCOMPARE(ai->role(), QAccessible::AlertMessage);
+        QCOMPARE(ai->text(QAccessible::Name), QStringLiteral("保証書番号を入力してください"));
+        c.app().gaid(QStringLiteral("七桁の数字を入れてください"), 0xCC0000, 400);
+        c.step(3);
+        QCOMPARE(ai->text(QAccessible::Name), QStringLiteral("七桁の数字を入れてください"));
+    }
+
+    // Shown over the field being typed in, the notice moves to the nearer
+    // side of it; the same for what a view keeps clear (a panel's heading).
+    void leavesTheFieldInSight_data() {
+        QTest::addColumn<int>("fieldY");
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("focused field under the notice") << 420 << true;
+        QTest::newRow("focused field low in the window") << 700 << true;
+        QTest::newRow("heading kept clear") << 420 << false;
+    }
+    void leavesTheFieldInSight() {
+        QFETCH(int, fieldY);
+        QFETCH(bool, focused);
+        test::TestHome home;
+        test::Client c(home, "http://127.0.0.1:9/");
+        c.app().begin();
+        c.step();
+        auto* field = new QLineEdit(c.window());
+        field->setGeometry(300, fieldY, 300, 40);
+        field->show();
+        if (focused) {
+            c.window()->activateWindow();
+            field->setFocus();
+            QCoreApplication::processEvents();
+            QCOMPARE(QApplication::focusWidget(), field);
+        } else {
+            field->setProperty("keepClearOfNotices", true);
+        }
+        // Asked for just above the field, where it would cover it.
+        c.app().gaidxmc().setForm(NoticeBox::Form::click);
+        c.app().gaidx(QStringLiteral("一行目\r二行目"), 0xCC0000, fieldY + 10);
+        c.step(2);
+        NoticeView* v = c.window()->gaidxView();
+        QVERIFY(v->isVisible());
+        QVERIFY2(!v->geometry().intersects(field->geometry()), "the notice covers the field");
+        QVERIFY(c.window()->rect().contains(v->geometry()));
+        test::grabPng(c.window(), QStringLiteral("notice-clear-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        delete field;
     }
 };
 

@@ -11,6 +11,7 @@
 #include "app/ScreenView.h"
 #include "shell/MainWindowView.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
@@ -172,6 +173,18 @@ QStringList layoutFaults(MainWindowView* mainWindow) {
         if (fm.horizontalAdvance(l->text()) > l->contentsRect().width() && l->toolTip() != l->text())
             faults << QStringLiteral("cut cell '%1' without its tooltip: ").arg(l->text()) + where(l);
     }
+    // A notice leaves in sight the field being typed in and what a view
+    // keeps clear of notices (a done panel's heading).
+    for (NoticeView* n : mainWindow->findChildren<NoticeView*>()) {
+        if (!n->isVisible()) continue;
+        const QRect nr(n->mapToGlobal(QPoint()), n->size());
+        for (QWidget* w : mainWindow->findChildren<QWidget*>()) {
+            const bool keep = w->property("keepClearOfNotices").toBool() ||
+                              (w == QApplication::focusWidget() && qobject_cast<QLineEdit*>(w));
+            if (keep && w->isVisible() && nr.intersects(QRect(w->mapToGlobal(QPoint()), w->size())))
+                faults << QStringLiteral("notice covers ") + where(w);
+        }
+    }
     return faults;
 }
 
@@ -258,6 +271,14 @@ void ScreenLayoutTest::everyScreenFits_data() {
     QTest::newRow("login") << "login" << Opener([](ListFixture& s) { return s.client->toLoginForm(); });
     QTest::newRow("menu") << "menu" << Opener(toMenu);
     QTest::newRow("registration") << "registration" << Opener(toRegistration);
+    QTest::newRow("registration done") << "registration-done" << Opener([](ListFixture& s) {
+        if (!toRegistration(s)) return false;
+        auto* r = s.screen<RegistrationScreen>(QStringLiteral("tourokumc"));
+        r->fields.userPress(QStringLiteral("jikkoubutton"), 760);
+        // The outcome's notice stays, over the done panel.
+        return s.client->stepUntil([&] { return r->state() == RegistrationScreen::State::owarimae; }) &&
+               s.app().gaidmc().isVisible();
+    });
     QTest::newRow("calculator") << "calculator" << Opener([](ListFixture& s) {
         if (!toMenu(s)) return false;
         s.menu()->fields.userPress(QStringLiteral("keisanbutton"), 300);
