@@ -65,6 +65,7 @@ ModuleView::ModuleView(ModuleShell* shell, QWidget* parent) : QFrame(parent), m_
     auto* scroll = new QScrollArea(m_panel);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // no Tab stop: a focused control is scrolled into sight
     // The rows and their paging controls at the top, however tall the window.
     auto* page = new QWidget(scroll);
     auto* pageLayout = new QVBoxLayout(page);

@@ -54,27 +54,17 @@ MemberDataView::MemberDataView(MemberDataScreen* model, QWidget* parent) : Scree
     bar->layout()->addWidget(name);
     outer->addWidget(bar);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget(scroll);
-    body->setObjectName(QStringLiteral("page"));
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(16, 12, 16, 12);
-    bodyLayout->setSpacing(0);
-    m_cards = new QGridLayout;
-    m_cards->setHorizontalSpacing(14);
-    m_cards->setVerticalSpacing(12);
-    bodyLayout->addLayout(m_cards);
-    bodyLayout->addStretch(1);
-    m_login = buildLoginCard();
-    m_contact = buildContactCard();
-    m_bank = buildBankCard();
-    for (QFrame* c : {m_login, m_contact, m_bank})
-        c->setParent(body);
+    // Contact beside login and bank; one under the other in a narrow window.
+    m_cards = new view::CardFlow(this, kWideFrom);
+    m_cards->grid()->setContentsMargins(16, 12, 16, 12);
+    m_cards->grid()->setHorizontalSpacing(14);
+    m_cards->grid()->setVerticalSpacing(12);
+    outer->addWidget(m_cards, 1);
+    m_cards->add(buildLoginCard(), 0, 1);
+    m_cards->add(buildContactCard(), 0, 0, 2, 1);
+    m_cards->add(buildBankCard(), 1, 1);
+    m_cards->setColumnStretch(0, 11);
+    m_cards->setColumnStretch(1, 9);
 
     auto* actions = new QWidget(this);
     actions->setObjectName(QStringLiteral("page"));
@@ -89,7 +79,6 @@ MemberDataView::MemberDataView(MemberDataScreen* model, QWidget* parent) : Scree
     a->addWidget(f->widget(QStringLiteral("tourokubutton")));
     outer->addWidget(actions);
 
-    arrange(true);
 }
 
 QFrame* MemberDataView::buildLoginCard() {
@@ -147,33 +136,6 @@ QFrame* MemberDataView::buildBankCard() {
     pair(g, f, 4, "ginbangou", "ginsyurui");
     fourColumns(g);
     return c;
-}
-
-void MemberDataView::arrange(bool wideWindow) {
-    if (m_arranged && wideWindow == m_wide)
-        return;
-    m_arranged = true;
-    m_wide = wideWindow;
-    for (QFrame* c : {m_login, m_contact, m_bank})
-        m_cards->removeWidget(c);
-    if (wideWindow) {
-        m_cards->addWidget(m_contact, 0, 0, 2, 1);
-        m_cards->addWidget(m_login, 0, 1);
-        m_cards->addWidget(m_bank, 1, 1);
-        m_cards->setColumnStretch(0, 11);
-        m_cards->setColumnStretch(1, 9);
-    } else {
-        m_cards->addWidget(m_login, 0, 0);
-        m_cards->addWidget(m_contact, 1, 0);
-        m_cards->addWidget(m_bank, 2, 0);
-        m_cards->setColumnStretch(0, 1);
-        m_cards->setColumnStretch(1, 0);
-    }
-}
-
-void MemberDataView::resizeEvent(QResizeEvent* e) {
-    arrange(e->size().width() >= kWideFrom);
-    ScreenView::resizeEvent(e);
 }
 
 } // namespace kaden

@@ -1,6 +1,7 @@
 #pragma once
 #include "util/Export.h"
 #include "app/ScreenView.h"
+#include "app/ViewHelpers.h"
 
 class QFrame;
 class QGridLayout;
@@ -18,23 +19,14 @@ public:
     MemberDataView(MemberDataScreen* model, QWidget* parent);
 
     static constexpr int kWideFrom = 1000; // window width from which two columns are used
-    bool wideLayout() const { return m_wide; }
-
-protected:
-    void resizeEvent(QResizeEvent* e) override;
+    bool wideLayout() const { return m_cards->isWide(); }
 
 private:
     QFrame* buildLoginCard();
     QFrame* buildContactCard();
     QFrame* buildBankCard();
-    void arrange(bool wide);
 
-    QGridLayout* m_cards = nullptr;
-    QFrame* m_login = nullptr;
-    QFrame* m_contact = nullptr;
-    QFrame* m_bank = nullptr;
-    bool m_wide = true;
-    bool m_arranged = false;
+    view::CardFlow* m_cards = nullptr;
 };
 
 } // namespace kaden

@@ -55,6 +55,7 @@ RefundFormView::RefundFormView(Screen* model, const RefundComputation& computati
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // no Tab stop: a focused control is scrolled into sight
     // The cards fit the width; only a short window scrolls.
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget(scroll);

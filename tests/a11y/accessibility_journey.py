@@ -534,6 +534,22 @@ def journey(j):
     j.at("contract list again", "label", NUMBER)
     j.row_button(NUMBER, "確認")
 
+    # The menu's other screens, each passed through for its names.
+    j.press("トップへ")
+    # Each has its own 「終了」 over the menu's (which ends the program): the
+    # one on top comes last in the tree.
+    ends = lambda: len(j.matches("push button", "終了"))
+    for tile, screen in (("保証料計算", "calculator"), ("残高照会", "balance"), ("会員情報の変更", "member data")):
+        j.at("menu", "push button", tile)
+        base = ends()
+        j.press(tile)
+        j.screen = screen
+        j.wait(f"the {screen} screen", lambda: ends() > base)
+        j.close_oks()
+        j.check_names(screen)
+        j.press("終了")
+        j.wait(f"the {screen} closed", lambda: ends() == base)
+
 
 def drive(steps):
     j = Journey()
@@ -560,8 +576,8 @@ def drive(steps):
     if j.nameless:
         print(f"journey: {len(j.nameless)} focusable control(s) without an accessible name")
         return 1
-    print("journey: connection, login, menu, registration, contract list, confirmation and back: "
-          "every focusable control named")
+    print("journey: connection, login, menu, registration, contract list, confirmation, calculator, "
+          f"balance and member data: every focusable control named, {j.alerts_seen} notice(s) met as alerts")
     return 0
 
 

@@ -100,9 +100,10 @@ QWidget* topScreen(MainWindowView* window) {
 }
 
 // What is wrong with the screen on top as laid out now; empty when nothing.
-QStringList layoutFaults(MainWindowView* mainWindow) {
+QStringList layoutFaults(MainWindowView* mainWindow, const QString& root) {
     QStringList faults;
-    QWidget* window = topScreen(mainWindow);
+    QWidget* window = root.isEmpty() ? topScreen(mainWindow) : mainWindow->findChild<QWidget*>(root);
+    if (!window) return {QStringLiteral("no ") + root};
     const QList<QWidget*> all = window->findChildren<QWidget*>();
     QHash<QWidget*, QList<QWidget*>> siblings;
     for (QWidget* w : all) {
@@ -279,6 +280,21 @@ void ScreenLayoutTest::everyScreenFits_data() {
         return s.client->stepUntil([&] { return r->state() == RegistrationScreen::State::owarimae; }) &&
                s.app().gaidmc().isVisible();
     });
+    QTest::newRow("customer search") << "customer-search" << Opener([](ListFixture& s) {
+        if (!toRegistration(s)) return false;
+        auto* r = s.screen<RegistrationScreen>(QStringLiteral("tourokumc"));
+        r->fields.set(QStringLiteral("tname"), QStringLiteral("長谷川"));
+        r->fields.userPress(QStringLiteral("kensakubutton"), 300);
+        return shownAndSettled(s, QStringLiteral("kensakumc"));
+    });
+    QTest::newRow("module") << "module" << Opener([](ListFixture& s) {
+        if (!toMenu(s)) return false;
+        s.menu()->fields.userPress(QStringLiteral("haraikakuninbutton"), 300);
+        return s.client->stepUntil([&] {
+            auto* v = s.client->window()->findChild<QWidget*>(QStringLiteral("subharaikakuninmc"));
+            return v && v->isVisible() && !s.app().waitingForServer();
+        });
+    });
     QTest::newRow("calculator") << "calculator" << Opener([](ListFixture& s) {
         if (!toMenu(s)) return false;
         s.menu()->fields.userPress(QStringLiteral("keisanbutton"), 300);
@@ -322,7 +338,9 @@ void ScreenLayoutTest::everyScreenFits() {
         QCoreApplication::processEvents();
         const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         grabPng(window, QStringLiteral("layout-%1-%2").arg(shot, tag));
-        for (const QString& f : layoutFaults(window)) faults << tag + QStringLiteral(": ") + f;
+        // The module's view lies over the menu, outside the screens' views.
+        const QString root = shot == QLatin1String("module") ? QStringLiteral("subharaikakuninmc") : QString();
+        for (const QString& f : layoutFaults(window, root)) faults << tag + QStringLiteral(": ") + f;
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
