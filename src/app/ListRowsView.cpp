@@ -2,7 +2,6 @@
 
 #include "RowListScreen.h"
 #include "app/FormView.h"
-#include "app/ViewHelpers.h"
 
 #include <QDate>
 #include <QDir>
@@ -92,6 +91,19 @@ Cell* cell(const QString& objectName, QWidget* parent, const char* role, int min
     l->setTextFormat(Qt::PlainText);
     return l;
 }
+
+// The rows' scroll area: as tall as its rows where the room is there (in a
+// page that scrolls itself), scrolling them only where it is not.
+class RowScroll : public QScrollArea {
+public:
+    explicit RowScroll(QWidget* parent) : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setFocusPolicy(Qt::NoFocus);
+        viewport()->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
+};
 
 // Hidden, the widget still takes its room, so the others stay in place.
 void keepSpaceWhenHidden(QWidget* w) {
@@ -278,7 +290,8 @@ ListRowsView::ListRowsView(RowListScreen* model, const RowLook& look, QWidget* p
         rowLay->addWidget(r);
     }
     rowLay->addStretch(1);
-    QScrollArea* rowScroll = view::scrolling(rowHost, this);
+    auto* rowScroll = new RowScroll(this);
+    rowScroll->setWidget(rowHost);
     rowScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lay->addWidget(rowScroll, 1);
 
