@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/Platform.h"
 #include "shell/MainWindowView.h"
 #include "shell/ScreenCatalog.h"
 #include "shell/WindowPlacement.h"
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
     cli.process(qapp);
 
     kaden::AppEnvironment env;
-    env.homeDir = QDir::homePath();
+    env.homeDir = kaden::platform::homeFolder();
     env.catalog = &kaden::shell::catalog();
     env.settings.load(env.homeDir + QStringLiteral("/kaden/client.ini"));
     if (cli.isSet(server))
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
     kaden::MainWindowView window(&app);
     QObject::connect(&app, &kaden::App::exitRequested, &qapp, &QApplication::quit, Qt::QueuedConnection);
     // Opens where it was left on this screen, or fitted to the screen.
-    const QString placement = QDir::homePath() + QStringLiteral("/kaden/window.ini");
+    const QString placement = kaden::platform::homeFolder() + QStringLiteral("/kaden/window.ini");
     kaden::placeWindow(&window, placement);
     QObject::connect(&qapp, &QApplication::aboutToQuit, &window,
                      [&window, placement] { kaden::rememberWindow(&window, placement); });

@@ -1,4 +1,5 @@
 #include "App.h"
+#include "Platform.h"
 
 #include "FormBuilders.h"
 #include "StartPanels.h"
@@ -22,7 +23,7 @@ App::App(AppEnvironment env, QObject* parent)
     setParent(parent);
     adoptApp(this);
     if (m_env.homeDir.isEmpty())
-        m_env.homeDir = QDir::homePath();
+        m_env.homeDir = platform::homeFolder();
     if (m_env.transport) {
         m_transport = m_env.transport;
     } else {

@@ -1,6 +1,7 @@
 #include "FormView.h"
 
 #include "Fields.h"
+#include "Platform.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -257,8 +258,7 @@ void FormBinder::bind(QWidget* w, const FieldSpec& s) {
              s.kind != FieldKind::check && s.kind != FieldKind::label)
         w->setAccessibleName(s.label);
     if (s.imeOff) {
-        w->setAttribute(Qt::WA_InputMethodEnabled, false);
-        w->setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
+        platform::inputMethodOff(w);
     }
     if (s.background != 0xFFFFFF && s.kind != FieldKind::button)
         w->setStyleSheet(QStringLiteral("background-color: %1;").arg(cssColor(s.background)));

@@ -5,7 +5,7 @@
 #include "app/NoticeView.h"
 #include "menu/MainMenuScreen.h"
 
-#include "app/PluginDirs.h"
+#include "app/Platform.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,7 +30,7 @@ ModuleLoader::~ModuleLoader() {
 }
 
 QStringList ModuleLoader::defaultSearchDirs() {
-    return pluginDirectories();
+    return platform::moduleFolders();
 }
 
 QString ModuleLoader::loadFailedText() {
@@ -47,7 +47,7 @@ bool ModuleLoader::load(const QString& moduleFile) {
     }
     QString path;
     for (const QString& dir : std::as_const(m_dirs)) {
-        const QFileInfo f(dir + QLatin1Char('/') + moduleFile + QStringLiteral(".so"));
+        const QFileInfo f(dir + QLatin1Char('/') + platform::moduleFileName(moduleFile));
         if (f.isFile()) {
             path = f.absoluteFilePath();
             break;
