@@ -138,3 +138,34 @@ void CardFlow::resizeEvent(QResizeEvent* e) {
 }
 
 } // namespace kaden::view
+
+namespace kaden::view {
+
+GroupRow::GroupRow(QWidget* parent) : QWidget(parent) {
+    m_box = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_box->setContentsMargins(0, 0, 0, 0);
+    m_box->setSpacing(8);
+}
+
+QHBoxLayout* GroupRow::addGroup(int stretch) {
+    auto* g = new QHBoxLayout;
+    g->setSpacing(8);
+    m_box->addLayout(g, stretch);
+    m_groups.append(g);
+    return g;
+}
+
+bool GroupRow::isStacked() const { return m_box->direction() == QBoxLayout::TopToBottom; }
+
+void GroupRow::resizeEvent(QResizeEvent* e) {
+    int need = m_box->spacing() * qMax(0, int(m_groups.size()) - 1);
+    for (QHBoxLayout* g : m_groups)
+        need += g->minimumSize().width();
+    const auto direction = need <= e->size().width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (direction != m_box->direction())
+        m_box->setDirection(direction);
+    QWidget::resizeEvent(e);
+}
+
+} // namespace kaden::view
+

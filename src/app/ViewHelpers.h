@@ -75,3 +75,29 @@ private:
 };
 
 } // namespace kaden::view
+
+class QBoxLayout;
+
+namespace kaden::view {
+
+// A row of groups of controls (a note with its buttons, the print buttons,
+// the close button): side by side where they fit, one group under the other
+// where they do not, so that a button is never squeezed below its text.
+class KADEN_EXPORT GroupRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit GroupRow(QWidget* parent);
+    // A new group at the end of the row; stretch as in a box layout.
+    QHBoxLayout* addGroup(int stretch = 0);
+    bool isStacked() const;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    QBoxLayout* m_box;
+    QList<QHBoxLayout*> m_groups;
+};
+
+} // namespace kaden::view
+

@@ -96,20 +96,25 @@ ContractConfirmationView::ContractConfirmationView(ContractConfirmationScreen* m
     body->add(dates, 1, 0);
     for (int c = 0; c < 2; ++c) body->setColumnStretch(c, 1);
 
-    auto* foot = new QHBoxLayout;
-    foot->setContentsMargins(20, 4, 20, 16);
-    foot->addWidget(roleLabel(QStringLiteral("変更・解約・払戻はこの画面ではできません。"),
-                              QStringLiteral("muted"), this));
-    foot->addStretch(1);
+    // The note with the buttons it speaks of, the customer's copy, and the
+    // close button: one line where they fit, a line each where they do not.
+    auto* footRow = new view::GroupRow(this);
+    footRow->setContentsMargins(20, 4, 20, 16);
+    QHBoxLayout* foot = footRow->addGroup(1);
+    QLabel* note = roleLabel(QStringLiteral("変更・解約・払戻はこの画面ではできません。"), QStringLiteral("muted"), this);
+    note->setWordWrap(true);
+    note->setMinimumWidth(160);
+    foot->addWidget(note, 1);
     // Shown in the plain style, so that they read as disabled.
     for (const char* b : {"jikkoubutton", "delbutton", "modoshibutton"})
         foot->addWidget(w(b));
-    foot->addSpacing(24);
+    QHBoxLayout* copy = footRow->addGroup();
     // The customer's copy of the stored contract.
     w("hikaebutton")->setVisible(printsheet::canPrint());
-    foot->addWidget(w("hikaebutton"));
+    copy->addStretch(1);
+    copy->addWidget(w("hikaebutton"));
     w("pdfbutton")->setProperty("flavor", QStringLiteral("secondary"));
-    foot->addWidget(w("pdfbutton"));
+    copy->addWidget(w("pdfbutton"));
     connect(&model->fields, &Fields::pressed, this, [this, model](const QString& name) {
         if (model->state() != ContractConfirmationScreen::State::form) return;
         if (name == QLatin1String("hikaebutton"))
@@ -117,9 +122,9 @@ ContractConfirmationView::ContractConfirmationView(ContractConfirmationScreen* m
         else if (name == QLatin1String("pdfbutton"))
             model->copySaved(printsheet::savePdf(this, model->customerCopy()));
     });
-    foot->addSpacing(24);
-    foot->addWidget(w("cancelbutton"));
-    outer->addLayout(foot);
+    copy->addSpacing(16);
+    copy->addWidget(w("cancelbutton"));
+    outer->addWidget(footRow);
 
     // The date parts take their captions from their row.
 }
