@@ -7,10 +7,6 @@ namespace kaden::refund {
 
 namespace {
 
-FieldRule r(const char* name, From from, const char* key = "") {
-    return {QLatin1String(name), from, QLatin1String(key)};
-}
-
 QString valueOf(const FieldRule& rule, const ClaimSources& s) {
     switch (rule.from) {
     case From::form:
@@ -45,97 +41,68 @@ QString valueOf(const FieldRule& rule, const ClaimSources& s) {
     return QString();
 }
 
+// A table is runs of fields from one source, in the order they are sent;
+// each field is "name:key", or just "name" where the key is the name.
+struct Run {
+    From from;
+    std::initializer_list<const char*> fields;
+};
+
+QList<FieldRule> rulesOf(std::initializer_list<Run> runs) {
+    QList<FieldRule> rules;
+    for (const Run& run : runs)
+        for (const char* field : run.fields) {
+            const QString f = QLatin1String(field);
+            const qsizetype colon = f.indexOf(QLatin1Char(':'));
+            rules.append({f.left(colon), run.from, colon < 0 ? f : f.mid(colon + 1)});
+        }
+    return rules;
+}
+
 } // namespace
 
 const QList<FieldRule>& recordRules() {
-    static const QList<FieldRule> rules{
-        r("haidnow", From::contract, "idnow"), // 1
-        r("hasibid", From::form, "sibid"),
-        r("hatnenw", From::setting, "year"),
-        r("hattuki", From::setting, "mon"),
-        r("hatniti", From::setting, "mday"), // 5
-        r("hatname", From::form, "tname"),
-        r("hasumai", From::form, "sumai"),
-        r("hayubin", From::contract, "yubin"),
-        r("hadenwa", From::form, "denwa"),
-        r("hakanri", From::form, "kanri"), // 10
-        r("hasnenw", From::form, "snenw"),
-        r("hastuki", From::form, "stuki"),
-        r("hasniti", From::form, "sniti"),
-        r("hafkana", From::contract, "fkana"),
-        r("habikou", From::contract, "bikou"), // 15
-        r("hamaker", From::form, "maker"),
-        r("hahinme", From::form, "hinme"),
-        r("hakeisi", From::form, "keisi"),
-        r("haseiba", From::form, "seiba"),
-        r("hakinga", From::form, "kinga"), // 20
-        r("hahonen", From::form, "honen"),
-        r("hahokin", From::form, "hokin"),
-        r("hahnitn", From::form, "hnitn"),
-        r("hahnitt", From::form, "hnitt"),
-        r("hahniti", From::form, "hniti"), // 25
-        r("hahoyuu", From::form, "hoyuu"),
-        r("hahoyut", From::form, "hoyut"),
-        r("hahoyun", From::form, "hoyun"),
-        r("hayobia", From::form, "yobia"),
-        r("hayobib", From::form, "yobib"), // 30
-        r("hayobic", From::contract, "yobic"),
-        r("hayobid", From::contract, "yobid"),
-        r("hayobie", From::contract, "yobie"),
-        r("hayobif", From::countPlusOne, "yobif"),
-        r("hayobig", From::freeText, "hayobig"), // 35
-        r("hayobih", From::freeText, "hayobih"),
-        r("hayobii", From::form, "hayobii"),
-        r("hayobij", From::form, "hayobij"),
-        r("hayobi1", From::form, "hayobi1"),
-        r("hayobi2", From::form, "hayobi2"), // 40
-        r("hayobi3", From::form, "hayobi3"),
-        r("hayobi4", From::repairType),
-        r("hayobi5", From::form, "hayobi5"),
-        r("hayobi6", From::freeText, "hayobi6"),
-        r("hayobi7", From::freeText, "hayobi7"), // 45
-        r("hayobi8", From::form, "hayobi8"),
-        r("hayobi9", From::form, "hayobi9"),
-        r("hayobik", From::form, "hayobik"),
-        r("hayobil", From::empty),
-        r("hayobim", From::form, "hayobim"), // 50
-        r("hayobin", From::form, "hayobin"),
-        r("hayobio", From::form, "hayobio"),
-        r("hayobip", From::form, "hayobip"),
-        r("hayobiq", From::form, "hayobiq"),
-        r("hayobir", From::empty), // 55
-        r("hayobis", From::member, "kaishibu"),
-        r("hayobit", From::form, "yobihx"),
-        r("hayobiu", From::dateText),
-        r("hayobiv", From::empty), // 59
-    };
+    static const QList<FieldRule> rules = rulesOf({
+        {From::contract, {"haidnow:idnow"}}, // 1
+        {From::form, {"hasibid:sibid"}},
+        {From::setting, {"hatnenw:year", "hattuki:mon", "hatniti:mday"}}, // 3-5
+        {From::form, {"hatname:tname", "hasumai:sumai"}},
+        {From::contract, {"hayubin:yubin"}},
+        {From::form, {"hadenwa:denwa", "hakanri:kanri", "hasnenw:snenw", "hastuki:stuki", "hasniti:sniti"}}, // 9-13
+        {From::contract, {"hafkana:fkana", "habikou:bikou"}},
+        {From::form, {"hamaker:maker", "hahinme:hinme", "hakeisi:keisi", "haseiba:seiba", "hakinga:kinga", // 16-20
+                      "hahonen:honen", "hahokin:hokin", "hahnitn:hnitn", "hahnitt:hnitt", "hahniti:hniti",
+                      "hahoyuu:hoyuu", "hahoyut:hoyut", "hahoyun:hoyun", "hayobia:yobia", "hayobib:yobib"}}, // -30
+        {From::contract, {"hayobic:yobic", "hayobid:yobid", "hayobie:yobie"}},
+        {From::countPlusOne, {"hayobif:yobif"}},
+        {From::freeText, {"hayobig", "hayobih"}}, // 35-36
+        {From::form, {"hayobii", "hayobij", "hayobi1", "hayobi2", "hayobi3"}},
+        {From::repairType, {"hayobi4"}},
+        {From::form, {"hayobi5"}},
+        {From::freeText, {"hayobi6", "hayobi7"}}, // 44-45
+        {From::form, {"hayobi8", "hayobi9", "hayobik"}},
+        {From::empty, {"hayobil"}},
+        {From::form, {"hayobim", "hayobin", "hayobio", "hayobip", "hayobiq"}}, // 50-54
+        {From::empty, {"hayobir"}},
+        {From::member, {"hayobis:kaishibu"}},
+        {From::form, {"hayobit:yobihx"}},
+        {From::dateText, {"hayobiu"}},
+        {From::empty, {"hayobiv"}}, // 59
+    });
     return rules;
 }
 
 const QList<FieldRule>& trailingRules() {
-    static const QList<FieldRule> rules{
-        r("maesnenw", From::contract, "snenw"),
-        r("maestuki", From::contract, "stuki"),
-        r("maejyunhkin", From::contract, "yobic"),
-        r("maehokin", From::contract, "hokin"),
-        r("maenen", From::decadeOf, "contract:snenw"),
-        r("imanen", From::decadeOf, "form:hayobim"),
-        r("maemaintesu", From::contract, "yobid"),
-        r("maesubtesu", From::contract, "yobie"),
-        r("kaiyubin", From::member, "kaiyubin"),
-        r("kaidenwa", From::member, "kaidenwa"),
-        r("email", From::member, "email"),
-        r("faxno", From::member, "faxno"),
-        r("pcfax", From::member, "pcfax"),
-        r("logdata", From::logLine),
-        r("idnowa", From::contract, "idnow"),
-        r("nenwa", From::form, "snenw"),
-        r("tukiwa", From::form, "stuki"),
-        r("nitiwa", From::form, "sniti"),
-        r("newnenwa", From::form, "hayobim"),
-        r("newtukiwa", From::form, "hayobin"),
-        r("newnitiwa", From::form, "hayobio"),
-    };
+    static const QList<FieldRule> rules = rulesOf({
+        {From::contract, {"maesnenw:snenw", "maestuki:stuki", "maejyunhkin:yobic", "maehokin:hokin"}},
+        {From::decadeOf, {"maenen:contract:snenw", "imanen:form:hayobim"}},
+        {From::contract, {"maemaintesu:yobid", "maesubtesu:yobie"}},
+        {From::member, {"kaiyubin", "kaidenwa", "email", "faxno", "pcfax"}},
+        {From::logLine, {"logdata"}},
+        {From::contract, {"idnowa:idnow"}},
+        {From::form, {"nenwa:snenw", "tukiwa:stuki", "nitiwa:sniti", "newnenwa:hayobim", "newtukiwa:hayobin",
+                      "newnitiwa:hayobio"}},
+    });
     return rules;
 }
 
