@@ -3,7 +3,7 @@
 // a member's first contracts from the login form to the contract list and
 // back, the calculator's hand-over into the registration, and a yearly
 // write-out opened in the browser.
-#include "TestSupport.h"
+#include "Session.h"
 
 #include "HeadOffice.h"
 #include "shell/MainWindowView.h"
@@ -47,23 +47,19 @@ using Row = QHash<QString, QString>;
 const QList<QPair<QString, QString>> kCalendar = {{"year", "2026"}, {"mon", "6"}, {"mday", "20"}};
 
 // One clerk at one shop: the head office, the client and its window.
-class Shop {
+class Shop : public Session {
 public:
-    Shop() {
-        for (const auto& [key, value] : kCalendar)
-            server.setSetting(key, value);
+    Shop() : Session(kCalendar) {
         // The postal table of the stand-in starts empty; the two codes the
         // clerks type are in it, as a head office's table would hold them.
         QSqlQuery q(server.office().database());
         q.exec(QStringLiteral("INSERT OR REPLACE INTO postal_codes (code, address) VALUES "
                               "('1000001', '東京都千代田区千代田'), ('1500002', '東京都渋谷区渋谷')"));
-        client = std::make_unique<Client>(home, server.address());
+        start();
         QApplication::setActiveWindow(client->window());
     }
 
-    App& app() { return client->app(); }
     MainWindowView* window() { return client->window(); }
-    MainMenuScreen* menu() { return qobject_cast<MainMenuScreen*>(app().child(QStringLiteral("mainmc"))); }
     RegistrationScreen* registration() {
         return qobject_cast<RegistrationScreen*>(menu()->child(QStringLiteral("tourokumc")));
     }
@@ -78,39 +74,7 @@ public:
                       : nullptr;
     }
 
-    // The view of a screen by its instance name.
-    ScreenView* view(const QString& screen) { return window()->findChild<ScreenView*>(screen); }
-
-    // A control of one screen's own form: the same names recur on other
-    // screens (keisanbutton, playbutton, okdabutton ...), and a parent view
-    // holds its children's views.
-    template <class W = QWidget> W* control(const QString& screen, const QString& name) {
-        ScreenView* v = view(screen);
-        if (!v) return nullptr;
-        for (W* w : v->findChildren<W*>(name)) {
-            QWidget* p = w->parentWidget();
-            while (p && !qobject_cast<ScreenView*>(p))
-                p = p->parentWidget();
-            if (p == v) return w;
-        }
-        return nullptr;
-    }
     QLineEdit* edit(const QString& screen, const QString& name) { return control<QLineEdit>(screen, name); }
-    QString shown(const QString& screen, const QString& name) {
-        QLineEdit* e = edit(screen, name);
-        return e ? e->text() : QStringLiteral("<no field %1>").arg(name);
-    }
-
-    // A press with the mouse on a control the clerk can see and use.
-    static bool click(QWidget* w) {
-        if (!w || !w->isVisible() || !w->isEnabled()) {
-            qWarning("cannot click %s", w ? qPrintable(w->objectName()) : "a missing control");
-            return false;
-        }
-        QTest::mouseClick(w, Qt::LeftButton);
-        return true;
-    }
-    bool click(const QString& screen, const QString& name) { return click(control<QWidget>(screen, name)); }
 
     // Clicks into a field and types, one key per character.
     bool type(const QString& screen, const QString& name, const QString& text) {
@@ -138,16 +102,6 @@ public:
     }
 
     bool stepUntil(const std::function<bool()>& condition) { return client->stepUntil(condition); }
-
-    // The notices closed with their OK buttons.
-    bool closeNotices() {
-        for (NoticeBox* box : {&app().gaidmc(), &app().gaidxmc()})
-            if (box->isVisible()) {
-                auto* v = window()->findChild<NoticeView*>(box->instanceName());
-                if (!v || !click(v->okButton())) return false;
-            }
-        return stepUntil([this] { return !app().gaidmc().isVisible() && !app().gaidxmc().isVisible(); });
-    }
 
     // From the start-up to the idle main menu through the connection screen,
     // the login form and the head office's messages.
@@ -177,7 +131,7 @@ public:
                             QTest::mouseClick(ok, Qt::LeftButton);
             return menu()->state() == MainMenuScreen::State::stop && !menu()->magomesmc()->isActive();
         });
-        return atMenu && view(QStringLiteral("mainmc"))->isVisible();
+        return atMenu && screenView(QStringLiteral("mainmc"))->isVisible();
     }
 
     // The contracts a member has stored, oldest first, by field name.
@@ -203,10 +157,6 @@ public:
         return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
     }
     int sent(const char* command) const { return server.countCommand(QLatin1String(command)); }
-
-    TestHome home;
-    TestServer server;
-    std::unique_ptr<Client> client;
 };
 
 // Every expected field of a stored row, all differences reported at once.
@@ -267,14 +217,14 @@ void StoreJourneyTest::firstContractsOfANewMember() {
     QVERIFY(s.logIn(QStringLiteral("sora"), QStringLiteral("sora"), QStringLiteral("journey1")));
     // Login ID and password are the same: the menu says so.
     QCOMPARE(s.app().gaidxmc().tyuitext(), MainMenuScreen::sameIdWarningText());
-    QVERIFY(s.closeNotices());
+    QVERIFY(s.closeNoticesWithOk());
     QVERIFY(s.app().member("hatucheck") != QLatin1String("1")); // no contract yet
     grabPng(s.window(), QStringLiteral("journey1-menu"));
 
     // ---- the first contract ----
     QVERIFY(s.click(QStringLiteral("mainmc"), QStringLiteral("tourokubutton")));
     QVERIFY(s.stepUntil([&] { return s.registration()->state() == RegistrationScreen::State::stopmae; }));
-    auto* regView = qobject_cast<RegistrationView*>(s.view(QStringLiteral("tourokumc")));
+    auto* regView = qobject_cast<RegistrationView*>(s.screenView(QStringLiteral("tourokumc")));
     QVERIFY(regView && regView->isVisible());
     const QString reg = QStringLiteral("tourokumc");
     QCOMPARE(s.shown(reg, "kanri"), QStringLiteral("そら電気"));
@@ -308,7 +258,7 @@ void StoreJourneyTest::firstContractsOfANewMember() {
         QCOMPARE(s.shown(reg, "hoyuu") + "/" + s.shown(reg, "hoyut") + "/" + s.shown(reg, "hoyun"),
                  QStringLiteral("2034/6/9"));
     }
-    QVERIFY(s.closeNotices());
+    QVERIFY(s.closeNoticesWithOk());
     grabPng(s.window(), QStringLiteral("journey1-registration-filled"));
 
     QVERIFY(s.click(reg, "jikkoubutton"));
@@ -318,7 +268,7 @@ void StoreJourneyTest::firstContractsOfANewMember() {
              QStringLiteral("契約申込み登録は無事に終了しました\r★同時に報奨金の払戻し処理も行いました。"));
     QCOMPARE(s.shown(reg, "daresore"), QStringLiteral("そら電気"));
     grabPng(s.window(), QStringLiteral("journey1-done"));
-    QVERIFY(s.closeNotices());
+    QVERIFY(s.closeNoticesWithOk());
 
     // ---- "new customer": a second contract for someone of the same household ----
     QVERIFY(s.click(reg, "tudukebutton"));
@@ -348,12 +298,12 @@ void StoreJourneyTest::firstContractsOfANewMember() {
     QVERIFY(fillIn(s, second, true));
     QCOMPARE(s.control<QPushButton>(reg, "playbutton")->text(), QStringLiteral("5年保証 ▶"));
     QCOMPARE(s.shown(reg, "hokin"), QStringLiteral("3240"));
-    QVERIFY(s.closeNotices());
+    QVERIFY(s.closeNoticesWithOk());
     QVERIFY(s.click(reg, "jikkoubutton"));
     QVERIFY(s.stepUntil([&] { return s.registration()->state() == RegistrationScreen::State::owarimae; }));
     // The reward was paid with the first one.
     QCOMPARE(s.app().gaidmc().tyuitext(), QStringLiteral("契約申込み登録は無事に終了しました"));
-    QVERIFY(s.closeNotices());
+    QVERIFY(s.closeNoticesWithOk());
     QVERIFY(s.click(reg, "syuryoubutton"));
     QVERIFY(s.stepUntil([&] { return s.menu()->state() == MainMenuScreen::State::stop; }));
     QVERIFY(!regView->isVisible());
@@ -366,7 +316,7 @@ void StoreJourneyTest::firstContractsOfANewMember() {
     QVERIFY(s.type(list, "namaex", QStringLiteral("空野")));
     QVERIFY(s.click(list, "namaebutton"));
     QVERIFY(s.stepUntil([&] { return s.list()->state() == ContractListScreen::State::list; }));
-    auto* listView = qobject_cast<ContractListView*>(s.view(list));
+    auto* listView = qobject_cast<ContractListView*>(s.screenView(list));
     QVERIFY(listView && listView->isVisible());
     ListRowsView* rows = listView->rows();
     {
@@ -394,7 +344,7 @@ void StoreJourneyTest::firstContractsOfANewMember() {
         return s.confirmation() && s.confirmation()->state() == ContractConfirmationScreen::State::form;
     }));
     const QString conf = QStringLiteral("kakuninmc");
-    QVERIFY(s.view(conf)->isVisible());
+    QVERIFY(s.screenView(conf)->isVisible());
     {
         const QList<QPair<QString, QString>> expected = {
             {"yobia", second.yobia},
@@ -426,16 +376,16 @@ void StoreJourneyTest::firstContractsOfANewMember() {
                     << QStringLiteral("%1 shows \"%2\", stored \"%3\"").arg(name, s.shown(conf, name), value);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join("; ")));
     }
-    QVERIFY(s.closeNotices());
+    QVERIFY(s.closeNoticesWithOk());
     grabPng(s.window(), QStringLiteral("journey1-confirmation"));
     QVERIFY(s.click(conf, "cancelbutton"));
     QVERIFY(s.stepUntil([&] { return s.list()->state() == ContractListScreen::State::list; }));
-    QVERIFY(!s.view(conf)->isVisible());
+    QVERIFY(!s.screenView(conf)->isVisible());
     QCOMPARE(rows->row(1)->fieldText("tname"), second.tname);
     QVERIFY(s.click(list, "topbutton"));
     QVERIFY(s.stepUntil([&] { return s.menu()->state() == MainMenuScreen::State::stop; }));
     QVERIFY(!listView->isVisible());
-    QVERIFY(s.view(QStringLiteral("mainmc"))->isVisible());
+    QVERIFY(s.screenView(QStringLiteral("mainmc"))->isVisible());
     QCOMPARE(s.menu()->dame, 0);
 
     // ---- what the head office holds ----
@@ -516,14 +466,14 @@ void StoreJourneyTest::firstContractsOfANewMember() {
 void StoreJourneyTest::calculatorHandsOverToRegistration() {
     Shop s;
     QVERIFY(s.logIn(QStringLiteral("lumo"), QStringLiteral("lumo")));
-    QVERIFY(s.closeNotices());
+    QVERIFY(s.closeNoticesWithOk());
     const int before = int(s.contractsOf(QStringLiteral("lumo")).size());
 
     // ---- a quote for an air conditioner ----
     const QString calc = QStringLiteral("keisanmc");
     QVERIFY(s.click(QStringLiteral("mainmc"), QStringLiteral("keisanbutton")));
     QVERIFY(s.stepUntil([&] { return s.calculator()->state() == CalculatorScreen::State::form; }));
-    QVERIFY(s.view(calc)->isVisible());
+    QVERIFY(s.screenView(calc)->isVisible());
     QVERIFY(s.choose(calc, "zyumokucombo", QStringLiteral("エアコン")));
     QVERIFY(s.type(calc, "kinga", QStringLiteral("98000")));
     QVERIFY(s.click(calc, "playbutton"));
@@ -533,15 +483,15 @@ void StoreJourneyTest::calculatorHandsOverToRegistration() {
     QCOMPARE(s.shown(calc, "hinme"), QStringLiteral("エアコン"));
     QCOMPARE(s.shown(calc, "honen"), QStringLiteral("8"));
     QCOMPARE(s.shown(calc, "hokin"), QStringLiteral("7840"));
-    QVERIFY(s.closeNotices());
+    QVERIFY(s.closeNoticesWithOk());
     grabPng(s.window(), QStringLiteral("journey2-calculator"));
 
     // ---- handed over: price, fee, period and product arrive, the choice is locked ----
     QVERIFY(s.click(calc, "tourokubutton"));
     QVERIFY(s.stepUntil([&] { return s.registration()->state() == RegistrationScreen::State::stopmae; }));
-    QVERIFY(!s.view(calc)->isVisible());
+    QVERIFY(!s.screenView(calc)->isVisible());
     const QString reg = QStringLiteral("tourokumc");
-    auto* regView = qobject_cast<RegistrationView*>(s.view(reg));
+    auto* regView = qobject_cast<RegistrationView*>(s.screenView(reg));
     QVERIFY(regView->isVisible());
     QCOMPARE(s.shown(reg, "hinme"), QStringLiteral("エアコン"));
     QCOMPARE(s.shown(reg, "kinga"), QStringLiteral("98000"));
@@ -564,13 +514,13 @@ void StoreJourneyTest::calculatorHandsOverToRegistration() {
     grabPng(s.window(), QStringLiteral("journey2-locked"));
     // A locked list keeps showing what it showed: not a product that was refused.
     QCOMPARE(products->currentIndex(), listedBefore);
-    QVERIFY(s.closeNotices());
+    QVERIFY(s.closeNoticesWithOk());
     QVERIFY(s.click(reg, "playbutton"));
     QCOMPARE(s.app().gaidmc().tyuitext(),
              QStringLiteral("計算機からの代入により切り替ボタンがロックされています。"));
     QCOMPARE(s.registration()->fields.value("honen"), QStringLiteral("8"));
     QCOMPARE(s.registration()->fields.value("hokin"), QStringLiteral("7840"));
-    QVERIFY(s.closeNotices());
+    QVERIFY(s.closeNoticesWithOk());
 
     // ---- the customer, then register ----
     QVERIFY(s.type(reg, "yobia", QStringLiteral("K-7001")));
@@ -590,7 +540,7 @@ void StoreJourneyTest::calculatorHandsOverToRegistration() {
     QVERIFY(s.stepUntil([&] { return s.registration()->state() == RegistrationScreen::State::owarimae; }));
     QVERIFY(regView->donePanel()->isVisible());
     QCOMPARE(s.app().gaidmc().tyuitext(), QStringLiteral("契約申込み登録は無事に終了しました"));
-    QVERIFY(s.closeNotices());
+    QVERIFY(s.closeNoticesWithOk());
     QVERIFY(!s.registration()->fee().locked());
     grabPng(s.window(), QStringLiteral("journey2-done"));
 
@@ -619,7 +569,7 @@ void StoreJourneyTest::calculatorHandsOverToRegistration() {
     QCOMPARE(s.shown(reg, "honen"), QStringLiteral("5"));
     QCOMPARE(s.control<QPushButton>(reg, "playbutton")->text(), QStringLiteral("5年保証 ▶"));
     QVERIFY(!s.app().gaidmc().tyuitext().contains(QStringLiteral("ロック")));
-    QVERIFY(s.closeNotices());
+    QVERIFY(s.closeNoticesWithOk());
     QVERIFY(s.click(reg, "cancelbutton"));
     QVERIFY(s.stepUntil([&] { return s.menu()->state() == MainMenuScreen::State::stop; }));
     QCOMPARE(int(s.contractsOf(QStringLiteral("lumo")).size()), before + 1);
@@ -628,7 +578,7 @@ void StoreJourneyTest::calculatorHandsOverToRegistration() {
 void StoreJourneyTest::yearlyWriteOutFromTheMenu() {
     Shop s;
     QVERIFY(s.logIn(QStringLiteral("lumo"), QStringLiteral("lumo")));
-    QVERIFY(s.closeNotices());
+    QVERIFY(s.closeNoticesWithOk());
 
     // ---- the year selector, then the contracts' write-out ----
     const QString menu = QStringLiteral("mainmc");

@@ -24,14 +24,6 @@ QString field(const ReceivedRequest& r, const QString& name) {
     return QStringLiteral("<absent>");
 }
 
-QList<ReceivedRequest> requests(TestServer& s, const QString& command) {
-    QList<ReceivedRequest> out;
-    for (const auto& r : s.office().received())
-        if (r.command == command)
-            out.append(r);
-    return out;
-}
-
 // The write-out page last opened in the browser: its command and year.
 QPair<QString, QString> lastWriteOut(Client& c) {
     if (c.browser().opened.isEmpty())
@@ -82,27 +74,26 @@ class MainMenuTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void idleMenuShowsSiteMemberServerAndCount() {
-        TestHome home;
-        TestServer server;
-        clearMessages(server);
+        Session s;
+        clearMessages(s.server);
         // Three of lumo's contracts are not yet confirmed by the head office.
-        server.office().store().exec(QStringLiteral("UPDATE contracts SET yobi5 = '0'"));
-        server.office().store().exec(QStringLiteral(
+        s.server.office().store().exec(QStringLiteral("UPDATE contracts SET yobi5 = '0'"));
+        s.server.office().store().exec(QStringLiteral(
             "UPDATE contracts SET yobi5 = '1' WHERE id IN (SELECT c.id FROM contracts c JOIN members m ON m.id = c.member_id"
             " WHERE m.userid = 'lumo' ORDER BY c.id LIMIT 3)"));
-        server.setSetting("maintitle", QStringLiteral("テスト長期保証＆会員"));
-        Client c(home, server.address());
-        QVERIFY(loginToIdleMenu(c));
-        QVERIFY(c.stepUntil([&] { return menuOf(c)->misuumc()->state() == UnmatchedCountPanel::State::done; }));
+        s.server.setSetting("maintitle", QStringLiteral("テスト長期保証＆会員"));
+        Client& c = s.start();
+        QVERIFY(s.loginToIdleMenu());
+        QVERIFY(c.stepUntil([&] { return s.menu()->misuumc()->state() == UnmatchedCountPanel::State::done; }));
 
         QCOMPARE(labelText(c, "maintitle"), QStringLiteral("テスト長期保証＆会員"));
         QCOMPARE(labelText(c, "namedawax"), QStringLiteral("ルモ電器 本店"));
-        QCOMPARE(labelText(c, "mainurlwa"), server.address());
+        QCOMPARE(labelText(c, "mainurlwa"), s.server.address());
         QCOMPARE(labelText(c, "hmisuu"), QStringLiteral("3"));
         QVERIFY(menuView(c)->unmatchedBadge()->isVisible());
-        QCOMPARE(menuOf(c)->dame, 0);
+        QCOMPARE(s.menu()->dame, 0);
 
-        const auto counts = requests(server, "subkakunintotal");
+        const auto counts = s.received("subkakunintotal");
         QCOMPARE(counts.size(), 1);
         QCOMPARE(counts.first().script, QStringLiteral("kakidashix8.cgi"));
         QCOMPARE(field(counts.first(), "userid"), QStringLiteral("lumo"));
@@ -110,14 +101,13 @@ private Q_SLOTS:
 
     // The member record as the menu keeps it for the other screens.
     void memberReadKeepsTheMemberFields() {
-        TestHome home;
-        TestServer server;
-        clearMessages(server);
-        Client c(home, server.address());
-        QVERIFY(loginToIdleMenu(c));
-        MainMenuScreen* m = menuOf(c);
+        Session s;
+        clearMessages(s.server);
+        Client& c = s.start();
+        QVERIFY(s.loginToIdleMenu());
+        MainMenuScreen* m = s.menu();
 
-        const auto reads = requests(server, "shibukobetu");
+        const auto reads = s.received("shibukobetu");
         QCOMPARE(reads.size(), 1);
         QCOMPARE(reads.first().script, QStringLiteral("kadenkanri8.cgi"));
         QCOMPARE(field(reads.first(), "ango"), QStringLiteral("5678"));
@@ -142,11 +132,11 @@ private Q_SLOTS:
         QCOMPARE(c.app().memberRecord("syoumei1"), QStringLiteral("冷蔵庫"));
 
         // Read again (as after a member data change): the new values are taken.
-        QVERIFY(members::setField(server.office().store(), members::idByLogin(server.office().store(), "velmaron", "lumo"),
+        QVERIFY(members::setField(s.server.office().store(), members::idByLogin(s.server.office().store(), "velmaron", "lumo"),
                                   "uyobil", "0"));
         m->enter(S::myomi);
         QCOMPARE(m->dame, 1);
-        QVERIFY(menuIn(c, S::stop));
+        QVERIFY(s.menuIn(S::stop));
         QCOMPARE(c.app().member("hatucheck"), QStringLiteral("0"));
         QCOMPARE(m->dame, 0);
     }
@@ -154,15 +144,14 @@ private Q_SLOTS:
     // Without the member record the menu does not open its functions: it
     // says why, stays busy, and reads again on request.
     void refusedMemberReadKeepsTheMenuWaiting() {
-        TestHome home;
-        TestServer server;
-        clearMessages(server);
-        Client c(home, server.address());
-        Screen* registration = childOrProbe(menuOf(c), "tourokumc");
+        Session s;
+        clearMessages(s.server);
+        Client& c = s.start();
+        Screen* registration = childOrProbe(s.menu(), "tourokumc");
         QVERIFY(c.login());
-        MainMenuScreen* m = menuOf(c);
+        MainMenuScreen* m = s.menu();
         QCOMPARE(m->state(), S::mesmachi);
-        server.setSetting("ango", "9999"); // the head office changed its code since start-up
+        s.server.setSetting("ango", "9999"); // the head office changed its code since start-up
         QVERIFY(c.stepUntil([&] { return m->memberReadFailed(); }));
         QCOMPARE(m->state(), S::loop);
         QCOMPARE(m->dame, 1);
@@ -174,13 +163,13 @@ private Q_SLOTS:
         test::clickButton(menuView(c), "tourokubutton");
         QVERIFY(!registration->isActive());
 
-        server.setSetting("ango", "5678");
+        s.server.setSetting("ango", "5678");
         test::clickButton(menuView(c), "saiyomibutton");
-        QVERIFY(menuIn(c, S::stop));
+        QVERIFY(s.menuIn(S::stop));
         QCOMPARE(c.app().member("kaiyubin"), QStringLiteral("100-0001"));
         QCOMPARE(m->dame, 0);
         QVERIFY(!retry->isVisible());
-        QCOMPARE(server.countCommand("shibukobetu"), 2);
+        QCOMPARE(s.server.countCommand("shibukobetu"), 2);
     }
 
     // The warning comes once per menu entry, after the first message.
@@ -195,15 +184,14 @@ private Q_SLOTS:
         QFETCH(QString, id);
         QFETCH(QString, password);
         QFETCH(bool, warned);
-        TestHome home;
-        TestServer server;
-        server.setSetting("zikoku", QString::number(kZikoku));
-        clearMessages(server);
-        postMessage(server, 1, QStringLiteral("本部からの連絡"), kZikoku + 1);
-        members::create(server.office().store(), "velmaron", {"1003", "kaito", "kaito77", "かいと電機", "", {}});
-        Client c(home, server.address());
+        Session s;
+        s.server.setSetting("zikoku", QString::number(kZikoku));
+        clearMessages(s.server);
+        postMessage(s.server, 1, QStringLiteral("本部からの連絡"), kZikoku + 1);
+        members::create(s.server.office().store(), "velmaron", {"1003", "kaito", "kaito77", "かいと電機", "", {}});
+        Client& c = s.start();
         QVERIFY(c.login(id, password));
-        ServerMessagePanel* first = menuOf(c)->submesmc();
+        ServerMessagePanel* first = s.menu()->submesmc();
         QVERIFY(c.stepUntil([&] { return first->state() == ServerMessagePanel::State::seikyu; }));
         c.step(10);
         QVERIFY(!c.app().gaidxmc().isVisible());
@@ -225,7 +213,7 @@ private Q_SLOTS:
             viewShown = c.window()->gaidxView()->isVisible();
         });
         QTest::mouseClick(messageView(c, first)->okButton(), Qt::LeftButton);
-        QVERIFY(menuIn(c, S::stop));
+        QVERIFY(s.menuIn(S::stop));
         disconnect(watch);
         QCOMPARE(shownCount, warned ? 1 : 0);
         if (warned) {
@@ -236,8 +224,8 @@ private Q_SLOTS:
 
         // Read again within the same menu entry: no second warning.
         dismissSecondNotice(c);
-        menuOf(c)->enter(S::myomi);
-        QVERIFY(menuIn(c, S::stop));
+        s.menu()->enter(S::myomi);
+        QVERIFY(s.menuIn(S::stop));
         c.step(3);
         QVERIFY(!c.app().gaidxmc().isVisible());
     }
@@ -263,18 +251,17 @@ private Q_SLOTS:
         QFETCH(QString, setuyobiy);
         QFETCH(bool, registrationOpen);
         QFETCH(bool, refundsOpen);
-        TestHome home;
-        TestServer server;
-        clearMessages(server);
-        server.setSetting("setuyobie", setuyobie);
-        server.setSetting("syokiwa", syokiwa);
-        server.setSetting("setuyobiy", setuyobiy);
-        Client c(home, server.address());
-        Screen* registration = childOrProbe(menuOf(c), "tourokumc");
+        Session s;
+        clearMessages(s.server);
+        s.server.setSetting("setuyobie", setuyobie);
+        s.server.setSetting("syokiwa", syokiwa);
+        s.server.setSetting("setuyobiy", setuyobiy);
+        Client& c = s.start();
+        Screen* registration = childOrProbe(s.menu(), "tourokumc");
         QVERIFY(c.login());
         // A contract row asked for a registration with its customer.
-        menuOf(c)->openRegistrationWhenIdle(RegistrationEntry{RegistrationEntry::From::contractRow}.toValues());
-        QVERIFY(menuIn(c, S::stop));
+        s.menu()->openRegistrationWhenIdle(RegistrationEntry{RegistrationEntry::From::contractRow}.toValues());
+        QVERIFY(s.menuIn(S::stop));
 
         auto* registerButton = inMenu<QPushButton>(c, "tourokubutton");
         QCOMPARE(registerButton->isEnabled(), registrationOpen);
@@ -288,7 +275,7 @@ private Q_SLOTS:
             QVERIFY(menuView(c)->tileDescription("tourokubutton")->text().contains(QStringLiteral("受付停止中")));
             // Neither a click nor a press that reaches the model opens it.
             QTest::mouseClick(registerButton, Qt::LeftButton);
-            menuOf(c)->fields.userPress("tourokubutton", 300);
+            s.menu()->fields.userPress("tourokubutton", 300);
             c.step();
             QVERIFY(!registration->isActive());
             dismissSecondNotice(c);
@@ -307,14 +294,13 @@ private Q_SLOTS:
         QFETCH(QString, year);
         QFETCH(QString, startnen);
         QFETCH(QStringList, items);
-        TestHome home;
-        TestServer server;
-        clearMessages(server);
-        server.setSetting("year", year);
-        server.setSetting("startnen", startnen);
-        Client c(home, server.address());
-        QVERIFY(loginToIdleMenu(c));
-        MainMenuScreen* m = menuOf(c);
+        Session s;
+        clearMessages(s.server);
+        s.server.setSetting("year", year);
+        s.server.setSetting("startnen", startnen);
+        Client& c = s.start();
+        QVERIFY(s.loginToIdleMenu());
+        MainMenuScreen* m = s.menu();
         auto* box = inMenu<QComboBox>(c, "nencombob");
         QCOMPARE(comboItems(box), items);
         QCOMPARE(box->maxVisibleItems(), 8);
@@ -354,14 +340,13 @@ private Q_SLOTS:
     void writeOutButtonsHandOnCommandAndYear() {
         QFETCH(QString, button);
         QFETCH(QString, command);
-        TestHome home;
-        TestServer server;
-        clearMessages(server);
-        server.setSetting("year", "2026");
-        server.setSetting("startnen", "2020");
-        Client c(home, server.address());
-        QVERIFY(loginToIdleMenu(c));
-        MainMenuScreen* m = menuOf(c);
+        Session s;
+        clearMessages(s.server);
+        s.server.setSetting("year", "2026");
+        s.server.setSetting("startnen", "2020");
+        Client& c = s.start();
+        QVERIFY(s.loginToIdleMenu());
+        MainMenuScreen* m = s.menu();
         m->fields.userChoose("nencombob", 3); // 2024
         test::clickButton(menuView(c), button);
         QCOMPARE(m->commandb, command);
@@ -377,12 +362,11 @@ private Q_SLOTS:
     void guardedButtonsWhileBusy() { pressButton(true); }
 
     void moduleButtonMakesTheMenuBusyUntilTheModuleAnswers() {
-        TestHome home;
-        TestServer server;
-        clearMessages(server);
-        Client c(home, server.address());
-        QVERIFY(loginToIdleMenu(c));
-        MainMenuScreen* m = menuOf(c);
+        Session s;
+        clearMessages(s.server);
+        Client& c = s.start();
+        QVERIFY(s.loginToIdleMenu());
+        MainMenuScreen* m = s.menu();
         QSignalSpy wanted(m, &MainMenuScreen::moduleRequested);
         auto* loading = inMenu<QLabel>(c, "nowlodingmc");
         QVERIFY(!loading->isVisible());
@@ -405,13 +389,12 @@ private Q_SLOTS:
 
     // Without a loader for the module the button does not strand the menu.
     void moduleButtonWithoutLoaderLeavesTheMenuFree() {
-        TestHome home;
-        TestServer server;
-        clearMessages(server);
-        Client c(home, server.address());
-        QVERIFY(loginToIdleMenu(c));
+        Session s;
+        clearMessages(s.server);
+        Client& c = s.start();
+        QVERIFY(s.loginToIdleMenu());
         dismissSecondNotice(c);
-        MainMenuScreen* m = menuOf(c);
+        MainMenuScreen* m = s.menu();
         // The window's loader listens; take it away, as in a build without it.
         QObject::disconnect(m, &MainMenuScreen::moduleRequested, nullptr, nullptr);
         QVERIFY(inMenu<QPushButton>(c, "haraikakuninbutton")->isEnabled());
@@ -425,17 +408,16 @@ private Q_SLOTS:
     }
 
     void screenshots() {
-        TestHome home;
-        TestServer server;
-        server.setSetting("zikoku", QString::number(kZikoku));
-        clearMessages(server);
-        postMessage(server, 2, QStringLiteral("新しい保証書の様式をご利用ください。"), kZikoku + 1);
-        Client c(home, server.address());
-        QVERIFY(loginToIdleMenu(c));
-        ServerMessagePanel* second = menuOf(c)->magomesmc();
+        Session s;
+        s.server.setSetting("zikoku", QString::number(kZikoku));
+        clearMessages(s.server);
+        postMessage(s.server, 2, QStringLiteral("新しい保証書の様式をご利用ください。"), kZikoku + 1);
+        Client& c = s.start();
+        QVERIFY(s.loginToIdleMenu());
+        ServerMessagePanel* second = s.menu()->magomesmc();
         QVERIFY(c.stepUntil([&] { return second->state() == ServerMessagePanel::State::seikyu; }));
         QTest::mouseClick(messageView(c, second)->okButton(), Qt::LeftButton);
-        QVERIFY(c.stepUntil([&] { return menuOf(c)->misuumc()->state() == UnmatchedCountPanel::State::done; }));
+        QVERIFY(c.stepUntil([&] { return s.menu()->misuumc()->state() == UnmatchedCountPanel::State::done; }));
         dismissSecondNotice(c);
 
         QVERIFY(menuView(c)->wideLayout());
@@ -457,15 +439,14 @@ private:
         QFETCH(QString, button);
         QFETCH(QString, effect);
         QFETCH(bool, whileBusy);
-        TestHome home;
-        TestServer server;
-        clearMessages(server);
-        Client c(home, server.address());
-        MainMenuScreen* m = menuOf(c);
+        Session s;
+        clearMessages(s.server);
+        Client& c = s.start();
+        MainMenuScreen* m = s.menu();
         Screen* list = childOrProbe(m, MainMenuScreen::kContractList);
         const bool writeOut = effect.startsWith("writeout:");
         Screen* target = effect.endsWith("mc") ? childOrProbe(m, effect) : nullptr;
-        QVERIFY(loginToIdleMenu(c));
+        QVERIFY(s.loginToIdleMenu());
         dismissSecondNotice(c);
         // A loader listening makes the module button hold the menu.
         QSignalSpy loader(m, &MainMenuScreen::moduleRequested);
@@ -488,7 +469,7 @@ private:
             QCOMPARE(c.app().exited(), acts);
         if (effect == "help" && acts) {
             QCOMPARE(c.browser().opened.size(), opened + 1);
-            QCOMPARE(c.browser().opened.last().toString(), server.address() + "kaden/subhelpair.html");
+            QCOMPARE(c.browser().opened.last().toString(), s.server.address() + "kaden/subhelpair.html");
         } else if (writeOut && acts) {
             QCOMPARE(c.browser().opened.size(), opened + 1);
             QCOMPARE(lastWriteOut(c).first, effect.mid(9));

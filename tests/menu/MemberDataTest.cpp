@@ -34,24 +34,13 @@ QHash<QString, QString> storedMember(TestServer& s, const QString& userno = QStr
     return row;
 }
 
-QList<ReceivedRequest> requests(TestServer& s, const QString& command) {
-    QList<ReceivedRequest> out;
-    for (const auto& r : s.office().received())
-        if (r.command == command) out.append(r);
-    return out;
-}
-
-struct MemberSession {
-    TestHome home;
-    TestServer server;
-    std::unique_ptr<Client> client;
-
+struct MemberSession : Session {
     MemberSession() {
         clearMessages(server);
-        client = std::make_unique<Client>(home, server.address());
+        start();
     }
     MemberDataScreen* screen() {
-        return qobject_cast<MemberDataScreen*>(menuOf(*client)->child(QStringLiteral("kobetumc")));
+        return qobject_cast<MemberDataScreen*>(menu()->child(QStringLiteral("kobetumc")));
     }
     MemberDataView* view() { return client->window()->findChild<MemberDataView*>(); }
     template <typename W = QWidget>
@@ -61,7 +50,7 @@ struct MemberSession {
     QLineEdit* edit(const QString& name) { return widget<QLineEdit>(name); }
     // Login and open the form from the menu's tile, as a user does.
     bool open(const QString& id = QStringLiteral("lumo"), const QString& password = QStringLiteral("lumo")) {
-        if (!loginToIdleMenu(*client, id, password)) return false;
+        if (!loginToIdleMenu(id, password)) return false;
         // lumo's password is its login ID: the menu's warning goes first.
         if (client->app().gaidxmc().isVisible()) client->app().gaidxmc().pressOk();
         if (!client->stepUntil([&] { return !client->app().gaidxmc().isVisible(); })) return false;
@@ -95,7 +84,7 @@ private slots:
         MemberSession s;
         QVERIFY(s.open());
         QVERIFY(s.view()->isVisible());
-        QCOMPARE(menuOf(*s.client)->dame, 1);
+        QCOMPARE(s.menu()->dame, 1);
         const QHash<QString, QString> stored = storedMember(s.server);
         for (const member::RecordField& f : member::recordFields()) {
             if (f.screenField.isEmpty()) continue;
@@ -120,7 +109,7 @@ private slots:
         QCOMPARE(branches->itemText(names.size()), names.last());
         QCOMPARE(branches->maxVisibleItems(), 10);
 
-        const auto reads = requests(s.server, "shibukobetu");
+        const auto reads = s.received("shibukobetu");
         QCOMPARE(reads.last().fields.value(3), (QPair<QString, QString>{"sdata", "1001"}));
     }
 
@@ -179,8 +168,8 @@ private slots:
         s.press("tourokubutton");
         QVERIFY(s.updateAnswered());
         QCOMPARE(s.notice(), member::kUpdatedNotice);
-        QVERIFY(menuIn(*s.client, MainMenuScreen::State::stop));
-        QCOMPARE(menuOf(*s.client)->dame, 0);
+        QVERIFY(s.menuIn(MainMenuScreen::State::stop));
+        QCOMPARE(s.menu()->dame, 0);
         QVERIFY(!s.view()->isVisible());
 
         const QHash<QString, QString> m = storedMember(s.server);
@@ -200,7 +189,7 @@ private slots:
         QCOMPARE(m["uyubin"], QStringLiteral("100-0001"));
 
         // One update, every field in its order; the menu read the record again.
-        const auto updates = requests(s.server, "shibhenkou");
+        const auto updates = s.received("shibhenkou");
         QCOMPARE(updates.size(), 1);
         QStringList names;
         for (const auto& [n, v] : updates.first().fields) names << n;
@@ -208,7 +197,7 @@ private slots:
         for (const member::UpdateField& f : member::updateFields()) expected << f.name;
         expected << "end";
         QCOMPARE(names, expected);
-        QCOMPARE(requests(s.server, "shibukobetu").size(), 3); // menu, screen, menu again
+        QCOMPARE(s.received("shibukobetu").size(), 3); // menu, screen, menu again
         QCOMPARE(s.client->app().member("kaidenwa"), QStringLiteral("0398765432"));
     }
 
@@ -221,7 +210,7 @@ private slots:
         s.press("tourokubutton");
         QVERIFY(s.updateAnswered());
         QCOMPARE(s.notice(), member::kUpdatedNotice);
-        QVERIFY(menuIn(*s.client, MainMenuScreen::State::stop));
+        QVERIFY(s.menuIn(MainMenuScreen::State::stop));
         QCOMPARE(s.client->app().passwa, QStringLiteral("haru2026"));
 
         // Another update without a password keeps it.
@@ -230,7 +219,7 @@ private slots:
         QCOMPARE(s.edit("uspassx")->text(), QString());
         s.press("tourokubutton");
         QVERIFY(s.updateAnswered());
-        QVERIFY(menuIn(*s.client, MainMenuScreen::State::stop));
+        QVERIFY(s.menuIn(MainMenuScreen::State::stop));
         s.client.reset(); // logged out: the application ends
 
         {
@@ -239,7 +228,7 @@ private slots:
             old.app().fields.set(QStringLiteral("tomarubx"), QStringLiteral("lumo"));
             old.app().fields.set(QStringLiteral("passbx"), QStringLiteral("lumo"));
             old.app().onLoginRequested();
-            QVERIFY(old.stepUntil([&] { return requests(s.server, "subpcheck").size() == 2 &&
+            QVERIFY(old.stepUntil([&] { return s.received("subpcheck").size() == 2 &&
                                                old.app().state() == App::State::stop; }));
         }
         Client fresh(s.home, s.server.address());
@@ -272,7 +261,7 @@ private slots:
         QCOMPARE(s.edit("ginmei")->text(), QStringLiteral("みなと銀行芝支店"));
         QCOMPARE(s.widget<QLabel>("ginmeiwa")->text(), QStringLiteral("振込先と別銀行"));
         QCOMPARE(storedMember(s.server), before);
-        QCOMPARE(menuOf(*s.client)->dame, 1);
+        QCOMPARE(s.menu()->dame, 1);
         QCOMPARE(s.client->app().passwa, QStringLiteral("lumo"));
 
         // Corrected, it is stored.
@@ -316,10 +305,10 @@ private slots:
         QVERIFY(s.open());
         s.retype("usumaix", QStringLiteral("変えたが送らない"));
         s.press("owaributton");
-        QVERIFY(menuIn(*s.client, MainMenuScreen::State::stop));
-        QCOMPARE(requests(s.server, "shibukobetu").size(), 3);
+        QVERIFY(s.menuIn(MainMenuScreen::State::stop));
+        QCOMPARE(s.received("shibukobetu").size(), 3);
         QCOMPARE(s.server.countCommand("shibhenkou"), 0);
-        QCOMPARE(menuOf(*s.client)->dame, 0);
+        QCOMPARE(s.menu()->dame, 0);
         QVERIFY(!s.view()->isVisible());
     }
 

@@ -1,11 +1,11 @@
 #pragma once
-// Shared set-up of the main menu tests: a real stand-in head office, a real
-// client with its window, and the ways to bring the menu to where a test
-// wants it.
+// Shared set-up of the main menu tests: the one Session (a real stand-in
+// head office, a real client with its window) and the ways to bring the menu
+// to where a test wants it.
 #include "HeadOffice.h"
 #include "Members.h"
 #include "Store.h"
-#include "TestSupport.h"
+#include "Session.h"
 #include "shell/MainWindowView.h"
 #include "menu/MainMenuScreen.h"
 #include "menu/MainMenuView.h"
@@ -48,14 +48,11 @@ W* inMenu(Client& c, const QString& name) {
     return menuView(c)->findChild<W*>(name);
 }
 
-inline bool menuIn(Client& c, MainMenuScreen::State s) {
-    return c.stepUntil([&] { return menuOf(c)->state() == s; });
-}
-
-// Login to an idle menu; the head office's messages are whatever the test left.
-inline bool loginToIdleMenu(Client& c, const QString& id = QStringLiteral("lumo"),
-                            const QString& password = QStringLiteral("lumo")) {
-    return c.login(id, password) && menuIn(c, MainMenuScreen::State::stop);
+// A second client of the same session's head office to an idle menu (the
+// session's own goes with Session::loginToIdleMenu).
+inline bool loginToIdleMenu(Client& c, const QString& id, const QString& password) {
+    return c.login(id, password) &&
+           c.stepUntil([&] { return menuOf(c)->state() == MainMenuScreen::State::stop; });
 }
 
 } // namespace kaden::test

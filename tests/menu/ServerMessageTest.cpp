@@ -56,32 +56,31 @@ private Q_SLOTS:
         QFETCH(qint64, until);
         QFETCH(QString, html);
         QFETCH(bool, shown);
-        TestHome home;
-        TestServer server;
-        server.setSetting("zikoku", QString::number(kZikoku));
-        clearMessages(server);
+        Session s;
+        s.server.setSetting("zikoku", QString::number(kZikoku));
+        clearMessages(s.server);
         if (posted)
-            postMessage(server, 1, html, until);
-        Client c(home, server.address());
-        ServerMessagePanel* first = menuOf(c)->submesmc();
+            postMessage(s.server, 1, html, until);
+        Client& c = s.start();
+        ServerMessagePanel* first = s.menu()->submesmc();
         QSignalSpy everShown(first, &Screen::shownChanged);
         QVERIFY(c.login());
 
         if (!shown) {
-            QVERIFY(menuIn(c, S::stop));
+            QVERIFY(s.menuIn(S::stop));
             QCOMPARE(everShown.count(), 0);
-            QCOMPARE(menuOf(c)->dame, 0);
+            QCOMPARE(s.menu()->dame, 0);
             return;
         }
         QVERIFY(c.stepUntil([&] { return first->state() == P::seikyu; }));
         ServerMessageView* view = messageView(c, first);
         QVERIFY(view->isVisible());
-        QCOMPARE(menuOf(c)->dame, 1);
+        QCOMPARE(s.menu()->dame, 1);
         // The menu waits: no ID check, no member read, however long.
         c.step(60);
-        QCOMPARE(menuOf(c)->state(), S::mesmachi);
+        QCOMPARE(s.menu()->state(), S::mesmachi);
         QVERIFY(!c.app().gaidxmc().isVisible());
-        QCOMPARE(server.countCommand("shibukobetu"), 0);
+        QCOMPARE(s.server.countCommand("shibukobetu"), 0);
         QCOMPARE(view->area()->font().pointSize(), 14);
         if (!html.isEmpty()) {
             QTextCursor underlined = view->area()->document()->find(QStringLiteral("年末"));
@@ -97,23 +96,22 @@ private Q_SLOTS:
         grabPng(c.window(), html.isEmpty() ? "menu-message-empty" : "menu-message-first");
 
         QTest::mouseClick(view->okButton(), Qt::LeftButton);
-        QVERIFY(menuIn(c, S::stop));
+        QVERIFY(s.menuIn(S::stop));
         QVERIFY(!view->isVisible());
-        QCOMPARE(server.countCommand("shibukobetu"), 1);
+        QCOMPARE(s.server.countCommand("shibukobetu"), 1);
         QCOMPARE(first->state(), P::ok);
     }
 
     // The second message: after its pause, once; then the notice button
     // shows it again as often as asked.
     void secondMessageAfterPauseAndAgainFromItsButton() {
-        TestHome home;
-        TestServer server;
-        server.setSetting("zikoku", QString::number(kZikoku));
-        clearMessages(server);
-        postMessage(server, 2, QStringLiteral("新しい保証書の<b>様式</b>"), kZikoku + 100);
-        Client c(home, server.address());
-        ServerMessagePanel* second = menuOf(c)->magomesmc();
-        QVERIFY(loginToIdleMenu(c));
+        Session s;
+        s.server.setSetting("zikoku", QString::number(kZikoku));
+        clearMessages(s.server);
+        postMessage(s.server, 2, QStringLiteral("新しい保証書の<b>様式</b>"), kZikoku + 100);
+        Client& c = s.start();
+        ServerMessagePanel* second = s.menu()->magomesmc();
+        QVERIFY(s.loginToIdleMenu());
 
         // The pause is 11 ticks; the step that reached the idle menu gave
         // the panel its first.
@@ -123,13 +121,13 @@ private Q_SLOTS:
         c.step(1);
         QCOMPARE(second->state(), P::loop);
         QVERIFY(c.stepUntil([&] { return second->state() == P::seikyu; }));
-        QCOMPARE(server.countCommand("magomesyomu"), 1);
+        QCOMPARE(s.server.countCommand("magomesyomu"), 1);
 
         ServerMessageView* view = messageView(c, second);
         auto* notice = inMenu<QPushButton>(c, "shirasebutton");
         QVERIFY(view->isVisible());
         QVERIFY(view->area()->toPlainText().contains(QStringLiteral("様式")));
-        QCOMPARE(menuOf(c)->dame, 1);
+        QCOMPARE(s.menu()->dame, 1);
         QVERIFY(!notice->isVisible());
 
         for (int round = 0; round < 2; ++round) {
@@ -137,7 +135,7 @@ private Q_SLOTS:
             c.step();
             QCOMPARE(second->state(), P::okmae);
             QVERIFY(!view->isVisible());
-            QCOMPARE(menuOf(c)->dame, 0);
+            QCOMPARE(s.menu()->dame, 0);
             QVERIFY(notice->isVisible());
             if (round == 0)
                 grabPng(c.window(), "menu-notice-button");
@@ -145,40 +143,38 @@ private Q_SLOTS:
             c.step();
             QCOMPARE(second->state(), P::seikyu);
             QVERIFY(view->isVisible());
-            QCOMPARE(menuOf(c)->dame, 1);
+            QCOMPARE(s.menu()->dame, 1);
         }
         // Shown again from the button, not read again.
-        QCOMPARE(server.countCommand("magomesyomu"), 1);
+        QCOMPARE(s.server.countCommand("magomesyomu"), 1);
     }
 
     void secondMessageNotCurrentLeavesNoButton() {
-        TestHome home;
-        TestServer server;
-        server.setSetting("zikoku", QString::number(kZikoku));
-        clearMessages(server);
-        postMessage(server, 2, QStringLiteral("古いお知らせ"), kZikoku);
-        Client c(home, server.address());
-        ServerMessagePanel* second = menuOf(c)->magomesmc();
+        Session s;
+        s.server.setSetting("zikoku", QString::number(kZikoku));
+        clearMessages(s.server);
+        postMessage(s.server, 2, QStringLiteral("古いお知らせ"), kZikoku);
+        Client& c = s.start();
+        ServerMessagePanel* second = s.menu()->magomesmc();
         QSignalSpy everShown(second, &Screen::shownChanged);
-        QVERIFY(loginToIdleMenu(c));
+        QVERIFY(s.loginToIdleMenu());
         QVERIFY(c.stepUntil([&] { return second->state() == P::ok; }));
         QCOMPARE(everShown.count(), 0);
         QVERIFY(!inMenu<QPushButton>(c, "shirasebutton")->isVisible());
-        QCOMPARE(menuOf(c)->dame, 0);
+        QCOMPARE(s.menu()->dame, 0);
     }
 
     // The second message shown and acknowledged while the calculator holds
     // the menu: the menu stays busy, and its list button does nothing.
     void secondPanelLeavesOthersBusyFlagAlone() {
-        TestHome home;
-        TestServer server;
-        server.setSetting("zikoku", QString::number(kZikoku));
-        clearMessages(server);
-        postMessage(server, 2, QStringLiteral("お知らせ"), kZikoku + 100);
-        Client c(home, server.address());
-        MainMenuScreen* menu = menuOf(c);
+        Session s;
+        s.server.setSetting("zikoku", QString::number(kZikoku));
+        clearMessages(s.server);
+        postMessage(s.server, 2, QStringLiteral("お知らせ"), kZikoku + 100);
+        Client& c = s.start();
+        MainMenuScreen* menu = s.menu();
         ServerMessagePanel* second = menu->magomesmc();
-        QVERIFY(loginToIdleMenu(c));
+        QVERIFY(s.loginToIdleMenu());
         QCOMPARE(second->state(), P::pause);
         test::clickButton(menuView(c), "keisanbutton");
         Screen* calculator = menu->child(QStringLiteral("keisanmc"));

@@ -53,74 +53,6 @@ public:
     }
     ListRowView* row(int n) { return view()->rows()->row(n); }
 
-    // The view of a screen by instance name, and a control of its own form.
-    ScreenView* screenView(const QString& screen) { return client->window()->findChild<ScreenView*>(screen); }
-    template <class W = QWidget> W* control(const QString& screen, const QString& name) {
-        ScreenView* v = screenView(screen);
-        if (!v) return nullptr;
-        for (W* w : v->findChildren<W*>(name)) {
-            QWidget* p = w->parentWidget();
-            while (p && !qobject_cast<ScreenView*>(p))
-                p = p->parentWidget();
-            if (p == v) return w;
-        }
-        return nullptr;
-    }
-    QString shown(const QString& screen, const QString& name) {
-        auto* e = control<QLineEdit>(screen, name);
-        return e ? e->text() : QStringLiteral("<no field %1>").arg(name);
-    }
-    // A press with the mouse on a control the clerk can see and use.
-    static bool click(QWidget* w) {
-        if (!w || !w->isVisible() || !w->isEnabled()) {
-            qWarning("cannot click %s (visible %d enabled %d)",
-                     w ? qPrintable(w->objectName()) : "a missing control", w && w->isVisible(),
-                     w && w->isEnabled());
-            return false;
-        }
-        QTest::mouseClick(w, Qt::LeftButton);
-        return true;
-    }
-    bool click(const QString& screen, const QString& name) { return click(control<QWidget>(screen, name)); }
-    // Clicks into a field, selects what it holds and types over it.
-    bool typeOver(const QString& screen, const QString& name, const QString& text) {
-        auto* e = control<QLineEdit>(screen, name);
-        if (!click(e)) return false;
-        e->selectAll();
-        if (text.isEmpty()) {
-            QTest::keyClick(e, Qt::Key_Delete);
-            return true;
-        }
-        typeText(e, text);
-        return e->text() == text;
-    }
-    // Steps down a closed list with the keyboard to item `index`.
-    bool choose(const QString& screen, const QString& name, int index) {
-        auto* combo = control<QComboBox>(screen, name);
-        if (!combo || !combo->isVisible() || index >= combo->count()) return false;
-        // From the item shown: every item passed on the way is chosen too.
-        combo->setFocus(Qt::TabFocusReason);
-        while (combo->currentIndex() < index)
-            QTest::keyClick(combo, Qt::Key_Down);
-        while (combo->currentIndex() > index)
-            QTest::keyClick(combo, Qt::Key_Up);
-        return combo->currentIndex() == index;
-    }
-    bool choose(const QString& screen, const QString& name, const QString& item) {
-        auto* combo = control<QComboBox>(screen, name);
-        return combo && choose(screen, name, combo->findText(item));
-    }
-    // The notice box closed with its OK button.
-    bool closeNotices() {
-        App& a = client->app();
-        for (NoticeBox* box : {&a.gaidmc(), &a.gaidxmc()})
-            if (box->isVisible()) {
-                auto* v = client->window()->findChild<NoticeView*>(box->instanceName());
-                if (!v || !click(v->okButton())) return false;
-            }
-        return client->stepUntil([&a] { return !a.gaidmc().isVisible() && !a.gaidxmc().isVisible(); });
-    }
-
     // A claim filed on the first row's refund registration screen as a
     // clerk files it: maker repair, the first repair content and part, the
     // three costs, repair requested on 6/1. True once the list is back and
@@ -138,7 +70,7 @@ public:
                             typeOver(s, "hayobi1", hayobi1) && choose(s, "tukicomboax", "6") &&
                             choose(s, "niticomboax", "1") && click(s, "keisanbutton") && click(s, "jikkoubutton");
         return filled && client->stepUntil([reg] { return reg->idle(); }) &&
-               waitFor(ContractListScreen::State::list) && applications().size() == before + 1 && closeNotices();
+               waitFor(ContractListScreen::State::list) && applications().size() == before + 1 && closeNoticesWithOk();
     }
 
     // Rows of a table of the head office, by field name.

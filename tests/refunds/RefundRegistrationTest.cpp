@@ -339,7 +339,7 @@ void RefundRegistrationTest::refusedClaimKeepsEveryEntry() {
     QCOMPARE(f->list()->dame, 1);
     // Corrected, it is filed from the same form.
     f->sql(QStringLiteral("UPDATE contracts SET yobih = '20000' WHERE id = %1").arg(f->contractId));
-    QVERIFY(f->closeNotices());
+    QVERIFY(f->closeNoticesWithOk());
     QVERIFY(f->click(kScreen, "jikkoubutton"));
     QVERIFY(f->client->stepUntil([this] { return screen()->idle(); }));
     QCOMPARE(f->applications().size(), 1);

@@ -2,6 +2,7 @@
 // client's refund rules, sent over real HTTP after a real login, is accepted
 // by the stand-in (which computes the amounts again on its own) and stored
 // field by field as sent.
+#include "StoredContracts.h"
 #include "TestSupport.h"
 
 #include "HeadOffice.h"
@@ -48,35 +49,12 @@ private slots:
         HeadOffice& office = server.office();
         // A contract of lumo's still under warranty on 15 March 2026.
         const qint64 contract = office.addContract("velmaron", "lumo",
-                                                   {{"tname", "配線　試験"},
-                                                    {"sumai", "東京都千代田区千代田1-1"},
-                                                    {"yubin", "100-0001"},
-                                                    {"denwa", "03-0000-0000"},
-                                                    {"kanri", "ルモ電器 本店"},
-                                                    {"snenw", "2024"},
-                                                    {"stuki", "6"},
-                                                    {"sniti", "15"},
-                                                    {"fkana", "はいせん しけん"},
-                                                    {"bikou", "二階"},
-                                                    {"maker", "東栄電機"},
-                                                    {"hinme", "冷蔵庫"},
-                                                    {"keisi", "NR-1"},
-                                                    {"seiba", "SN1"},
-                                                    {"kinga", "100000"},
-                                                    {"honen", "5"},
-                                                    {"hokin", "5000"},
-                                                    {"hnitn", "2024"},
-                                                    {"hnitt", "6"},
-                                                    {"hniti", "15"},
-                                                    {"hoyuu", "2029"},
-                                                    {"hoyut", "6"},
-                                                    {"hoyun", "14"},
-                                                    {"yobia", "V2024-0001"},
-                                                    {"yobic", "1500"},
-                                                    {"yobid", "1000"},
-                                                    {"yobie", "2500"},
-                                                    {"yobif", "1"},
-                                                    {"yobih", "12000"}});
+                                                   storeContract({{"tname", "配線　試験"},
+                                                                  {"fkana", "はいせん しけん"},
+                                                                  {"bikou", "二階"},
+                                                                  {"yobia", "V2024-0001"},
+                                                                  {"yobif", "1"},
+                                                                  {"yobih", "12000"}}));
         QVERIFY(contract > 0);
 
         Client client(home, server.address(), false);

@@ -2,6 +2,7 @@
 // head office's approval and rejection from the command line, the refund
 // history of a contract and the reads of pending applications.
 #include "Admin.h"
+#include "StoredContracts.h"
 #include "ServerClient.h"
 
 #include <QSqlQuery>
@@ -180,34 +181,9 @@ void TestServerRefunds::init() {
     m_client = std::make_unique<ServerClient>(*m_office->office);
     QVERIFY(m_client->login());
     // A contract of lumo's priced 100,000 with 85,000 refunded: 15,000 remain.
-    m_contract = m_office->office->addContract("velmaron", "lumo",
-                                               {{"tname", "払戻　試験"},
-                                                {"sumai", "東京都千代田区千代田1-1"},
-                                                {"yubin", "100-0001"},
-                                                {"denwa", "03-0000-0000"},
-                                                {"kanri", "ルモ電器 本店"},
-                                                {"snenw", "2024"},
-                                                {"stuki", "6"},
-                                                {"sniti", "15"},
-                                                {"maker", "東栄電機"},
-                                                {"hinme", "冷蔵庫"},
-                                                {"keisi", "NR-1"},
-                                                {"seiba", "SN1"},
-                                                {"kinga", "100000"},
-                                                {"honen", "5"},
-                                                {"hokin", "5000"},
-                                                {"hnitn", "2024"},
-                                                {"hnitt", "6"},
-                                                {"hniti", "15"},
-                                                {"hoyuu", "2029"},
-                                                {"hoyut", "6"},
-                                                {"hoyun", "14"},
-                                                {"yobia", "V2024-9999"},
-                                                {"yobic", "1500"},
-                                                {"yobid", "1000"},
-                                                {"yobie", "2500"},
-                                                {"yobif", "2"},
-                                                {"yobih", "65200"}});
+    m_contract = m_office->office->addContract(
+        "velmaron", "lumo",
+        kaden::test::storeContract({{"tname", "払戻　試験"}, {"yobia", "V2024-9999"}, {"yobif", "2"}, {"yobih", "65200"}}));
     QVERIFY(m_contract > 0);
 }
 
