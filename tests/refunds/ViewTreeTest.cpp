@@ -49,11 +49,19 @@ QStringList misplaced(QWidget* window) {
     return out;
 }
 
-// A screen of the catalogue under its own parent (a write-out stands under two).
-Screen* catalogued(App& app, const ScreenEntry& e) {
-    Screen* parent = e.parentName == QLatin1String("app") ? &app : findScreen(&app, e.parentName);
-    return parent ? parent->child(e.instanceName) : nullptr;
+// A screen of the catalogue under its own parent (a write-out stands under
+// two); null for the screens of the confirmation module, which are not in
+// the tree until the module is loaded.
+Screen* catalogued(Screen* root, const ScreenEntry& e) {
+    if (e.belongsUnder(root))
+        return root->child(e.instanceName);
+    for (Screen* c : root->childScreens())
+        if (Screen* found = catalogued(c, e))
+            return found;
+    return nullptr;
 }
+
+bool inModule(const ScreenEntry& e) { return e.parentName.startsWith(QLatin1String("subharaikakuninmc")); }
 
 } // namespace
 
@@ -88,9 +96,9 @@ void ViewTreeTest::oneViewPerModelAfterEveryScreenOpened() {
     for (int round = 0; round < 2; ++round) {
         QList<Screen*> opened;
         for (const ScreenEntry& e : shell::catalog().entries()) {
-            if (!e.view || e.instanceName == QLatin1String("mainmc"))
+            if (!e.view || e.instanceName == QLatin1String("mainmc") || inModule(e))
                 continue;
-            Screen* screen = catalogued(f.app(), e);
+            Screen* screen = catalogued(&f.app(), e);
             QVERIFY2(screen, qPrintable(e.instanceName));
             // A screen that close() left in its last state is shown again as it was.
             if (screen->stateValue() == 0)
@@ -111,8 +119,8 @@ void ViewTreeTest::oneViewPerModelAfterEveryScreenOpened() {
         f.closeNotices();
     }
     for (const ScreenEntry& e : shell::catalog().entries())
-        if (e.view)
-            QCOMPARE(viewsPerModel(window).value(catalogued(f.app(), e)), 1);
+        if (e.view && !inModule(e))
+            QCOMPARE(viewsPerModel(window).value(catalogued(&f.app(), e)), 1);
 }
 
 QTEST_MAIN(ViewTreeTest)
