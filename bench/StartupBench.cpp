@@ -14,6 +14,7 @@
 // from the runner's start of the process (CLOCK_MONOTONIC, handed over in
 // KADEN_BENCH_T0_NS) and its peak resident memory at each point.
 #include "app/App.h"
+#include "app/StartupScreen.h"
 #include "shell/MainWindowView.h"
 #include "shell/ScreenCatalog.h"
 
@@ -95,11 +96,11 @@ int runClient(const QString& address, int argc, char** argv) {
     kaden::App app(std::move(env));
     kaden::MainWindowView window(&app);
 
-    marks.points.append({QStringLiteral("mainurlx"), [&] { app.onConnectPressed(0); }});
+    marks.points.append({QStringLiteral("mainurlx"), [&] { app.startup()->onConnectPressed(0); }});
     marks.points.append({QStringLiteral("tomarubx"), [&] {
-                             app.fields.set(QStringLiteral("tomarubx"), QStringLiteral("lumo"));
-                             app.fields.set(QStringLiteral("passbx"), QStringLiteral("lumo"));
-                             app.onLoginRequested();
+                             app.startup()->fields.set(QStringLiteral("tomarubx"), QStringLiteral("lumo"));
+                             app.startup()->fields.set(QStringLiteral("passbx"), QStringLiteral("lumo"));
+                             app.startup()->onLoginRequested();
                          }});
     marks.points.append({QStringLiteral("mainmc"), [&] {
                              for (const auto& p : marks.points)

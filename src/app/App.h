@@ -15,9 +15,7 @@
 
 namespace kaden {
 
-class RememberToggle;
-class SpecialMessagePanel;
-class UpgradePanel;
+class StartupScreen;
 class AccessMailPanel;
 
 // New contracts may be registered: the year-change set-up is done
@@ -35,32 +33,13 @@ struct KADEN_EXPORT AppEnvironment {
     const Catalog* catalog = nullptr; // the feature screens (shell::catalog()); null: start-up only
 };
 
-// The application object: root of the screen tree and owner of the session.
-// Runs start-up as a chain of states from the address file to the main menu.
+// The application object: root of the screen tree and owner of the session:
+// the session values, the settings map, the stored-login map and the member
+// record, the notice boxes, the transport and the browser. Its children are
+// the start-up flow (StartupScreen), the access mail and the main menu.
 class KADEN_EXPORT App : public Screen, public ChannelHost {
     Q_OBJECT
 public:
-    enum class State {
-        start,      // 1 session values to their initial values
-        yomu,       // 2 address file read
-        setuzoku,   // 3 connection screen
-        urlgo,      //   settings request sent
-        loop,       // 4 wait for the settings
-        setuparse,  // 5 settings parse
-        tokumes,    // 6 special message panel
-        airver,     // 7 upgrade panel
-        cyomu,      // 8 stored-login request
-        loop3,      //   wait for the stored login
-        lockcheck,  // 9 system lock check
-        lock,       //   halted for good
-        stop,       // 10 login form
-        ikeike,     // 11 password check sent
-        passloop,   //   wait for the password check
-        cooke,      // 12 remember step
-        go,         // 13 main menu
-    };
-    Q_ENUM(State)
-
     static constexpr int kClientVersion = 12;
 
     explicit App(AppEnvironment env, QObject* parent = nullptr);
@@ -68,8 +47,11 @@ public:
 
     // Runs start-up from state 1.
     void begin();
-    void enter(State s);
-    State state() const { return State(stateValue()); }
+    // Session values to their initial values (start-up's first state).
+    void resetSession();
+    // The site's settings as read at start-up (`setuyomu`), and the stored login (`cyomu`).
+    void takeSettings(const ReplyMap& settings);
+    void takeStoredLogin(const ReplyMap& storedLogin) { m_storedLogin = storedLogin; }
 
     // Session values.
     QString mainurl, mainurlxx, mainidxx;
@@ -121,45 +103,24 @@ public:
     void applicationExit();
     bool exited() const { return m_exited; }
 
-    // Connection screen and login form.
-    void onConnectPressed(int pointerY);
-    void onLoginRequested();
-    // After a start-up or login read that failed: the way forward. Reads
-    // change nothing on the server, so they may be sent again; or the user
-    // goes back to the connection screen (the typed values stay).
-    bool readFailed() const { return m_readFailed; }
-    void onRetryPressed();
-    void onBackToConnectionPressed();
-    static FormTable retryTable();
-
     // Parts and children.
     NoticeBox& gaidmc() { return m_gaidmc; }
     NoticeBox& gaidxmc() { return m_gaidxmc; }
     Ticker& ticker() { return m_ticker; }
     const ClientSettings& clientSettings() const { return m_env.settings; }
-    RememberToggle* nokosumc() const { return m_nokosumc; }
-    SpecialMessagePanel* tokumesmc() const { return m_tokumesmc; }
-    UpgradePanel* airvermc() const { return m_airvermc; }
+    StartupScreen* startup() const { return m_startup; }
     AccessMailPanel* mail() const { return m_mail; }
     Browser* browser() const { return m_browser; }
     QString addressFile() const;
     QString cookieFile() const;
     // The client's own folder, kaden/ in the user's home (address, cookies, drafts).
     QString localFolder() const;
-    static FormTable connectionTable();
-    static FormTable loginTable();
-    QString demoHint() const;
-    bool upgradeDue() const;
 
     // ChannelHost
     QString baseUrl() const override { return mainurl; }
     Transport* transport() override { return m_transport; }
     void channelNotice(const QString& text, quint32 rgb, bool second) override;
     void channelReplied() override { m_ticker.requestStep(); }
-
-    // Continuations that the start-up panels call.
-    void specialMessageDone();
-    void upgradeAccepted();
 
     // One step of the whole tree (the ticker calls it).
     void step();
@@ -172,11 +133,7 @@ protected:
     void tick() override;
 
 private:
-    void readAddressFile();
-    void parseSettings();
-    void startPasswordCheck();
-    void setReadFailed(bool on);
-    void finishPasswordCheck();
+    void loggedIn();
 
     AppEnvironment m_env;
     std::unique_ptr<HttpTransport> m_ownTransport;
@@ -188,15 +145,12 @@ private:
     NoticeBox m_gaidxmc;
     ReplyMap m_settings;
     ReplyMap m_storedLogin;
-    RememberToggle* m_nokosumc = nullptr;
-    SpecialMessagePanel* m_tokumesmc = nullptr;
-    UpgradePanel* m_airvermc = nullptr;
+    StartupScreen* m_startup = nullptr;
     AccessMailPanel* m_mail = nullptr;
     Values m_member;
     ReplyMap m_memberRecord;
     bool m_exited = false;
     bool m_toldNotWritten = false;
-    bool m_readFailed = false;
 };
 
 } // namespace kaden

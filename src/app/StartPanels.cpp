@@ -26,7 +26,7 @@ void RememberToggle::start() {
 
 void RememberToggle::enter(State s) {
     if (state() == State::remember && s != State::remember)
-        app()->fields.set(QStringLiteral("setumei"), QString());
+        fields.set(QStringLiteral("setumei"), QString());
     setStateValue(int(s));
     switch (s) {
     case State::an0:
@@ -36,7 +36,7 @@ void RememberToggle::enter(State s) {
     case State::remember:
         app()->passkesu = 0;
         app()->nokosu = 1;
-        app()->fields.set(QStringLiteral("setumei"), explanation());
+        fields.set(QStringLiteral("setumei"), explanation());
         break;
     case State::kept:
     case State::idle:
@@ -97,10 +97,7 @@ void SpecialMessagePanel::onMovePressed() {
     a->mainurlxx = removeAsciiSpaces(a->setuyomu(QStringLiteral("tokuurl")));
     a->mainurl = a->mainurlxx + QStringLiteral("kaden/") + a->mainidxx + QStringLiteral("/");
     a->kakuurl();
-    setStateValue(int(State::idle));
-    setShown(false);
-    setActive(false);
-    a->specialMessageDone();
+    finish(); // start-up goes on to the upgrade check
 }
 
 // ---- upgrade ----
@@ -137,10 +134,7 @@ QString UpgradePanel::html() const {
 void UpgradePanel::onOkPressed() {
     if (State(stateValue()) != State::stop)
         return;
-    setStateValue(int(State::idle));
-    setShown(false);
-    setActive(false);
-    app()->upgradeAccepted();
+    finish(); // start-up goes on to the stored login
 }
 
 void UpgradePanel::onCancelPressed() {

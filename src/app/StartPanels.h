@@ -4,7 +4,8 @@
 
 namespace kaden {
 
-// Remember-password toggle `nokosumc` of the login form.
+// Remember-password toggle `nokosumc` of the login form; its `setumei` is
+// the explanation shown while it remembers.
 class KADEN_EXPORT RememberToggle : public Screen {
     Q_OBJECT
 public:

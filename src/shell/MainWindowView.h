@@ -10,9 +10,10 @@ class App;
 class ModuleLoader;
 class NoticeView;
 class ScreenView;
+class StartupView;
 
-// The one window: the start-up pages of the application object, the panels
-// and the main menu as overlays, the notice boxes on top of everything, and
+// The one window: the start-up view, the main menu and its screens as
+// overlays above it, the notice boxes on top of everything, and
 // the waiting indicator whenever a screen waits for the server.
 class KADEN_EXPORT MainWindowView : public QWidget {
     Q_OBJECT
@@ -21,8 +22,9 @@ public:
     App* app() const { return m_app; }
     NoticeView* gaidView() const { return m_gaid; }
     NoticeView* gaidxView() const { return m_gaidx; }
-    QWidget* connectionPage() const { return m_connection; }
-    QWidget* loginPage() const { return m_login; }
+    QWidget* connectionPage() const;
+    QWidget* loginPage() const;
+    StartupView* startupView() const { return m_startup; }
     ScreenView* appView() const { return m_appView; }
     // Loads the confirmation module for the main menu (null without a menu).
     ModuleLoader* moduleLoader() const { return m_modules; }
@@ -32,16 +34,11 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    void buildConnectionPage();
-    void buildLoginPage();
     void refresh();
 
     App* m_app;
     ScreenView* m_appView;
-    QWidget* m_connection = nullptr;
-    QWidget* m_login = nullptr;
-    QWidget* m_lockPage = nullptr;
-    QWidget* m_retryRow = nullptr;
+    StartupView* m_startup = nullptr;
     QLabel* m_waiting = nullptr;
     QLabel* m_toggleText = nullptr;
     NoticeView* m_gaid;

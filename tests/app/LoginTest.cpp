@@ -1,4 +1,5 @@
 #include "FaultServer.h"
+#include "app/StartupScreen.h"
 #include "HeadOffice.h"
 #include "Members.h"
 #include "Store.h"
@@ -60,10 +61,10 @@ private Q_SLOTS:
         Client c(home, server.address());
         QVERIFY(c.toLoginForm());
         typeLogin(c, "lumo", "wrong1");
-        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::stop && !c.app().fields["hyouzix"].isEmpty(); }));
-        QCOMPARE(c.app().fields["hyouzix"],
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::stop && !c.app().startup()->fields["hyouzix"].isEmpty(); }));
+        QCOMPARE(c.app().startup()->fields["hyouzix"],
                  QStringLiteral("ＩＤまたはパスワードが間違っているようです。\r大文字小文字を識別しますので再度確認してください。"));
-        QVERIFY(!c.app().fields["uyobih"].isEmpty()); // the member's hint
+        QVERIFY(!c.app().startup()->fields["uyobih"].isEmpty()); // the member's hint
         QCOMPARE(edit(c, "tomarubx")->text(), QStringLiteral("lumo"));
         QCOMPARE(edit(c, "passbx")->text(), QStringLiteral("wrong1"));
         QVERIFY(c.window()->findChild<QLabel*>("hyouzix")->isVisible());
@@ -89,8 +90,8 @@ private Q_SLOTS:
         QVERIFY(c.toLoginForm());
         QTest::keyClicks(edit(c, "tomarubx"), "lumo");
         QTest::keyClick(edit(c, "tomarubx"), Qt::Key_Return);
-        QCOMPARE(c.app().fields["hyouzix"], QStringLiteral("ログインＩＤとパスワードを入力してください。"));
-        QCOMPARE(c.app().stateName(), QStringLiteral("stop"));
+        QCOMPARE(c.app().startup()->fields["hyouzix"], QStringLiteral("ログインＩＤとパスワードを入力してください。"));
+        QCOMPARE(c.app().startup()->stateName(), QStringLiteral("stop"));
         QCOMPARE(server.countCommand("subpcheck"), 0);
     }
 
@@ -102,7 +103,7 @@ private Q_SLOTS:
         QTest::keyClicks(edit(c, "tomarubx"), "lumo");
         QTest::keyClicks(edit(c, "passbx"), "lumo");
         QTest::keyClick(edit(c, "passbx"), Qt::Key_Return);
-        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::go; }));
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::go; }));
         QCOMPARE(c.app().idwa, QStringLiteral("lumo"));
         QCOMPARE(c.app().passwa, QStringLiteral("lumo"));
         QVERIFY(!c.app().idnowa.isEmpty());
@@ -136,7 +137,7 @@ private Q_SLOTS:
         QVERIFY(!id->isEnabled());
         QVERIFY(!id->hasFocus());
         QTest::keyClicks(id, "x");
-        QCOMPARE(c.app().fields[QStringLiteral("tomarubx")], QStringLiteral("lumo"));
+        QCOMPARE(c.app().startup()->fields[QStringLiteral("tomarubx")], QStringLiteral("lumo"));
         QCOMPARE(id->text(), QStringLiteral("lumo"));
     }
 
@@ -160,10 +161,10 @@ private Q_SLOTS:
                 secondBox << c.app().gaidxmc().tyuitext();
         });
         QVERIFY(c.toLoginForm());
-        QCOMPARE(c.app().nokosumc()->stateName(), QStringLiteral("an0")); // sends a remember request
+        QCOMPARE(c.app().startup()->nokosumc()->stateName(), QStringLiteral("an0")); // sends a remember request
         typeLogin(c, "lumo", "lumo");
-        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::go; }));
-        QSignalSpy rememberDone(&c.app().channel, &Channel::statusChanged);
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::go; }));
+        QSignalSpy rememberDone(&c.app().startup()->channel, &Channel::statusChanged);
         QVERIFY(c.stepUntil([&] { return rememberDone.count() > 0 && c.app().mail()->stateName() == "owari"; }));
         c.step(5);
         QCOMPARE(faults.count("ckaku"), 1);
@@ -185,12 +186,12 @@ private Q_SLOTS:
         Client c(home, faults.address());
         QVERIFY(c.toLoginForm());
         typeLogin(c, "lumo", "lumo");
-        QVERIFY(c.stepUntil([&] { return c.app().readFailed(); }));
-        QCOMPARE(c.app().stateName(), QStringLiteral("stop"));
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->readFailed(); }));
+        QCOMPARE(c.app().startup()->stateName(), QStringLiteral("stop"));
         QCOMPARE(edit(c, "tomarubx")->text(), QStringLiteral("lumo"));
         QCOMPARE(edit(c, "passbx")->text(), QStringLiteral("lumo"));
         QCOMPARE(c.app().gaidmc().tyuitext(), Channel::unreachableText());
-        QVERIFY(c.app().fields["hyouzix"].isEmpty()); // not the wrong-password message
+        QVERIFY(c.app().startup()->fields["hyouzix"].isEmpty()); // not the wrong-password message
         QVERIFY(c.window()->findChild<QWidget*>("loginmodorubutton")->isVisible());
         test::grabPng(c.window(), "login-read-failed");
         c.window()->resize(800, 1280);
@@ -199,7 +200,7 @@ private Q_SLOTS:
         QCOMPARE(faults.count("subpcheck"), 1);
 
         QTest::keyClick(edit(c, "passbx"), Qt::Key_Return);
-        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::go; }));
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::go; }));
         QCOMPARE(faults.count("subpcheck"), 2);
     }
 
@@ -211,16 +212,16 @@ private Q_SLOTS:
         Client c(home, faults.address());
         QVERIFY(c.toLoginForm());
         typeLogin(c, "lumo", "lumo");
-        QVERIFY(c.stepUntil([&] { return c.app().readFailed(); }));
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->readFailed(); }));
         test::clickButton(c.window(), "loginmodorubutton");
-        QCOMPARE(c.app().stateName(), QStringLiteral("setuzoku"));
+        QCOMPARE(c.app().startup()->stateName(), QStringLiteral("setuzoku"));
         // Straight to the stand-in this time; the typed login stays.
-        c.app().fields.set("mainurlx", server.address());
-        c.app().onConnectPressed(300);
-        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::stop; }));
+        c.app().startup()->fields.set("mainurlx", server.address());
+        c.app().startup()->onConnectPressed(300);
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::stop; }));
         QCOMPARE(edit(c, "tomarubx")->text(), QStringLiteral("lumo"));
         test::clickButton(c.window()->loginPage(), "okdabutton");
-        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::go; }));
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::go; }));
     }
 
     void rememberThenForget() {
@@ -229,12 +230,12 @@ private Q_SLOTS:
         {
             Client c(home, server.address());
             QVERIFY(c.toLoginForm());
-            QCOMPARE(c.app().nokosumc()->stateName(), QStringLiteral("an0"));
+            QCOMPARE(c.app().startup()->nokosumc()->stateName(), QStringLiteral("an0"));
             test::clickButton(c.window(), "playbutton");
-            QCOMPARE(c.app().nokosumc()->stateName(), QStringLiteral("remember"));
-            QCOMPARE(c.app().fields["setumei"], RememberToggle::explanation());
+            QCOMPARE(c.app().startup()->nokosumc()->stateName(), QStringLiteral("remember"));
+            QCOMPARE(c.app().startup()->nokosumc()->fields["setumei"], RememberToggle::explanation());
             typeLogin(c, "lumo", "lumo");
-            QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::go; }));
+            QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::go; }));
             QVERIFY(c.stepUntil([&] { return server.countCommand("ckaku") == 1; }));
             // The client's cookie is its key to the stored login: the user's eyes only.
             const QFileInfo jar(home.file("kaden/cookies.txt"));
@@ -245,33 +246,33 @@ private Q_SLOTS:
             // A new run: the cookie jar is read back from disk.
             Client c(home, server.address());
             QVERIFY(c.toLoginForm());
-            QCOMPARE(c.app().fields["tomarubx"], QStringLiteral("lumo"));
+            QCOMPARE(c.app().startup()->fields["tomarubx"], QStringLiteral("lumo"));
             // The form is filled with the server's token for this client, not the password.
             const QString token = edit(c, "passbx")->text();
             QCOMPARE(token.size(), 32);
             QVERIFY(token != QStringLiteral("lumo"));
-            QCOMPARE(c.app().nokosumc()->stateName(), QStringLiteral("kept"));
+            QCOMPARE(c.app().startup()->nokosumc()->stateName(), QStringLiteral("kept"));
             // Kept: logging in sends no remember request.
             test::clickButton(c.window()->loginPage(), "okdabutton");
-            QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::go; }));
+            QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::go; }));
             c.step(5);
             QCOMPARE(server.countCommand("ckaku"), 1);
         }
         {
             Client c(home, server.address());
             QVERIFY(c.toLoginForm());
-            QCOMPARE(c.app().fields["tomarubx"], QStringLiteral("lumo"));
+            QCOMPARE(c.app().startup()->fields["tomarubx"], QStringLiteral("lumo"));
             test::clickButton(c.window(), "playbutton"); // kept -> an0: forget
-            QCOMPARE(c.app().nokosumc()->stateName(), QStringLiteral("an0"));
+            QCOMPARE(c.app().startup()->nokosumc()->stateName(), QStringLiteral("an0"));
             test::clickButton(c.window()->loginPage(), "okdabutton");
-            QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::go; }));
+            QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::go; }));
             QVERIFY(c.stepUntil([&] { return server.countCommand("ckaku") == 2; }));
         }
         {
             Client c(home, server.address());
             QVERIFY(c.toLoginForm());
-            QCOMPARE(c.app().fields["tomarubx"], QString());
-            QCOMPARE(c.app().fields["passbx"], QString());
+            QCOMPARE(c.app().startup()->fields["tomarubx"], QString());
+            QCOMPARE(c.app().startup()->fields["passbx"], QString());
         }
     }
 
@@ -287,10 +288,10 @@ private Q_SLOTS:
         {
             Client c(home, server.address());
             QVERIFY(c.toLoginForm());
-            c.app().nokosumc()->onPlayPressed();
-            QCOMPARE(c.app().nokosumc()->stateName(), QStringLiteral("remember"));
+            c.app().startup()->nokosumc()->onPlayPressed();
+            QCOMPARE(c.app().startup()->nokosumc()->stateName(), QStringLiteral("remember"));
             typeLogin(c, "kura", password);
-            QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::go; }));
+            QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::go; }));
             QVERIFY(c.stepUntil([&] { return server.countCommand("ckaku") == 1; }));
             // The password did travel with the remember request, and went no further.
             bool sent = false;
@@ -302,10 +303,10 @@ private Q_SLOTS:
         {
             Client c(home, server.address());
             QVERIFY(c.toLoginForm());
-            token = c.app().fields["passbx"];
+            token = c.app().startup()->fields["passbx"];
             QVERIFY(!token.isEmpty() && token != password);
             test::clickButton(c.window()->loginPage(), "okdabutton");
-            QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::go; }));
+            QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::go; }));
             QCOMPARE(c.app().idwa, QStringLiteral("kura"));
         }
         {
@@ -313,7 +314,7 @@ private Q_SLOTS:
             Client c(otherHome, server.address());
             QVERIFY(c.toLoginForm());
             typeLogin(c, "kura", token);
-            QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::stop && !c.app().fields["hyouzix"].isEmpty(); }));
+            QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::stop && !c.app().startup()->fields["hyouzix"].isEmpty(); }));
         }
         // Neither the database nor its journal holds the password, in any form the client sent.
         server.office().store().exec(QStringLiteral("PRAGMA wal_checkpoint(FULL)"));
@@ -334,13 +335,13 @@ private Q_SLOTS:
         {
             Client a(homeA, server.address());
             QVERIFY(a.toLoginForm());
-            a.app().nokosumc()->onPlayPressed();
+            a.app().startup()->nokosumc()->onPlayPressed();
             QVERIFY(a.login());
             QVERIFY(a.stepUntil([&] { return server.countCommand("ckaku") == 1; }));
         }
         Client b(homeB, server.address());
         QVERIFY(b.toLoginForm());
-        QCOMPARE(b.app().fields["tomarubx"], QString());
+        QCOMPARE(b.app().startup()->fields["tomarubx"], QString());
     }
 
     void specialMessageMovesTheClient() {
@@ -351,22 +352,22 @@ private Q_SLOTS:
         {
             Client c(home, oldServer.address());
             c.app().begin();
-            c.app().onConnectPressed(300);
-            QVERIFY(c.stepUntil([&] { return c.app().tokumesmc()->isShown(); }));
-            QCOMPARE(c.app().stateName(), QStringLiteral("tokumes"));
+            c.app().startup()->onConnectPressed(300);
+            QVERIFY(c.stepUntil([&] { return c.app().startup()->tokumesmc()->isShown(); }));
+            QCOMPARE(c.app().startup()->stateName(), QStringLiteral("tokumes"));
             QVERIFY(c.window()->findChild<QWidget*>("tokumesmc")->findChild<QTextBrowser*>("messagearea")->toPlainText().contains(
                 QStringLiteral("お手数ですが以下のURLにアクセスしなおしてください。")));
             test::grabPng(c.window(), "special-message");
             test::clickButton(c.window(), "idoubutton");
             QCOMPARE(c.app().mainurlxx, newServer.address());
             QCOMPARE(c.app().mainurl, newServer.address() + "kaden/velmaron/");
-            QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::stop; }));
+            QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::stop; }));
             QCOMPARE(newServer.countCommand("cyomu"), 1);
             QCOMPARE(oldServer.countCommand("cyomu"), 0);
         }
         Client next(home, "http://127.0.0.1:9/", false);
         next.app().begin();
-        QCOMPARE(next.app().fields["mainurlx"], newServer.address());
+        QCOMPARE(next.app().startup()->fields["mainurlx"], newServer.address());
     }
 
     void upgradePanel_data() {
@@ -387,17 +388,17 @@ private Q_SLOTS:
         // The built-in server address is not the one the clerk connects to.
         Client c(home, QStringLiteral("http://127.0.0.1:9/"));
         c.app().begin();
-        c.app().fields.set(QStringLiteral("mainurlx"), server.address());
-        c.app().onConnectPressed(300);
+        c.app().startup()->fields.set(QStringLiteral("mainurlx"), server.address());
+        c.app().startup()->onConnectPressed(300);
         QVERIFY(c.stepUntil([&] {
-            return c.app().state() == App::State::stop || c.app().airvermc()->isShown();
+            return c.app().startup()->state() == StartupScreen::State::stop || c.app().startup()->airvermc()->isShown();
         }));
-        QCOMPARE(c.app().airvermc()->isShown(), shown);
+        QCOMPARE(c.app().startup()->airvermc()->isShown(), shown);
         if (!shown)
             return;
         QVERIFY(c.window()->findChild<QWidget*>("airvermc")->isVisible());
         // The download folder is on the server the client is connected to.
-        const QString html = c.app().airvermc()->html();
+        const QString html = c.app().startup()->airvermc()->html();
         QVERIFY2(html.contains("href=\"" + server.address() + "download/kaiin13.lzh\""), qPrintable(html));
         QVERIFY(html.contains("href=\"" + server.address() + "download/index.html\""));
         // So is the help page.
@@ -418,11 +419,11 @@ private Q_SLOTS:
         server.setSetting("airversion", "13");
         Client c(home, server.address(), false);
         c.app().begin();
-        c.app().onConnectPressed(300);
-        QVERIFY(c.stepUntil([&] { return c.app().airvermc()->isShown(); }));
-        QVERIFY(c.app().airvermc()->html().contains("Tovelinkaiin.exe"));
-        c.app().airvermc()->onOkPressed();
-        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::stop; }));
+        c.app().startup()->onConnectPressed(300);
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->airvermc()->isShown(); }));
+        QVERIFY(c.app().startup()->airvermc()->html().contains("Tovelinkaiin.exe"));
+        c.app().startup()->airvermc()->onOkPressed();
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::stop; }));
         QVERIFY(!c.app().exited());
     }
 };

@@ -1,6 +1,7 @@
 // The application's own requests on a scripted head office: their fields in
 // order, and what a request that cannot even start shows, per screen family.
 #include "TestSupport.h"
+#include "app/StartupScreen.h"
 
 #include "app/NoticeBox.h"
 #include "app/StartPanels.h"
@@ -38,13 +39,13 @@ struct Shown {
 
 // Logs in remembering the login, so that the remember request goes out too.
 bool logIn(ScriptedClient& c) {
-    App& a = c.app();
-    a.begin();
-    if (!c.stepUntil([&] { return a.state() == App::State::setuzoku; })) return false;
+    c.app().begin();
+    StartupScreen& a = *c.app().startup();
+    if (!c.stepUntil([&] { return a.state() == StartupScreen::State::setuzoku; })) return false;
     a.onConnectPressed(300);
-    if (!c.stepUntil([&] { return a.state() == App::State::stop || a.state() == App::State::setuzoku; }))
+    if (!c.stepUntil([&] { return a.state() == StartupScreen::State::stop || a.state() == StartupScreen::State::setuzoku; }))
         return false;
-    if (a.state() != App::State::stop) return true; // the settings never came
+    if (a.state() != StartupScreen::State::stop) return true; // the settings never came
     a.nokosumc()->onPlayPressed(); // an0 -> remember
     a.fields.set(QStringLiteral("tomarubx"), QStringLiteral("lumo"));
     a.fields.set(QStringLiteral("passbx"), QStringLiteral("lumo"));
@@ -133,8 +134,8 @@ private Q_SLOTS:
         secondSeen.removeAll(MainMenuScreen::sameIdWarningText() + QStringLiteral("#cc0000"));
         QCOMPARE(secondSeen, second.isEmpty() ? QStringList{} : QStringList{second});
         if (command == QLatin1String("subpcheck")) {
-            QVERIFY(c.app().fields.value(QStringLiteral("hyouzix")).startsWith(QStringLiteral("ＩＤまたはパスワードが間違っている")));
-            QVERIFY(c.app().state() != App::State::go);
+            QVERIFY(c.app().startup()->fields.value(QStringLiteral("hyouzix")).startsWith(QStringLiteral("ＩＤまたはパスワードが間違っている")));
+            QVERIFY(c.app().startup()->state() != StartupScreen::State::go);
         }
     }
 };

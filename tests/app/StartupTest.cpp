@@ -1,4 +1,5 @@
 #include "FaultServer.h"
+#include "app/StartupScreen.h"
 #include "HeadOffice.h"
 #include "TestSupport.h"
 #include "shell/MainWindowView.h"
@@ -51,9 +52,9 @@ private Q_SLOTS:
             writeRaw(home.file("kaden/mainurl.dat"), content);
         Client c(home, "http://127.0.0.1:9/", false);
         c.app().begin();
-        QCOMPARE(c.app().stateName(), QStringLiteral("setuzoku"));
-        QCOMPARE(c.app().fields["mainurlx"], address == "DEFAULT" ? QStringLiteral("http://127.0.0.1:9/") : address);
-        QCOMPARE(c.app().fields["mainidx"], site);
+        QCOMPARE(c.app().startup()->stateName(), QStringLiteral("setuzoku"));
+        QCOMPARE(c.app().startup()->fields["mainurlx"], address == "DEFAULT" ? QStringLiteral("http://127.0.0.1:9/") : address);
+        QCOMPARE(c.app().startup()->fields["mainidx"], site);
     }
 
     void connectRules_data() {
@@ -78,19 +79,19 @@ private Q_SLOTS:
         TestHome home;
         Client c(home, "http://127.0.0.1:9/", false);
         c.app().begin();
-        c.app().fields.set("mainurlx", address);
-        c.app().fields.set("mainidx", site);
-        c.app().onConnectPressed(400);
-        QCOMPARE(c.app().fields["mainurlx"], removeAsciiSpaces(address));
-        QCOMPARE(c.app().fields["mainidx"], removeAsciiSpaces(site));
+        c.app().startup()->fields.set("mainurlx", address);
+        c.app().startup()->fields.set("mainidx", site);
+        c.app().startup()->onConnectPressed(400);
+        QCOMPARE(c.app().startup()->fields["mainurlx"], removeAsciiSpaces(address));
+        QCOMPARE(c.app().startup()->fields["mainidx"], removeAsciiSpaces(site));
         if (accepted) {
             QCOMPARE(c.app().mainurl, mainurl);
-            QVERIFY(c.app().state() != App::State::setuzoku);
+            QVERIFY(c.app().startup()->state() != StartupScreen::State::setuzoku);
             const auto file = readShiftJisFile(home.file("kaden/mainurl.dat"), 8192);
             QVERIFY(file);
             QCOMPARE(*file, removeAsciiSpaces(address) + "\n" + removeAsciiSpaces(site) + "\n");
         } else {
-            QCOMPARE(c.app().stateName(), QStringLiteral("setuzoku"));
+            QCOMPARE(c.app().startup()->stateName(), QStringLiteral("setuzoku"));
             QVERIFY(c.app().gaidmc().isVisible());
             QCOMPARE(c.app().gaidmc().tyuitext(), QStringLiteral("正しい接続URLとユーザーIDを代入してください。"));
             QCOMPARE(c.app().gaidmc().color(), 0xFF3300u);
@@ -105,10 +106,10 @@ private Q_SLOTS:
         Client c(home, server.address());
         QVERIFY(c.toLoginForm());
         QCOMPARE(c.app().mainurl, server.address() + "kaden/velmaron/");
-        QCOMPARE(c.app().fields["maintitle"], server.office().setting("velmaron", "maintitle"));
-        QCOMPARE(c.app().fields["hyouziz"], QStringLiteral("IDパスワード共に「lumo」でログインできます。"));
-        QCOMPARE(c.app().fields["tomarubx"], QString());
-        QCOMPARE(c.app().fields["passbx"], QString());
+        QCOMPARE(c.app().startup()->fields["maintitle"], server.office().setting("velmaron", "maintitle"));
+        QCOMPARE(c.app().startup()->fields["hyouziz"], QStringLiteral("IDパスワード共に「lumo」でログインできます。"));
+        QCOMPARE(c.app().startup()->fields["tomarubx"], QString());
+        QCOMPARE(c.app().startup()->fields["passbx"], QString());
         QCOMPARE(server.countCommand("setuyomu"), 1);
         QCOMPARE(server.countCommand("cyomu"), 1);
         auto* login = c.window()->loginPage();
@@ -132,12 +133,12 @@ private Q_SLOTS:
         server.setSetting("systemlock", "1");
         Client c(home, server.address());
         c.app().begin();
-        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::setuzoku; }));
-        c.app().onConnectPressed(300);
-        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::lock; }));
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::setuzoku; }));
+        c.app().startup()->onConnectPressed(300);
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::lock; }));
         c.step(10);
-        QCOMPARE(c.app().stateName(), QStringLiteral("lock"));
-        QCOMPARE(c.app().fields["setumei"], QStringLiteral("ただいま システムが停止してます。管理者に問い合わせてください。"));
+        QCOMPARE(c.app().startup()->stateName(), QStringLiteral("lock"));
+        QCOMPARE(c.app().startup()->fields["setumei"], QStringLiteral("ただいま システムが停止してます。管理者に問い合わせてください。"));
         QVERIFY(!c.window()->loginPage()->isVisible());
         test::grabPng(c.window(), "system-locked");
     }
@@ -158,12 +159,12 @@ private Q_SLOTS:
             phase = c.app().gaidmc().phase();
         });
         c.app().begin();
-        c.app().onConnectPressed(300);
+        c.app().startup()->onConnectPressed(300);
         QVERIFY(c.app().gaidmc().isVisible());
         QCOMPARE(c.app().gaidmc().tyuitext(), App::localFileNotWrittenText());
         QCOMPARE(c.app().gaidmc().color(), 0xCC0000u);
         c.app().gaidmc().pressOk();
-        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::stop; }));
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::stop; }));
         QCOMPARE(server.countCommand("cyomu"), 1); // the server has set its cookie by now
         QVERIFY(!QFile::exists(home.file("kaden/cookies.txt")));
         QCOMPARE(shown, 1);
@@ -174,17 +175,17 @@ private Q_SLOTS:
         TestServer server;
         Client c(home, server.address());
         c.app().begin();
-        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::setuzoku; }));
-        c.app().fields.set("mainidx", "velmaro");
-        c.app().onConnectPressed(300);
-        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::setuzoku; }));
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::setuzoku; }));
+        c.app().startup()->fields.set("mainidx", "velmaro");
+        c.app().startup()->onConnectPressed(300);
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::setuzoku; }));
         QVERIFY(c.app().gaidmc().isVisible());
         QCOMPARE(c.app().gaidmc().tyuitext(), QStringLiteral("サイトがありません"));
         QCOMPARE(server.countCommand("cyomu"), 0);
         // Corrected, it connects.
-        c.app().fields.set("mainidx", "velmaron");
-        c.app().onConnectPressed(300);
-        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::stop; }));
+        c.app().startup()->fields.set("mainidx", "velmaron");
+        c.app().startup()->onConnectPressed(300);
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::stop; }));
     }
 
     // A settings read that fails is said once and then offers the way
@@ -195,10 +196,10 @@ private Q_SLOTS:
         TestServer server;
         Client c(home, "http://127.0.0.1:9/"); // nothing listens on port 9
         c.app().begin();
-        c.app().onConnectPressed(300);
-        QCOMPARE(c.app().stateName(), QStringLiteral("loop"));
-        QVERIFY(!c.app().readFailed());
-        QVERIFY(c.stepUntil([&] { return c.app().readFailed(); }));
+        c.app().startup()->onConnectPressed(300);
+        QCOMPARE(c.app().startup()->stateName(), QStringLiteral("loop"));
+        QVERIFY(!c.app().startup()->readFailed());
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->readFailed(); }));
         QVERIFY(c.app().gaidmc().isVisible());
         QCOMPARE(c.app().gaidmc().tyuitext(), Channel::unreachableText());
         auto* back = c.window()->findChild<QWidget*>("setuzokumodorubutton");
@@ -210,16 +211,16 @@ private Q_SLOTS:
         test::grabPng(c.window(), "startup-read-failed-tall");
         c.window()->resize(1280, 800);
         c.step(5);
-        QCOMPARE(c.app().stateName(), QStringLiteral("loop")); // nothing acts by itself
+        QCOMPARE(c.app().startup()->stateName(), QStringLiteral("loop")); // nothing acts by itself
 
         c.app().gaidmc().pressOk();
         test::clickButton(c.window(), "setuzokumodorubutton");
-        QCOMPARE(c.app().stateName(), QStringLiteral("setuzoku"));
-        QCOMPARE(c.app().fields["mainurlx"], QStringLiteral("http://127.0.0.1:9/"));
+        QCOMPARE(c.app().startup()->stateName(), QStringLiteral("setuzoku"));
+        QCOMPARE(c.app().startup()->fields["mainurlx"], QStringLiteral("http://127.0.0.1:9/"));
         QVERIFY(!back->isVisible());
-        c.app().fields.set("mainurlx", server.address());
-        c.app().onConnectPressed(300);
-        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::stop; }));
+        c.app().startup()->fields.set("mainurlx", server.address());
+        c.app().startup()->onConnectPressed(300);
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::stop; }));
     }
 
     // Each start-up read that fails can be sent again from the wait page and
@@ -237,14 +238,14 @@ private Q_SLOTS:
         faults.setFault(command, test::FaultServer::Fault::status500, 1);
         Client c(home, faults.address());
         c.app().begin();
-        c.app().onConnectPressed(300);
-        QVERIFY(c.stepUntil([&] { return c.app().readFailed(); }));
+        c.app().startup()->onConnectPressed(300);
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->readFailed(); }));
         c.step(5);
         QCOMPARE(faults.count(command), 1);
         test::clickButton(c.window(), "saisoubutton");
-        QVERIFY(c.stepUntil([&] { return c.app().state() == App::State::stop; }));
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::stop; }));
         QCOMPARE(faults.count(command), 2);
-        QVERIFY(!c.app().readFailed());
+        QVERIFY(!c.app().startup()->readFailed());
     }
 };
 

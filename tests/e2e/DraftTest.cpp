@@ -3,6 +3,7 @@
 // cancel, a stored record or a declined restore removes the draft; another
 // member never sees it. Against the stand-in head office, with real widgets.
 #include "../contracts/ContractsFixture.h"
+#include "app/StartupScreen.h"
 
 #include "app/FormDraft.h"
 #include "app/QuestionPanel.h"
@@ -235,7 +236,7 @@ private slots:
 
     // A password is never among what a draft keeps.
     void noPasswordInADraft() {
-        const QStringList kept = FormDraft::keptFields(App::loginTable());
+        const QStringList kept = FormDraft::keptFields(StartupScreen::loginTable());
         QVERIFY(kept.contains("tomarubx"));
         QVERIFY(!kept.contains("passbx"));
         // Read-only rows are filled afresh, not restored.

@@ -4,6 +4,7 @@
 // back, the calculator's hand-over into the registration, and a yearly
 // write-out opened in the browser.
 #include "Session.h"
+#include "app/StartupScreen.h"
 
 #include "HeadOffice.h"
 #include "shell/MainWindowView.h"
@@ -107,10 +108,10 @@ public:
     // the login form and the head office's messages.
     bool logIn(const QString& id, const QString& password, const QString& shotPrefix = QString()) {
         app().begin();
-        if (!stepUntil([this] { return app().state() == App::State::setuzoku; })) return false;
+        if (!stepUntil([this] { return app().startup()->state() == StartupScreen::State::setuzoku; })) return false;
         if (!click(window()->connectionPage()->findChild<QPushButton*>(QStringLiteral("setuzokubutton"))))
             return false;
-        if (!stepUntil([this] { return app().state() == App::State::stop; })) return false;
+        if (!stepUntil([this] { return app().startup()->state() == StartupScreen::State::stop; })) return false;
         QWidget* login = window()->loginPage();
         auto* tomaru = login->findChild<QLineEdit*>(QStringLiteral("tomarubx"));
         auto* pass = login->findChild<QLineEdit*>(QStringLiteral("passbx"));
@@ -120,7 +121,7 @@ public:
         QTest::keyClicks(pass, password);
         if (!shotPrefix.isEmpty()) grabPng(window(), shotPrefix + QStringLiteral("-login"));
         if (!click(login->findChild<QPushButton*>(QStringLiteral("okdabutton")))) return false;
-        if (!stepUntil([this] { return app().state() == App::State::go; })) return false;
+        if (!stepUntil([this] { return app().startup()->state() == StartupScreen::State::go; })) return false;
         // The head office's messages are read and closed with OK.
         const bool atMenu = stepUntil([this] {
             for (ServerMessagePanel* p : {menu()->submesmc(), menu()->magomesmc()})

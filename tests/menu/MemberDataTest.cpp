@@ -2,6 +2,7 @@
 // office: what the form shows after the read, what the update stores, and
 // what a refused update leaves on the form.
 #include "MenuFixture.h"
+#include "app/StartupScreen.h"
 #include "Records.h"
 
 #include "app/NoticeBox.h"
@@ -225,11 +226,11 @@ private slots:
         {
             Client old(s.home, s.server.address());
             QVERIFY(old.toLoginForm());
-            old.app().fields.set(QStringLiteral("tomarubx"), QStringLiteral("lumo"));
-            old.app().fields.set(QStringLiteral("passbx"), QStringLiteral("lumo"));
-            old.app().onLoginRequested();
+            old.app().startup()->fields.set(QStringLiteral("tomarubx"), QStringLiteral("lumo"));
+            old.app().startup()->fields.set(QStringLiteral("passbx"), QStringLiteral("lumo"));
+            old.app().startup()->onLoginRequested();
             QVERIFY(old.stepUntil([&] { return s.received("subpcheck").size() == 2 &&
-                                               old.app().state() == App::State::stop; }));
+                                               old.app().startup()->state() == StartupScreen::State::stop; }));
         }
         Client fresh(s.home, s.server.address());
         QVERIFY(loginToIdleMenu(fresh, QStringLiteral("lumo"), QStringLiteral("haru2026")));

@@ -197,15 +197,14 @@ private Q_SLOTS:
     // over it (it may while the menu is busy). The panel's OK leaves the
     // menu busy for the calculator; closing the calculator frees it.
     void calculatorOverThePanelKeepsTheMenuBusy() {
-        TestHome home;
-        TestServer server;
-        server.setSetting("zikoku", QString::number(kZikoku));
-        clearMessages(server);
-        postMessage(server, 2, QStringLiteral("お知らせ"), kZikoku + 100);
-        Client c(home, server.address());
-        MainMenuScreen* menu = menuOf(c);
+        Session s;
+        s.server.setSetting("zikoku", QString::number(kZikoku));
+        clearMessages(s.server);
+        postMessage(s.server, 2, QStringLiteral("お知らせ"), kZikoku + 100);
+        Client& c = s.start();
+        MainMenuScreen* menu = s.menu();
         ServerMessagePanel* second = menu->magomesmc();
-        QVERIFY(loginToIdleMenu(c));
+        QVERIFY(s.loginToIdleMenu());
         QVERIFY(c.stepUntil([&] { return second->state() == P::seikyu; }));
         QCOMPARE(menu->dame, 1);
         test::clickButton(menuView(c), "keisanbutton");

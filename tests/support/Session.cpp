@@ -1,4 +1,5 @@
 #include "Session.h"
+#include "app/StartupScreen.h"
 
 #include "app/NoticeView.h"
 #include "menu/ServerMessagePanel.h"
@@ -35,7 +36,7 @@ bool Session::menuIn(MainMenuScreen::State s) {
 bool Session::login(const QString& id, const QString& password) {
     start();
     if (!client->login(id, password)) {
-        qWarning("login stopped in %s", qPrintable(app().stateName()));
+        qWarning("login stopped in %s", qPrintable(app().startup()->stateName()));
         return false;
     }
     QApplication::setActiveWindow(client->window());

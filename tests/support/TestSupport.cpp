@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "app/StartupScreen.h"
 
 #include "shell/ModuleLoader.h"
 
@@ -98,23 +99,23 @@ bool Client::stepUntil(const std::function<bool()>& condition, int maxMs) {
 }
 
 bool Client::toLoginForm() {
-    if (m_app->state() == App::State::stop)
+    if (m_app->startup()->state() == StartupScreen::State::stop)
         return true;
     if (!m_app->isActive())
         m_app->begin();
-    if (!stepUntil([this] { return m_app->state() == App::State::setuzoku; }))
+    if (!stepUntil([this] { return m_app->startup()->state() == StartupScreen::State::setuzoku; }))
         return false;
-    m_app->onConnectPressed(300);
-    return stepUntil([this] { return m_app->state() == App::State::stop; });
+    m_app->startup()->onConnectPressed(300);
+    return stepUntil([this] { return m_app->startup()->state() == StartupScreen::State::stop; });
 }
 
 bool Client::login(const QString& id, const QString& password) {
     if (!toLoginForm())
         return false;
-    m_app->fields.set(QStringLiteral("tomarubx"), id);
-    m_app->fields.set(QStringLiteral("passbx"), password);
-    m_app->onLoginRequested();
-    return stepUntil([this] { return m_app->state() == App::State::go; });
+    m_app->startup()->fields.set(QStringLiteral("tomarubx"), id);
+    m_app->startup()->fields.set(QStringLiteral("passbx"), password);
+    m_app->startup()->onLoginRequested();
+    return stepUntil([this] { return m_app->startup()->state() == StartupScreen::State::go; });
 }
 
 QString grabPng(QWidget* widget, const QString& name) {
@@ -190,14 +191,14 @@ bool ScriptedClient::stepUntil(const std::function<bool()>& condition, int maxMs
 
 bool ScriptedClient::login() {
     m_app->begin();
-    if (!stepUntil([this] { return m_app->state() == App::State::setuzoku; }))
+    if (!stepUntil([this] { return m_app->startup()->state() == StartupScreen::State::setuzoku; }))
         return false;
-    m_app->onConnectPressed(300);
-    if (!stepUntil([this] { return m_app->state() == App::State::stop; }))
+    m_app->startup()->onConnectPressed(300);
+    if (!stepUntil([this] { return m_app->startup()->state() == StartupScreen::State::stop; }))
         return false;
-    m_app->fields.set(QStringLiteral("tomarubx"), QStringLiteral("lumo"));
-    m_app->fields.set(QStringLiteral("passbx"), QStringLiteral("lumo"));
-    m_app->onLoginRequested();
+    m_app->startup()->fields.set(QStringLiteral("tomarubx"), QStringLiteral("lumo"));
+    m_app->startup()->fields.set(QStringLiteral("passbx"), QStringLiteral("lumo"));
+    m_app->startup()->onLoginRequested();
     Screen* menu = findScreen(m_app.get(), QStringLiteral("mainmc"));
     return menu && stepUntil([menu] { return menu->stateName() == QLatin1String("stop"); });
 }

@@ -1,0 +1,341 @@
+#include "StartupScreen.h"
+
+#include "App.h"
+#include "FormBuilders.h"
+#include "StartPanels.h"
+#include "net/Scripts.h"
+#include "util/AddressFile.h"
+#include "util/Digest.h"
+#include "util/Text.h"
+
+#include <QDateTime>
+
+namespace kaden {
+
+StartupScreen::StartupScreen(App* app, Screen* parent)
+    : StateScreen(QStringLiteral("startup"), app, parent, LoadFailure::StartupNotice) {
+    m_nokosumc = new RememberToggle(app, this);
+    m_tokumesmc = new SpecialMessagePanel(app, this);
+    m_airvermc = new UpgradePanel(app, this);
+}
+
+FormTable StartupScreen::connectionTable() {
+    using namespace form;
+    return {
+        withPlaceholder(text("mainurlx", "サーバーアドレス", {}, 0, 0xFFFFFF, true), "https://…/"),
+        text("mainidx", "ユーザーID", {}, 0, 0xFFFFFF, true),
+        button("setuzokubutton", "接続"),
+        button("tukaikatabutton", "使い方"),
+    };
+}
+
+FormTable StartupScreen::loginTable() {
+    using namespace form;
+    return {
+        text("tomarubx", "ログインID", "0-9a-z", 0, 0xFFFFFF, true),
+        password("passbx", "パスワード", "0-9a-z"),
+        button("okdabutton", "ログイン"),
+    };
+}
+
+FormTable StartupScreen::retryTable() {
+    using namespace form;
+    // The wait page's two, and the login form's way back after a failed check.
+    return {button("saisoubutton", "もう一度試す"), button("setuzokumodorubutton", "接続画面に戻る"),
+            button("loginmodorubutton", "接続画面に戻る")};
+}
+
+void StartupScreen::start() {
+    open(false);
+    enter(State::start);
+}
+
+void StartupScreen::tick() {
+    switch (state()) {
+    case State::loop:
+        if (channel.poll()) {
+            // A refused settings read (a mistyped site ID) says why and goes
+            // back to the connection screen.
+            if (!channel.refusal().isEmpty()) {
+                app()->gaid(channel.refusal(), 0xCC0000, app()->noticeY());
+                enter(State::setuzoku);
+            } else {
+                enter(State::setuparse);
+            }
+        } else if (channel.failed()) {
+            setReadFailed(true); // the channel has said so; retry or back
+        }
+        break;
+    case State::loop3:
+        if (channel.poll()) {
+            app()->takeStoredLogin(channel.mapw);
+            enter(State::lockcheck);
+        } else if (channel.failed()) {
+            setReadFailed(true);
+        }
+        break;
+    case State::passloop:
+        if (channel.poll()) {
+            finishPasswordCheck();
+        } else if (channel.failed()) {
+            // Not refused, not accepted: back to the form with what was
+            // typed, where OK sends the check again.
+            setReadFailed(true);
+            enter(State::stop);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void StartupScreen::onEnter(State s) {
+    App* a = app();
+    switch (s) {
+    case State::start:
+        a->resetSession();
+        enter(State::yomu);
+        break;
+    case State::yomu:
+        readAddressFile();
+        enter(State::setuzoku);
+        break;
+    case State::setuzoku:
+        if (fields[QStringLiteral("mainurlx")].size() < 4)
+            fields.set(QStringLiteral("mainurlx"), a->clientSettings().defaultServer());
+        if (fields[QStringLiteral("mainidx")].size() < 2)
+            fields.set(QStringLiteral("mainidx"), QStringLiteral("velmaron"));
+        fields.setTextColor(QStringLiteral("setuzokubutton"), 0xCCFFFF);
+        Q_EMIT changed();
+        break;
+    case State::urlgo:
+        setReadFailed(false);
+        channel.setLoadFailure(LoadFailure::StartupNotice);
+        channel.begin(QStringLiteral("setuyomu"));
+        channel.add(QStringLiteral("pdata"), a->clientSettings().accessCode());
+        channel.add(QStringLiteral("ango"), a->clientSettings().accessCode());
+        if (channel.post())
+            enter(State::loop);
+        else
+            enter(State::setuzoku);
+        break;
+    case State::loop:
+    case State::loop3:
+    case State::passloop:
+        Q_EMIT changed();
+        break;
+    case State::setuparse:
+        parseSettings();
+        enter(State::tokumes);
+        break;
+    case State::tokumes:
+        if (!a->setuyomu(QStringLiteral("tokumes")).isEmpty())
+            m_tokumesmc->start();
+        else
+            enter(State::airver);
+        break;
+    case State::airver:
+        if (upgradeDue())
+            m_airvermc->start();
+        else
+            enter(State::cyomu);
+        break;
+    case State::cyomu:
+        channel.setLoadFailure(LoadFailure::StartupNotice);
+        channel.begin(QStringLiteral("cyomu"));
+        if (channel.post())
+            enter(State::loop3);
+        else
+            setReadFailed(true); // its notice is shown; retry or back
+        break;
+    case State::lockcheck:
+        if (a->setuyomu(QStringLiteral("systemlock")) == QLatin1String("1"))
+            enter(State::lock);
+        else
+            enter(State::stop);
+        break;
+    case State::lock:
+        fields.set(QStringLiteral("setumei"),
+                   QStringLiteral("ただいま システムが停止してます。管理者に問い合わせてください。"));
+        Q_EMIT changed();
+        break;
+    case State::stop:
+        // The form is filled from the stored login on first showing; after a
+        // refused login the typed values stay.
+        if (m_nokosumc->state() == RememberToggle::State::idle) {
+            fields.set(QStringLiteral("tomarubx"), a->cookeyyomu(QStringLiteral("tomarub")));
+            fields.set(QStringLiteral("passbx"), a->cookeyyomu(QStringLiteral("passb")));
+            fields.set(QStringLiteral("hyouziz"), demoHint());
+            fields.setTextColor(QStringLiteral("okdabutton"), 0xCCFFFF);
+            m_nokosumc->start();
+        }
+        Q_EMIT changed();
+        break;
+    case State::ikeike:
+        startPasswordCheck();
+        break;
+    case State::cooke:
+        if (a->passkesu == 1) {
+            a->passb = QString();
+            a->tomarub = QString();
+        }
+        if (a->nokosu != 0) {
+            channel.setLoadFailure(LoadFailure::StartupNotice);
+            channel.begin(QStringLiteral("ckaku"));
+            channel.add(QStringLiteral("pass"), a->passb);
+            channel.add(QStringLiteral("tomaru"), a->tomarub);
+            channel.postAndForget(scriptOf(channel.command)); // a failure goes unnoticed
+        }
+        enter(State::go);
+        break;
+    case State::go:
+        m_nokosumc->close();
+        Q_EMIT changed();
+        Q_EMIT loggedIn();
+        break;
+    }
+}
+
+QString StartupScreen::demoHint() const {
+    return app()->setuyomu(QStringLiteral("useridwa")) == QLatin1String("lumo")
+               ? QStringLiteral("IDパスワード共に「lumo」でログインできます。")
+               : QString();
+}
+
+bool StartupScreen::upgradeDue() const {
+    const QString v = app()->setuyomu(QStringLiteral("airversion"));
+    if (v.isEmpty())
+        return false;
+    bool ok = false;
+    const double n = v.trimmed().toDouble(&ok);
+    return ok && n > app()->airversion;
+}
+
+void StartupScreen::readAddressFile() {
+    const auto saved = kaden::readAddressFile(app()->addressFile());
+    if (!saved)
+        return;
+    app()->mainurlxx = saved->address;
+    app()->mainidxx = saved->site;
+    fields.set(QStringLiteral("mainurlx"), saved->address);
+    fields.set(QStringLiteral("mainidx"), saved->site);
+}
+
+void StartupScreen::onConnectPressed(int y) {
+    App* a = app();
+    a->pointerY = y;
+    if (state() != State::setuzoku)
+        return;
+    const QString address = removeAsciiSpaces(fields[QStringLiteral("mainurlx")]);
+    const QString site = removeAsciiSpaces(fields[QStringLiteral("mainidx")]);
+    fields.set(QStringLiteral("mainurlx"), address);
+    fields.set(QStringLiteral("mainidx"), site);
+    if (address.startsWith(QLatin1String("http")) && address.size() > 10 && site.size() > 2) {
+        a->mainurl = address + QStringLiteral("kaden/") + site + QStringLiteral("/");
+        a->mainurlxx = address;
+        a->mainidxx = site;
+        a->kakuurl();
+        enter(State::urlgo);
+    } else {
+        a->gaid(QStringLiteral("正しい接続URLとユーザーIDを代入してください。"), 0xFF3300, y - 100);
+    }
+}
+
+void StartupScreen::parseSettings() {
+    app()->takeSettings(channel.mapw);
+    fields.set(QStringLiteral("maintitle"), app()->setuyomu(QStringLiteral("maintitle")));
+}
+
+void StartupScreen::childFinished(Screen* child, const Outcome&) {
+    if (child == m_tokumesmc && state() == State::tokumes)
+        enter(State::airver);
+    else if (child == m_airvermc && state() == State::airver)
+        enter(State::cyomu);
+}
+
+void StartupScreen::onLoginRequested() {
+    if (state() != State::stop)
+        return;
+    const QString id = fields[QStringLiteral("tomarubx")];
+    const QString pass = fields[QStringLiteral("passbx")];
+    if (id.isEmpty() || pass.isEmpty()) {
+        fields.set(QStringLiteral("hyouzix"), QStringLiteral("ログインＩＤとパスワードを入力してください。"));
+        return;
+    }
+    app()->passb = pass;
+    app()->tomarub = id;
+    setReadFailed(false);
+    enter(State::ikeike);
+}
+
+void StartupScreen::setReadFailed(bool on) {
+    if (m_readFailed == on)
+        return;
+    m_readFailed = on;
+    Q_EMIT changed();
+}
+
+void StartupScreen::onRetryPressed() {
+    if (!m_readFailed)
+        return;
+    switch (state()) {
+    case State::loop:
+    case State::loop3:
+        setReadFailed(false);
+        if (!channel.resend())
+            setReadFailed(true);
+        break;
+    case State::cyomu:
+        setReadFailed(false);
+        enter(State::cyomu);
+        break;
+    case State::stop:
+        onLoginRequested();
+        break;
+    default:
+        break;
+    }
+}
+
+void StartupScreen::onBackToConnectionPressed() {
+    const State s = state();
+    if (!m_readFailed || (s != State::loop && s != State::loop3 && s != State::cyomu && s != State::stop))
+        return;
+    setReadFailed(false);
+    enter(State::setuzoku);
+}
+
+void StartupScreen::startPasswordCheck() {
+    const QString digest = md5Hash(fields[QStringLiteral("passbx")]);
+    fields.set(QStringLiteral("hyouzix"), QString());
+    channel.setLoadFailure(LoadFailure::EndText);
+    channel.begin(QStringLiteral("subpcheck"));
+    channel.add(QStringLiteral("sdata"), digest);
+    channel.add(QStringLiteral("ango"), app()->setuyomu(QStringLiteral("ango")));
+    channel.add(QStringLiteral("idwa"), fields[QStringLiteral("tomarubx")]);
+    channel.post();
+    // A check that could not be started has its reply text already in `end`.
+    enter(State::passloop);
+}
+
+void StartupScreen::finishPasswordCheck() {
+    App* a = app();
+    a->idwa = fields[QStringLiteral("tomarubx")];
+    a->passwa = fields[QStringLiteral("passbx")];
+    a->namedawa = a->kanriname = channel.mapyomu(QStringLiteral("namedawa"));
+    a->idnowa = channel.mapyomu(QStringLiteral("idnowa"));
+    a->pageKey = channel.mapyomu(QStringLiteral("syomeikagi"));
+    bool clockKnown = false;
+    const qint64 serverTime = channel.mapyomu(QStringLiteral("syomeijikoku")).toLongLong(&clockKnown);
+    a->serverClockOffset = clockKnown ? serverTime - QDateTime::currentSecsSinceEpoch() : 0;
+    if (channel.mapyomu(QStringLiteral("passok")) == QLatin1String("1")) {
+        fields.set(QStringLiteral("hyouzix"), QString());
+        enter(State::cooke);
+    } else {
+        fields.set(QStringLiteral("uyobih"), channel.mapyomu(QStringLiteral("uyobih")));
+        fields.set(QStringLiteral("hyouzix"), QStringLiteral("ＩＤまたはパスワードが間違っているようです。\r大文字小文字を識別しますので再度確認してください。"));
+        enter(State::stop);
+    }
+}
+
+} // namespace kaden
