@@ -189,7 +189,9 @@ void StartupScreen::onEnter(State s) {
         enter(State::go);
         break;
     case State::go:
+        // Done: hidden and still, in `go`, under the menu it makes way for.
         m_nokosumc->close();
+        Screen::close();
         Q_EMIT changed();
         Q_EMIT loggedIn();
         break;

@@ -14,7 +14,7 @@ class UpgradePanel;
 // stored login and the system lock to the login form and the password
 // check. It writes what it learns into the session on the application object
 // (address, settings, stored login, the member's login values) and says
-// loggedIn() once the main menu may open; it stays in `go` after that.
+// loggedIn() once the main menu may open; it closes then and stays in `go`.
 class KADEN_EXPORT StartupScreen : public StateScreen<StartupScreen> {
     Q_OBJECT
 public:
