@@ -4,6 +4,7 @@
 // room for their text and elide the rest with its tooltip. Each screen is
 // also grabbed to PNG at each size, to be looked at.
 #include "ContractsFixture.h"
+#include "app/StartupScreen.h"
 #include "ListFixture.h"
 
 #include "app/ListRowsView.h"
@@ -267,7 +268,7 @@ void ScreenLayoutTest::everyScreenFits_data() {
     QTest::addColumn<Opener>("open");
     QTest::newRow("connection") << "connection" << Opener([](ListFixture& s) {
         s.app().begin();
-        return s.client->stepUntil([&] { return s.app().state() == App::State::setuzoku; });
+        return s.client->stepUntil([&] { return s.app().startup()->state() == StartupScreen::State::setuzoku; });
     });
     QTest::newRow("login") << "login" << Opener([](ListFixture& s) { return s.client->toLoginForm(); });
     QTest::newRow("menu") << "menu" << Opener(toMenu);
