@@ -18,6 +18,7 @@
 #include <QTest>
 #include <memory>
 #include <cerrno>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,7 +27,15 @@ const QString kKanri = QStringLiteral("kadenkanri8.cgi");
 const QString kKeisan = QStringLiteral("keisansyori8.cgi");
 const QString kList = QStringLiteral("kakidashix8.cgi");
 
+// Present only in sanitizer builds, which hold freed blocks in a quarantine
+// before reuse: memory read and dropped would otherwise count as kept.
+extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
+
+// Resident memory after handing freed memory back, so that what is left is
+// what the process still holds.
 qint64 residentBytes() {
+    if (__sanitizer_purge_allocator) __sanitizer_purge_allocator();
+    malloc_trim(0);
     QFile f(QStringLiteral("/proc/self/statm"));
     if (!f.open(QIODevice::ReadOnly)) return -1;
     const QList<QByteArray> parts = f.readAll().split(' ');
