@@ -7,15 +7,10 @@ namespace kaden {
 
 namespace {
 const QString kYubin = QStringLiteral("yubin");
-const QString kSumai = QStringLiteral("sumai");
 } // namespace
 
-PostalCodeWatcher::PostalCodeWatcher(App* app, Screen* parent)
-    : Screen(QStringLiteral("ubinmc"), app, parent, LoadFailure::StartupNotice) {}
-
-Fields& PostalCodeWatcher::form() {
-    return parentScreen()->fields;
-}
+PostalCodeWatcher::PostalCodeWatcher(App* app, Screen* parent, const Fields& form)
+    : Screen(QStringLiteral("ubinmc"), app, parent, LoadFailure::StartupNotice), m_form(form) {}
 
 QString PostalCodeWatcher::codeOf(const QString& yubin) {
     QString code = yubin;
@@ -28,24 +23,24 @@ QString PostalCodeWatcher::codeOf(const QString& yubin) {
 
 void PostalCodeWatcher::start() {
     setActive(true);
-    form().set(messageField(), QString());
-    const QString yubin = form().value(kYubin);
-    if (!yubin.isEmpty()) form().set(kYubin, syori(yubin));
-    m_last = form().value(kYubin);
+    Q_EMIT messageChanged(QString());
+    const QString yubin = m_form.value(kYubin);
+    if (!yubin.isEmpty()) Q_EMIT codeTidied(syori(yubin));
+    m_last = m_form.value(kYubin);
     m_idle = 0;
     enter(State::loop);
 }
 
 void PostalCodeWatcher::startResting() {
     setActive(true);
-    form().set(messageField(), QString());
-    m_last = form().value(kYubin);
+    Q_EMIT messageChanged(QString());
+    m_last = m_form.value(kYubin);
     m_idle = 0;
     enter(State::idle);
 }
 
 void PostalCodeWatcher::takeCustomer() {
-    m_last = form().value(kYubin);
+    m_last = m_form.value(kYubin);
 }
 
 void PostalCodeWatcher::close() {
@@ -65,7 +60,7 @@ void PostalCodeWatcher::enter(State s) {
     if (s != State::go) return;
     FormPairs pairs{{QStringLiteral("topdata"), QStringLiteral("0")},
                     {QStringLiteral("command"), QStringLiteral("address")},
-                    {QStringLiteral("ubangou"), codeOf(form().value(kYubin))}};
+                    {QStringLiteral("ubangou"), codeOf(m_form.value(kYubin))}};
     if (channel.postRaw(QStringLiteral("../../zip/zip8.php"), pairs))
         enter(State::loop2);
     else
@@ -84,8 +79,8 @@ void PostalCodeWatcher::tick() {
         if (channel.poll()) {
             // Without an answer the address stays as typed.
             const QString kekka = channel.mapw.value(QStringLiteral("kekka"));
-            if (!kekka.isNull()) form().set(kSumai, kekka);
-            form().set(kYubin, syori(form().value(kYubin)));
+            if (!kekka.isNull()) Q_EMIT addressFound(kekka);
+            Q_EMIT codeTidied(syori(m_form.value(kYubin)));
             enter(State::loop); // motoi
         } else if (channel.failed()) {
             enter(State::loop); // a read: the button or Enter asks again
@@ -98,7 +93,7 @@ void PostalCodeWatcher::tick() {
 }
 
 void PostalCodeWatcher::watchPass() {
-    const QString yubin = form().value(kYubin);
+    const QString yubin = m_form.value(kYubin);
     if (yubin.isEmpty()) m_last = QString();
     if (yubin.isEmpty() || yubin == m_last) {
         // Nothing asked of the service: watching on costs one field read a pass.
@@ -109,15 +104,15 @@ void PostalCodeWatcher::watchPass() {
 }
 
 void PostalCodeWatcher::examine() {
-    const QString yubin = form().value(kYubin);
+    const QString yubin = m_form.value(kYubin);
     const QString code = codeOf(yubin);
     m_last = yubin;
     if (code.size() > 7) {
-        form().set(messageField(), tooLongText());
+        Q_EMIT messageChanged(tooLongText());
         enter(State::loop);
         return;
     }
-    form().set(messageField(), QString());
+    Q_EMIT messageChanged(QString());
     if (code.size() == 7)
         enter(State::go);
     else

@@ -4,9 +4,12 @@
 
 namespace kaden {
 
-// Postal-code watcher `ubinmc`: watches the parent form's `yubin` while the
-// form is shown and, as soon as it holds a whole code, fills `sumai` from the
-// head office's postal-code service. It reads the field once a pass and asks
+// Postal-code watcher `ubinmc`: watches the form's `yubin` while the form is
+// shown and, as soon as it holds a whole code, looks the address up with the
+// head office's postal-code service. The form it watches is handed over
+// read-only; what the watcher finds (the tidied code, the address, the
+// message of the code field) it reports through its signals, and the form
+// writes its own fields. It reads the field once a pass and asks
 // the service only when the field holds a new whole code, so it watches for
 // as long as the form is shown: a clerk who types the postal code last still
 // gets the address. A customer handed over with the form is left as it came:
@@ -23,7 +26,8 @@ public:
     // the count never stops the watcher while the form is shown.
     static constexpr int kIdleLimit = 30;
 
-    PostalCodeWatcher(App* app, Screen* parent);
+    // `form`: the fields of the form watched, read only (the parent's own).
+    PostalCodeWatcher(App* app, Screen* parent, const Fields& form);
 
     State state() const { return State(stateValue()); }
     // The form is shown.
@@ -32,8 +36,9 @@ public:
     // entry): the watcher rests, and the handed-over address stays, until a
     // look-up-now.
     void startResting();
-    // The parent wrote a customer into the form (a customer-search pick): its
-    // postal code counts as seen, so its address is not looked up over it.
+    // The parent wrote a customer into the form (a customer-search pick, a
+    // restored draft): its postal code counts as seen, so its address is not
+    // looked up over it.
     void takeCustomer();
     // Postal-code button, Enter in the postal-code field.
     void lookUpNow();
@@ -49,6 +54,14 @@ public:
 
     int idleCount() const { return m_idle; }
 
+Q_SIGNALS:
+    // The code to show in `yubin`, tidied (syori).
+    void codeTidied(const QString& yubin);
+    // The service's address for the code, for `sumai`.
+    void addressFound(const QString& sumai);
+    // The text of the message field ("" clears it).
+    void messageChanged(const QString& text);
+
 protected:
     void tick() override;
 
@@ -56,8 +69,7 @@ private:
     void enter(State s);
     void watchPass();
     void examine();
-    Fields& form();
-
+    const Fields& m_form;
     QString m_last;
     int m_idle = 0;
     int m_passTick = 0;

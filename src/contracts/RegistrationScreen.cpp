@@ -33,8 +33,23 @@ const pickers::ChoiceCopies& dateCopies() {
 RegistrationScreen::RegistrationScreen(App* app, Screen* parent)
     : StateScreen(QStringLiteral("tourokumc"), app, parent),
       m_fee(FeeReach::registration(), [app](const QString& key) { return app->setuyomu(key); }) {
-    m_ubinmc = new PostalCodeWatcher(app, this);
-    m_checkmc = new YearWatcher(app, this);
+    // The watchers read the form and report what they found; the form
+    // writes its own fields.
+    m_ubinmc = new PostalCodeWatcher(app, this, fields);
+    connect(m_ubinmc, &PostalCodeWatcher::codeTidied, this,
+            [this](const QString& yubin) { fields.set(QStringLiteral("yubin"), yubin); });
+    connect(m_ubinmc, &PostalCodeWatcher::addressFound, this,
+            [this](const QString& sumai) { fields.set(QStringLiteral("sumai"), sumai); });
+    connect(m_ubinmc, &PostalCodeWatcher::messageChanged, this,
+            [this](const QString& text) { fields.set(PostalCodeWatcher::messageField(), text); });
+    m_checkmc = new YearWatcher(app, this, fields);
+    connect(m_checkmc, &YearWatcher::applicationYearChanged, this, [this](const QString& year) {
+        // A new application year: the start year follows, the end and the
+        // period are chosen again.
+        fields.set(QStringLiteral("hnitn"), year);
+        fields.set(QStringLiteral("hoyuu"), QString());
+        fields.set(QStringLiteral("honen"), QString());
+    });
     FormDraft::Hooks hooks;
     hooks.restored = [this](const Values&) {
         // The watcher takes the restored code as seen, so that it does not

@@ -2,7 +2,8 @@
 
 namespace kaden {
 
-YearWatcher::YearWatcher(App* app, Screen* parent) : Screen(QStringLiteral("checkmc"), app, parent) {}
+YearWatcher::YearWatcher(App* app, Screen* parent, const Fields& form)
+    : Screen(QStringLiteral("checkmc"), app, parent), m_form(form) {}
 
 void YearWatcher::reset(const QString& year) {
     m_last = year;
@@ -23,19 +24,13 @@ void YearWatcher::close() {
 
 void YearWatcher::tick() {
     if (state() != State::cycle) return;
-    Fields& f = parentScreen()->fields;
+    const Fields& f = m_form;
     const int at = m_tick++;
     if (at == 0) ++m_count;
     if (at == kCycleTicks - 2) {
         const QString snenw = f.value(QStringLiteral("snenw"));
         if (snenw != m_last && snenw.size() > 3) {
-            if (f.value(QStringLiteral("hnitn")) != snenw) {
-                // A new application year: start year follows, end and period
-                // must be chosen again.
-                f.set(QStringLiteral("hnitn"), snenw);
-                f.set(QStringLiteral("hoyuu"), QString());
-                f.set(QStringLiteral("honen"), QString());
-            }
+            if (f.value(QStringLiteral("hnitn")) != snenw) Q_EMIT applicationYearChanged(snenw);
             m_last = snenw;
         }
     }

@@ -7,6 +7,8 @@ namespace kaden {
 // Year watcher `checkmc`: keeps the warranty start year `hnitn` in step with
 // an application year `snenw` typed by hand. Woken when the pointer leaves
 // the year field; runs cycles of kCycleTicks until the two years agree.
+// The form it watches is handed over read-only; a new application year is
+// reported with applicationYearChanged(), and the form writes its own fields.
 class KADEN_EXPORT YearWatcher : public Screen {
     Q_OBJECT
 public:
@@ -15,7 +17,8 @@ public:
 
     static constexpr int kCycleTicks = 16;
 
-    YearWatcher(App* app, Screen* parent);
+    // `form`: the fields of the form watched, read only (the parent's own).
+    YearWatcher(App* app, Screen* parent, const Fields& form);
 
     State state() const { return State(stateValue()); }
     // The form opens: the last year seen is the current year again.
@@ -26,10 +29,16 @@ public:
 
     int count() const { return m_count; }
 
+Q_SIGNALS:
+    // A new application year `snenw` that the start year `hnitn` does not
+    // show yet: the form's start year follows it.
+    void applicationYearChanged(const QString& year);
+
 protected:
     void tick() override;
 
 private:
+    const Fields& m_form;
     QString m_last;
     int m_count = 0;
     int m_tick = 0;
