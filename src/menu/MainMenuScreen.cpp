@@ -26,6 +26,8 @@ MainMenuScreen::MainMenuScreen(App* app, Screen* parent) : StateScreen(QStringLi
     m_submesmc = new ServerMessagePanel(ServerMessagePanel::PanelKind::first, app, this);
     m_magomesmc = new ServerMessagePanel(ServerMessagePanel::PanelKind::second, app, this);
     m_misuumc = new UnmatchedCountPanel(app, this);
+    connect(m_misuumc, &UnmatchedCountPanel::counted, this,
+            [this](const QString& count) { fields.set(QStringLiteral("hmisuu"), count); });
     m_nowlodingmc = new LoadingIndicator(app, this);
     connect(m_submesmc, &ServerMessagePanel::finished, this, [this] {
         if (state() == State::mesmachi)

@@ -23,8 +23,7 @@ void UnmatchedCountPanel::tick() {
         return;
     if (channel.poll()) {
         // An absent count shows as an empty count.
-        if (Screen* holder = parentScreen())
-            holder->fields.set(QStringLiteral("hmisuu"), channel.mapyomu(QStringLiteral("htotal")));
+        Q_EMIT counted(channel.mapyomu(QStringLiteral("htotal")));
         enter(State::done);
     } else if (channel.failed()) {
         enter(State::done); // the last count stays; the channel has told the user

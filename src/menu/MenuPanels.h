@@ -5,8 +5,9 @@
 namespace kaden {
 
 // Unmatched-count panel `misuumc`: asks the head office how many of the
-// member's items are still unmatched and puts the count into the holder's
-// `hmisuu`. Runs by itself each time it is started.
+// member's items are still unmatched and reports the count with counted();
+// the holder shows it in its own `hmisuu`. Runs by itself each time it is
+// started.
 class KADEN_EXPORT UnmatchedCountPanel : public Screen {
     Q_OBJECT
 public:
@@ -17,6 +18,10 @@ public:
     // Sends the count request, unless one is still on its way.
     void start() override;
     State state() const { return State(stateValue()); }
+
+Q_SIGNALS:
+    // The head office's count (`htotal`; "" when the reply has none).
+    void counted(const QString& count);
 
 protected:
     void tick() override;
