@@ -28,6 +28,12 @@ inline FieldSpec shown(const QString& name, const QString& label = {}) {
     return s;
 }
 
+// A text kept as its builder made it, but filled by the screen, not typed.
+inline FieldSpec readOnly(FieldSpec s) {
+    s.readOnly = true;
+    return s;
+}
+
 inline FieldSpec password(const QString& name, const QString& label, const QString& allowed = {}) {
     FieldSpec s = text(name, label, allowed, 0, 0xFFFFFF, true);
     s.kind = FieldKind::password;
@@ -84,18 +90,34 @@ inline FieldSpec withPlaceholder(FieldSpec s, const QString& placeholder) {
     return s;
 }
 
-// A form for the keyboard: Enter moves on from every typed text but those
-// whose Enter acts (`own`), the primary button is pressed with F9 and the
-// cancel button with Esc.
-inline FormTable keyboardFirst(FormTable t, std::initializer_list<const char*> own, const char* primary,
-                               const char* cancel) {
+// A field whose Enter acts on its own (the binder then leaves the focus there).
+inline FieldSpec ownEnter(FieldSpec s) {
+    s.ownEnter = true;
+    return s;
+}
+
+inline constexpr const char* kPrimaryKey = "F9";
+inline constexpr const char* kCancelKey = "Esc";
+
+// The primary button of a form: F9 presses it from any field.
+inline FieldSpec primary(FieldSpec s) {
+    s.key = QLatin1String(kPrimaryKey);
+    return s;
+}
+
+// The button that cancels or closes a form: Esc presses it from any field.
+inline FieldSpec cancel(FieldSpec s) {
+    s.key = QLatin1String(kCancelKey);
+    return s;
+}
+
+// The same for a table built elsewhere (shared between screens): names its
+// primary and cancel buttons; nullptr for none.
+inline FormTable withKeys(FormTable t, const char* primaryButton, const char* cancelButton) {
     for (FieldSpec& s : t) {
-        bool acts = false;
-        for (const char* o : own)
-            acts = acts || s.name == QLatin1String(o);
-        if (s.kind == FieldKind::text && !s.readOnly && !acts) s.enterMoves = true;
-        if (s.kind == FieldKind::button && s.name == QLatin1String(primary)) s.key = QStringLiteral("F9");
-        if (s.kind == FieldKind::button && s.name == QLatin1String(cancel)) s.key = QStringLiteral("Esc");
+        if (s.kind != FieldKind::button) continue;
+        if (primaryButton && s.name == QLatin1String(primaryButton)) s = primary(s);
+        if (cancelButton && s.name == QLatin1String(cancelButton)) s = cancel(s);
     }
     return t;
 }

@@ -22,12 +22,14 @@ struct KADEN_EXPORT FieldSpec {
     int visibleRows = 0;        // lists: rows shown when open
     QString placeholder = {};
     bool readOnly = false;      // texts: shown, not typed; never reached with Tab
-    // Buttons: the key that presses it from anywhere in the form ("F9",
-    // "Esc"), shown on the button.
+    // Buttons: the key that presses it from anywhere in the form ("F9" for
+    // the primary button, "Esc" for the cancel button), shown on the button.
     QString key = {};
-    // Texts: Enter moves on to the next field (fields whose Enter acts,
-    // the postal code and the fee, leave this off).
-    bool enterMoves = false;
+    // Texts and lists: Enter acts here (looks up, computes, searches, logs
+    // in) and the focus stays. Every other one-line text and list of any
+    // form moves on to the next field of the tab order with Enter; a
+    // multi-line field keeps its Enter for a new line.
+    bool ownEnter = false;
     int chars = 0;              // texts: characters the field is sized for (0: its length rule or its text)
     QString spoken = {};        // what a screen reader says when the label alone is not enough ("申込日 年")
 };

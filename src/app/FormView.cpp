@@ -242,6 +242,23 @@ void FormBinder::applyTabOrder() {
     }
 }
 
+bool FormBinder::entersMove(const FieldSpec& s) {
+    switch (s.kind) {
+    case FieldKind::text:
+    case FieldKind::password:
+    case FieldKind::list:
+        return !s.readOnly && !s.ownEnter;
+    default:
+        return false;
+    }
+}
+
+void FormBinder::moveOn(QWidget* from) {
+    // As Tab would: the next field of the tab order, passing by what Tab passes by.
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(from, &tab);
+}
+
 int FormBinder::windowY(QWidget* w) const {
     QWidget* top = w->window();
     return top->mapFromGlobal(QCursor::pos()).y();
@@ -268,19 +285,20 @@ void FormBinder::bind(QWidget* w, const FieldSpec& s) {
                 QRegularExpression(QStringLiteral("[%1]*").arg(s.allowed)), e));
         if (s.maxLength > 0)
             e->setMaxLength(s.maxLength);
+        if (s.readOnly) {
+            e->setReadOnly(true);
+            e->setFocusPolicy(Qt::ClickFocus);
+        }
         // Any change that is not the binder's own counts as the user's: text
         // set by an assistive tool arrives without a key press.
         connect(e, &QLineEdit::textChanged, this, [this, name](const QString& t) {
             if (!m_updating)
                 m_fields->userEdit(name, t);
         });
-        const bool moves = s.enterMoves;
+        const bool moves = entersMove(s);
         connect(e, &QLineEdit::returnPressed, this, [this, name, moves, e] {
             m_fields->userEnter(name);
-            if (!moves) return;
-            // As Tab would: the next field of the tab order.
-            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-            QCoreApplication::sendEvent(e, &tab);
+            if (moves) moveOn(e);
         });
         e->installEventFilter(this);
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
@@ -313,6 +331,10 @@ bool FormBinder::eventFilter(QObject* watched, QEvent* event) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             m_fields->userEnter(w->objectName());
+            // A closed list moves on as a text does (an open one takes its
+            // Enter in its popup and never comes here).
+            const FieldSpec* s = entry(w->objectName());
+            if (qobject_cast<QComboBox*>(w) && s && entersMove(*s)) moveOn(w);
             return true;
         }
     }

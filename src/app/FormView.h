@@ -56,10 +56,15 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Enter in this field moves on to the next one: every typed one-line
+    // text and list, but those whose Enter acts (FieldSpec::ownEnter).
+    static bool entersMove(const FieldSpec& s);
+
 private:
     void bind(QWidget* w, const FieldSpec& entry);
     void refresh(const QString& name);
     int windowY(QWidget* w) const;
+    static void moveOn(QWidget* from);
 
     Fields* m_fields;
     FormTable m_table;

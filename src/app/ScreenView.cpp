@@ -136,6 +136,14 @@ void ScreenView::resizeEvent(QResizeEvent* e) {
 }
 
 void ScreenView::keyPressEvent(QKeyEvent* e) {
+    // A panel over this form owns the keys: what it does not use (a key
+    // coming up from it, or from a field of this form left with the focus
+    // under it) presses nothing here.
+    for (const auto& c : m_children)
+        if (c && c->isVisible()) {
+            e->ignore();
+            return;
+        }
     if (m_form) {
         const QKeySequence pressed(e->keyCombination());
         for (const FieldSpec& s : m_form->table()) {

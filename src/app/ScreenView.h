@@ -33,7 +33,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     bool event(QEvent* e) override;
     // A key of a button of the form (FieldSpec::key) presses it, when the
-    // button is there to be pressed; a shown child (a question) takes its keys first.
+    // button is there to be pressed; a shown child (a question) takes its keys
+    // first, and what it leaves presses nothing under it.
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

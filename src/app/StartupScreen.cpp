@@ -22,8 +22,9 @@ StartupScreen::StartupScreen(App* app, Screen* parent)
 FormTable StartupScreen::connectionTable() {
     using namespace form;
     return {
-        withPlaceholder(text("mainurlx", "サーバーアドレス", {}, 0, 0xFFFFFF, true), "https://…/"),
-        text("mainidx", "ユーザーID", {}, 0, 0xFFFFFF, true),
+        // Enter in either connects, and in either login field logs in.
+        ownEnter(withPlaceholder(text("mainurlx", "サーバーアドレス", {}, 0, 0xFFFFFF, true), "https://…/")),
+        ownEnter(text("mainidx", "ユーザーID", {}, 0, 0xFFFFFF, true)),
         button("setuzokubutton", "接続"),
         button("tukaikatabutton", "使い方"),
     };
@@ -32,8 +33,8 @@ FormTable StartupScreen::connectionTable() {
 FormTable StartupScreen::loginTable() {
     using namespace form;
     return {
-        text("tomarubx", "ログインID", "0-9a-z", 0, 0xFFFFFF, true),
-        password("passbx", "パスワード", "0-9a-z"),
+        ownEnter(text("tomarubx", "ログインID", "0-9a-z", 0, 0xFFFFFF, true)),
+        ownEnter(password("passbx", "パスワード", "0-9a-z")),
         button("okdabutton", "ログイン"),
     };
 }

@@ -24,7 +24,7 @@ const FormTable& BalanceScreen::formTable() {
     static const FormTable table = {
         list("nencombob", "表示する年", 8),
         button("syoributton", "清算処理"),
-        button("owaributton", "終了"),
+        cancel(button("owaributton", "終了")),
         label("nendo"),
         label("hyouzi"),
         label("hyouzi2"),

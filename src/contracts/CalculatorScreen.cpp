@@ -17,15 +17,17 @@ const FormTable& CalculatorScreen::formTable() {
     using namespace form;
     static const FormTable table = {
         list("zyumokucombo", "商品一覧", 16),
-        text("hinme", "商品名", "", 0, kFilled),
+        // The product, period and fee are filled by the list, the switch and
+        // the computation: read, not typed, and passed by Tab.
+        readOnly(text("hinme", "商品名", "", 0, kFilled)),
         shown("seigenwa", "保証の制限"),
         text("kinga", "購入価格", "0-9", 0, kTyped, true),
         button("playbutton", "保証期間を選ぶ"),
-        text("honen", "保証期間", "0-9", 0, kFilled),
+        readOnly(text("honen", "保証期間", "0-9", 0, kFilled)),
         button("keisanbutton", "保証料を計算"),
-        text("hokin", "保証料", "0-9", 0, kFilled),
-        button("tourokubutton", "この内容で契約登録へ"),
-        button("owaributton", "終了"),
+        readOnly(text("hokin", "保証料", "0-9", 0, kFilled)),
+        primary(button("tourokubutton", "この内容で契約登録へ")),
+        cancel(button("owaributton", "終了")),
     };
     return table;
 }

@@ -58,11 +58,14 @@ const FormTable& ContractConfirmationScreen::formTable() {
                 s.visibleRows = 14;
             else if (s.name == QLatin1String("keisanbutton"))
                 s.label = QStringLiteral("再計算");
+            else if (s.name == QLatin1String("yubin"))
+                s.ownEnter = false; // no look-up here: Enter moves on
         }
+        // The change, cancel and refund buttons stay locked here: nothing has F9.
         f << form::button(QStringLiteral("jikkoubutton"), QStringLiteral("変更"))
           << form::button(QStringLiteral("delbutton"), QStringLiteral("解約"))
           << form::button(QStringLiteral("modoshibutton"), QStringLiteral("払戻"))
-          << form::button(QStringLiteral("cancelbutton"), QStringLiteral("閉じる"))
+          << form::cancel(form::button(QStringLiteral("cancelbutton"), QStringLiteral("閉じる")))
           << form::button(QStringLiteral("hikaebutton"), QStringLiteral("お客様控えを印刷"))
           << form::button(QStringLiteral("pdfbutton"), QStringLiteral("PDFで保存"));
         return f;

@@ -77,19 +77,14 @@ RegistrationScreen::RegistrationScreen(App* app, Screen* parent)
 }
 
 const FormTable& RegistrationScreen::formTable() {
-    static const FormTable table =
-        form::keyboardFirst(entries(), {"yubin", "hokin"}, "jikkoubutton", "cancelbutton");
-    return table;
-}
-
-FormTable RegistrationScreen::entries() {
     using namespace form;
     static const FormTable table = {
         // The clerk's own entries, in tab order.
         text("yobia", "保証書番号", "0-9A-Za-z,\\-", 0, kTyped, true),
         text("tname", "お客様名"),
         text("fkana", "フリガナ"),
-        text("yubin", "郵便番号", "0-9\\-", 8, kTyped, true),
+        // Enter looks the address up.
+        ownEnter(text("yubin", "郵便番号", "0-9\\-", 8, kTyped, true)),
         text("sumai", "住所"),
         text("denwa", "電話番号", "0-9\\-", 0, kTyped, true),
         text("yobib", "補足"),
@@ -116,7 +111,8 @@ FormTable RegistrationScreen::entries() {
         datePart(text("hoyuu", "保証終了日", "0-9", 0, kFilled), "保証終了日 年", 4),
         datePart(text("hoyut", "月", "0-9", 0, kFilled), "保証終了日 月", 2),
         datePart(text("hoyun", "日", "0-9", 0, kFilled), "保証終了日 日", 2),
-        text("hokin", "保証料", "0-9", 0, kFilled),
+        // Enter computes the fee split.
+        ownEnter(text("hokin", "保証料", "0-9", 0, kFilled)),
         button("keisanbutton", "計算"),
         text("yobid", "主手数料", "0-9", 0, kFilled),
         text("yobie", "副手数料", "0-9", 0, kFilled),
@@ -131,8 +127,8 @@ FormTable RegistrationScreen::entries() {
         button("yubinkakuninbutton", "住所を検索"),
         button("tizubutton", "地図"),
         button("kensakubutton", "顧客検索"),
-        button("jikkoubutton", "登録する"),
-        button("cancelbutton", "キャンセル"),
+        primary(button("jikkoubutton", "登録する")),
+        cancel(button("cancelbutton", "キャンセル")),
         // The done panel.
         shown("daresore", "会員名"),
         // The stored contract's number from the reply, for the customer's copy.

@@ -85,7 +85,6 @@ protected:
     void childFinished(Screen* child, const Outcome& outcome) override;
 
 private:
-    static FormTable entries();
     void onPressed(const QString& name, int pointerY);
     void onChosen(const QString& name, int index);
     void onEntered(const QString& name);

@@ -21,8 +21,8 @@ const QString kRefundWriteOut = QStringLiteral("haraihtmlcm");
 const FormTable& ContractListScreen::formTable() {
     static const FormTable t = [] {
         FormTable f;
-        // The six searches take the focus in this order.
-        lists::addSearches(f, lists::searchKinds());
+        // The six searches take the focus in this order; Enter in one searches.
+        lists::addSearches(f, lists::searchKinds(), true);
         f << form::list(kProductCombo, QStringLiteral("検索用の商品名"), 16)
           << form::list(kDecadeCombo, QStringLiteral("年代"), 8) << form::list(kYearCombo, QStringLiteral("年"), 8)
           << form::list(kMonthCombo, QStringLiteral("月"), 13);
@@ -39,8 +39,14 @@ const FormTable& ContractListScreen::formTable() {
             {"owaributton", "閉じる"},
             {"modorubutton", "検索に戻る"},
             {"topbutton", "トップへ"}};
-        for (const auto& [name, label] : buttons)
-            f << form::button(QLatin1String(name), QString::fromUtf8(label));
+        for (const auto& [name, label] : buttons) {
+            FieldSpec b = form::button(QLatin1String(name), QString::fromUtf8(label));
+            // Esc closes the search form and goes back from the list: each
+            // button is on its own page only, and the shown one is pressed.
+            if (b.name == QLatin1String("owaributton") || b.name == QLatin1String("modorubutton"))
+                b = form::cancel(b);
+            f << b;
+        }
         return f;
     }();
     return t;

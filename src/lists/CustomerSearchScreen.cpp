@@ -24,12 +24,15 @@ const QList<QPair<QString, QString>>& refills() {
 const FormTable& CustomerSearchScreen::formTable() {
     static const FormTable t = [] {
         FormTable f;
-        lists::addSearches(f, lists::customerSearchKinds());
+        // Enter in a search field moves on to its button (Space searches).
+        lists::addSearches(f, lists::customerSearchKinds(), false);
         f << form::list(kDecadeCombo, QStringLiteral("年代"), 8);
         for (const char* name : {"tnenw", "tnenwb", "kenskuhyouzi", "hyouzix", "hyouziy"})
             f << form::label(QLatin1String(name));
-        f << form::button(QStringLiteral("modorubutton"), QStringLiteral("検索に戻る"))
-          << form::button(QStringLiteral("owaributton"), QStringLiteral("閉じる"));
+        // Esc goes back from the list, and closes the search form (the close
+        // button is on both; the back button, first, only on the list).
+        f << form::cancel(form::button(QStringLiteral("modorubutton"), QStringLiteral("検索に戻る")))
+          << form::cancel(form::button(QStringLiteral("owaributton"), QStringLiteral("閉じる")));
         return f;
     }();
     return t;

@@ -102,10 +102,13 @@ QString customerSearchDecade(const QString& year, const QString& startnen) {
     return QString::number(imanen);
 }
 
-void addSearches(FormTable& f, const QList<SearchKind>& kinds) {
-    for (const SearchKind& k : kinds)
-        f << form::withPlaceholder(form::text(k.field, k.label), QString::number(k.minLength) + QStringLiteral("文字以上"))
-          << form::button(k.button, QStringLiteral("検索"));
+void addSearches(FormTable& f, const QList<SearchKind>& kinds, bool enterSearches) {
+    for (const SearchKind& k : kinds) {
+        FieldSpec field = form::withPlaceholder(form::text(k.field, k.label),
+                                                QString::number(k.minLength) + QStringLiteral("文字以上"));
+        field.ownEnter = enterSearches;
+        f << field << form::button(k.button, QStringLiteral("検索"));
+    }
 }
 
 } // namespace kaden::lists

@@ -27,8 +27,10 @@ KADEN_EXPORT QList<SearchKind> customerSearchKinds();
 KADEN_EXPORT const SearchKind* searchKindOfField(const QList<SearchKind>& kinds, const QString& fieldOrButton);
 
 // Each search's field (its minimum length as the placeholder) and its
-// button, in the searches' order.
-KADEN_EXPORT void addSearches(FormTable& form, const QList<SearchKind>& kinds);
+// button, in the searches' order. With `enterSearches` Enter in a field
+// starts its search and the focus stays; without, Enter moves on to the
+// field's button, as in any form.
+KADEN_EXPORT void addSearches(FormTable& form, const QList<SearchKind>& kinds, bool enterSearches);
 
 // "N文字以上入力してください。"
 KADEN_EXPORT QString tooShortText(int minLength);

@@ -48,8 +48,8 @@ const FormTable& MemberDataScreen::formTable() {
         text("ginkana", "口座名義（カナ）"),
         text("ginbangou", "口座番号", "0-9", 0, kTyped, true),
         text("ginsyurui", "口座種別"),
-        button("tourokubutton", "この内容で更新"),
-        button("owaributton", "終了"),
+        primary(button("tourokubutton", "この内容で更新")),
+        cancel(button("owaributton", "終了")),
         label("namehyouzi"),
         label("ginmeiwa"),
     };

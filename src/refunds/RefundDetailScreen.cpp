@@ -1,6 +1,7 @@
 #include "RefundDetailScreen.h"
 
 #include "app/App.h"
+#include "app/FormBuilders.h"
 
 namespace kaden {
 
@@ -45,7 +46,9 @@ const RefundDetailScreen::Configuration& RefundDetailScreen::Configuration::appl
 
 RefundDetailScreen::RefundDetailScreen(App* app, Screen* list, const Configuration& configuration)
     : StateScreen(QStringLiteral("hahyouzimc"), app, list), m_config(configuration),
-      m_table(refundform::table(*configuration.reach, configuration.buttons)),
+      // Its change and delete buttons do nothing here: Esc closes, nothing has F9.
+      m_table(form::withKeys(refundform::table(*configuration.reach, configuration.buttons), nullptr,
+                             "cancelbutton")),
       m_computation(*configuration.reach, [app](const QString& k) { return app->setuyomu(k); }),
       m_parts(RefundPicker::parts(*configuration.reach)) {
     connect(&fields, &Fields::pressed, this, &RefundDetailScreen::onPressed);

@@ -39,7 +39,7 @@ const FormTable& RefundHistoryScreen::formTable() {
     using namespace form;
     static const FormTable t = {shown("namaewa", "会員名"),      shown("hatname", "お客様名"),
                                 shown("makermei", "メーカー"),   shown("syouhinmei", "商品名"),
-                                button("owaributton", "閉じる"), button("topbutton", "トップへ")};
+                                cancel(button("owaributton", "閉じる")), button("topbutton", "トップへ")};
     return t;
 }
 

@@ -36,8 +36,8 @@ RefundRegistrationScreen::RefundRegistrationScreen(App* app, Screen* list)
 }
 
 const FormTable& RefundRegistrationScreen::formTable() {
-    static const FormTable t = form::keyboardFirst(
-        refundform::table(RefundReach::registration(), {QStringLiteral("申請する"), {}}), {}, "jikkoubutton",
+    static const FormTable t = form::withKeys(
+        refundform::table(RefundReach::registration(), {QStringLiteral("申請する"), {}}), "jikkoubutton",
         "cancelbutton");
     return t;
 }
