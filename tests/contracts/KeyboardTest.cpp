@@ -41,7 +41,8 @@ public:
     // Opens the screen the way a clerk does; true once it waits in `ready`.
     bool open(const QString& name, const QString& ready) {
         const bool started = [&] {
-            if (name == "keisanmc" || name == "tourokumc" || name == "kobetumc" || name == "kensakumc") {
+            if (name == "keisanmc" || name == "tourokumc" || name == "kobetumc" || name == "kensakumc" ||
+                name == "seikyumc") {
                 Screen* s = menu()->child(name == "kensakumc" ? QStringLiteral("tourokumc") : name);
                 s->start();
                 if (name != "kensakumc") return true;
@@ -156,6 +157,8 @@ private slots:
                                              << "hayobih"
                                              << "jikkoubutton"
                                              << "cancelbutton";
+        // The year list moves on, past the locked settlement, which has no F9.
+        QTest::newRow("balance") << "seikyumc" << "stop" << "nencombob" << "owaributton" << "" << "owaributton";
         QTest::newRow("refund history") << "haraikakuninmc"
                                         << "list"
                                         << ""
