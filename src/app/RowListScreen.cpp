@@ -65,9 +65,14 @@ void RowListScreen::tick() {
     const Channel::Wait w = channel.wait();
     if (w == Channel::Wait::pending) return;
     if (w == Channel::Wait::failed)
-        enterState(m_states.back); // no block to show: back to the form, not busy
+        readFailed(first);
     else
         enterState(!takeListReply(w, first) ? m_states.back : first ? m_states.list : m_states.myomiato);
+}
+
+void RowListScreen::readFailed(bool first) {
+    Q_UNUSED(first);
+    enterState(m_states.back); // no block to show
 }
 
 bool RowListScreen::takeListReply(Channel::Wait outcome, bool first) {

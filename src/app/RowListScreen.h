@@ -105,6 +105,10 @@ protected:
     virtual void readStarting() {}
     // The list view is shown: its header.
     virtual void showListHeader() {}
+    // A read that failed after it started (the channel has told the user):
+    // back where an empty read goes, not busy. A screen whose form refills
+    // itself on entry keeps what was typed for the same press to send again.
+    virtual void readFailed(bool first);
     // A read without records: shown as an empty list without a notice
     // (true), or told with the notice "no data" in `rgb` (false).
     virtual bool showsEmptyRead(bool first) const { Q_UNUSED(first); return false; }

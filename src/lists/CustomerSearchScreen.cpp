@@ -76,13 +76,23 @@ void CustomerSearchScreen::enter(State s) {
     case State::form:
         dame = 0;
         clearReply();
-        for (const auto& [own, theirs] : refills())
-            fields.set(own, handedOver(theirs));
+        if (!m_keepSearch)
+            for (const auto& [own, theirs] : refills())
+                fields.set(own, handedOver(theirs));
+        m_keepSearch = false;
         Q_EMIT changed();
         break;
     default: // the list states, above
         break;
     }
+}
+
+void CustomerSearchScreen::readFailed(bool first) {
+    Q_UNUSED(first);
+    // Nothing was found or not found: the words typed stay for another try,
+    // instead of the registration form's.
+    m_keepSearch = true;
+    enter(State::kazuskip);
 }
 
 void CustomerSearchScreen::showSearchHeader() {

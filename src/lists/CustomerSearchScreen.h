@@ -38,12 +38,17 @@ public:
     static QString instance() { return QStringLiteral("kensakumc"); }
     static const FormTable& formTable();
 
+protected:
+    void readFailed(bool first) override;
+
 private:
     void enterState(int s) override { enter(State(s)); }
     void showSearchHeader() override;
     void onPressed(const QString& name, int pointerY);
     void onChosen(const QString& name, int index);
     void closeToRegistration();
+
+    bool m_keepSearch = false; // the next form keeps the typed search words
 };
 
 } // namespace kaden

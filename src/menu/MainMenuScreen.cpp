@@ -2,6 +2,7 @@
 
 #include <QMetaMethod>
 
+#include "MemberRules.h"
 #include "MenuPanels.h"
 #include "ServerMessagePanel.h"
 
@@ -144,6 +145,12 @@ void MainMenuScreen::tick() {
         Q_EMIT changed();
         break;
     case Channel::Wait::reply:
+        if (!member::holdsRecord(channel.mapw)) {
+            app()->gaid(member::kUnreadableNotice, member::kNoticeColor, app()->noticeY());
+            m_readFailed = true;
+            Q_EMIT changed();
+            break;
+        }
         app()->takeMemberRecord(channel.mapw);
         enter(State::stop);
         break;

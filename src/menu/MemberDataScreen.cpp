@@ -104,6 +104,11 @@ void MemberDataScreen::tick() {
         case Channel::Wait::pending:
             break;
         case Channel::Wait::reply:
+            if (!member::holdsRecord(channel.mapw)) {
+                app()->gaid(member::kUnreadableNotice, member::kNoticeColor, app()->noticeY());
+                finish();
+                break;
+            }
             m_read = channel.mapw;
             fillForm();
             enter(State::stop);

@@ -100,5 +100,12 @@ inline const QString kMissingNotice = QStringLiteral("必須項目を入力し�
 inline const QString kBadMailNotice = QStringLiteral("メールアドレスが正しくないようです。");
 inline const QString kUpdatedNotice = QStringLiteral("会員データを更新しました。");
 inline constexpr quint32 kNoticeColor = 0xCC0000;
+inline const QString kUnreadableNotice = QStringLiteral("会員データを読み込めませんでした。");
+
+// Whether a member read's reply holds a member record (its login ID). A 200
+// with something else in it (a proxy's page, a cut or mangled body) is no
+// record: the menu and the member screen would otherwise work on empty
+// member values, and an update from such a form would overwrite the record.
+inline bool holdsRecord(const Values& read) { return !read.value(QStringLiteral("userid")).isEmpty(); }
 
 } // namespace kaden::member

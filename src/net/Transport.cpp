@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <cstring>
 #include <memory>
@@ -68,6 +69,13 @@ bool HttpTransport::post(const QUrl& url, const FormPairs& pairs, std::function<
     auto* body = new OneShotBody(form);
     QNetworkReply* reply = m_nam->post(req, body);
     body->setParent(reply);
+    // The transfer time-out starts again with every byte, so a server that
+    // sends a byte now and then would hold the screen for ever: the whole
+    // request gets the same time, counted from the start.
+    if (m_timeoutMs > 0)
+        QTimer::singleShot(m_timeoutMs, reply, [reply] {
+            if (reply->isRunning()) reply->abort();
+        });
     // The body is taken as it arrives, so that a reply over the bound is
     // dropped at the bound instead of after it has all been buffered.
     struct Received {

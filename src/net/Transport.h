@@ -28,7 +28,8 @@ public:
 };
 
 // The real transport: one network manager, a cookie jar kept on disk, a
-// transfer time-out after which a silent server counts as failed, and a bound
+// time-out after which a request without its whole reply counts as failed
+// (counted from the start, whether the server is silent or slow), and a bound
 // on the size of a reply: a larger one is cut off as it arrives and counts as
 // failed, so a runaway server cannot fill the client's memory.
 class KADEN_EXPORT HttpTransport : public QObject, public Transport {

@@ -6,7 +6,8 @@
 // storing command: no crash, a notice, nothing acted on that did not arrive,
 // a store never sent again by itself, the entries kept, and a way forward.
 #include "../contracts/ContractsFixture.h"
-#include "../lists/ListFixture.h"
+#include "../menu/MenuFixture.h"
+#include "../refunds/RefundFixture.h"
 #include "FaultServer.h"
 
 #include "contracts/ContractConfirmationScreen.h"
@@ -14,6 +15,8 @@
 
 #include <QPushButton>
 #include <QTest>
+
+#include <functional>
 
 namespace kaden::test::faults {
 
@@ -32,6 +35,16 @@ inline void addFaultRows(bool withStall) {
     QTest::newRow("oversized body") << int(Fault::oversized);
     if (withStall)
         QTest::newRow("no answer") << int(Fault::stall);
+}
+
+// Every fault of the misbehaving head office, by the name a row shows.
+inline const QList<QPair<const char*, Fault>>& everyFault() {
+    static const QList<QPair<const char*, Fault>> all = {
+        {"refused", Fault::refused},      {"no answer", Fault::stall},   {"HTTP 500", Fault::status500},
+        {"cut body", Fault::cutBody},     {"garbage", Fault::garbage},   {"empty body", Fault::empty},
+        {"closed", Fault::close},         {"oversized", Fault::oversized},
+    };
+    return all;
 }
 
 // The typed entries of the registration form, to compare after a failure.
@@ -53,6 +66,100 @@ inline void addReadFaultRows() {
     QTest::newRow("closed") << int(Fault::close);
     QTest::newRow("HTTP 500") << int(Fault::status500);
     QTest::newRow("oversized body") << int(Fault::oversized);
+}
+
+// One client of the store `tenpo` (and the demo members) with one contract
+// and two postal codes, talking to the stand-in through the fault server.
+class FaultSite : public RefundFixture {
+public:
+    FaultSite() {
+        sql(QStringLiteral("INSERT OR REPLACE INTO postal_codes (code, address) VALUES "
+                           "('1000001', '東京都千代田区千代田'), ('1500002', '東京都渋谷区渋谷')"));
+    }
+    App& app() { return client->app(); }
+    // In as `tenpo`, at the idle menu once the second message has been asked for.
+    bool login() {
+        return ListFixture::login() && client->stepUntil([this] {
+                   ServerMessagePanel* second = menu()->magomesmc();
+                   return second && !second->isActive();
+               });
+    }
+    Screen* screen(const QString& instanceName) { return findScreen(&app(), instanceName); }
+    template <class T> T* screen(const QString& instanceName) { return qobject_cast<T*>(screen(instanceName)); }
+    // A control of a screen's own view, pressed or typed into as the user does.
+    bool press(const QString& screen, const QString& name) { return click(screen, name); }
+    QString notice() { return app().gaidmc().isVisible() ? app().gaidmc().tyuitext() : QString(); }
+};
+
+// One screen's request under a fault, as rows of a table: how far the
+// client goes with nothing faulted, what the user does that sends the
+// request, where the screen must rest after the fault (not busy, no wait
+// left, a control to go on with), and the way forward once the head office
+// answers again.
+struct ScreenCase {
+    QString command;      // the request the fault meets
+    bool store = false;   // a storing command: outcome unknown, never resent by itself
+    bool quiet = false;   // a request of its own, whose failure the user need not act on
+    std::function<bool(FaultSite&)> reach;
+    std::function<bool(FaultSite&)> act;
+    std::function<bool(FaultSite&)> rests;
+    std::function<bool(FaultSite&)> forward;
+    // What the user typed, the same after the fault ({} when nothing is typed).
+    std::function<QHash<QString, QString>(FaultSite&)> typed = {};
+    bool typedKeptOnReply = true; // also when a garbage reply was taken as one
+    // Faults that do not apply (a refused connection before the login refuses the login).
+    QList<Fault> skip = {};
+};
+
+// Rows "<case> <fault>" of the named cases under every fault that applies.
+inline void addScreenRows(const QMap<QString, ScreenCase>& cases, const QList<Fault>& alsoSkip = {}) {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<int>("fault");
+    for (auto it = cases.cbegin(); it != cases.cend(); ++it)
+        for (const auto& [name, fault] : everyFault()) {
+            if (it->skip.contains(fault) || alsoSkip.contains(fault))
+                continue;
+            // A 200 with bytes that are no reply is a reply to the storing
+            // commands (it has no refusal in it); it is a read's fault only.
+            if (it->store && fault == Fault::garbage)
+                continue;
+            QTest::addRow("%s %s", qPrintable(it.key()), name) << it.key() << int(fault);
+        }
+}
+
+// Runs one row: the case under one fault.
+inline void runScreenCase(const ScreenCase& c, Fault fault) {
+    FaultSite s;
+    QVERIFY2(c.reach(s), "could not reach the screen with nothing faulted");
+    const QHash<QString, QString> typed = c.typed ? c.typed(s) : QHash<QString, QString>();
+    const int before = s.faults.count(c.command);
+    s.faults.setFault(c.command, fault, 1);
+    QVERIFY2(c.act(s), "the user's action failed");
+    if (fault != Fault::refused)
+        QVERIFY(s.client->stepUntil([&] { return s.faults.count(c.command) > before; }));
+    const auto resting = [&] { return !s.app().waitingForServer() && c.rests(s); };
+    QVERIFY2(s.client->stepUntil(resting), "the screen did not come to rest: a dead end or a busy flag left on");
+    // The user is told; a garbage reply is a reply, and the screen says
+    // what it made of it, or nothing.
+    if (fault != Fault::garbage && !c.quiet)
+        QVERIFY2(!s.notice().isEmpty() || s.app().gaidxmc().isVisible(), "no notice");
+    if (!typed.isEmpty() && (fault != Fault::garbage || c.typedKeptOnReply))
+        QCOMPARE(c.typed(s), typed);
+    // It stays where it rests, and a store is not sent again by itself.
+    s.client->step(60);
+    if (!resting()) {
+        std::function<void(Screen*)> dump = [&](Screen* sc) {
+            qWarning() << sc->instanceName() << sc->stateName() << sc->isActive() << sc->channel.waiting() << sc->channel.command;
+            for (Screen* ch : sc->childScreens()) dump(ch);
+        };
+        dump(&s.app());
+    }
+    QVERIFY2(resting(), qPrintable(QStringLiteral("no longer at rest: waiting %1").arg(s.app().waitingForServer())));
+    if (c.store)
+        QCOMPARE(s.faults.count(c.command), fault == Fault::refused ? before : before + 1);
+    s.faults.clearFaults();
+    QVERIFY(s.closeNotices());
+    QVERIFY2(c.forward(s), "the way forward did not work once the head office answered");
 }
 
 } // namespace kaden::test::faults

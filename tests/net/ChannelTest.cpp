@@ -188,6 +188,8 @@ private Q_SLOTS:
         QTest::newRow("endless body") << int(F::oversized);
         QTest::newRow("2 GB announced") << int(F::oversizedLength);
         QTest::newRow("no answer") << int(F::stall);
+        // The time-out counts from the start, not from the last byte.
+        QTest::newRow("a byte at a time") << int(F::trickle);
     }
     void faultsEndInAFailedRequest() {
         QFETCH(int, fault);

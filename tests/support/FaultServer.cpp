@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 namespace kaden::test {
@@ -23,15 +24,30 @@ FaultServer::FaultServer(const QString& upstream, QObject* parent)
     connect(&m_server, &QTcpServer::newConnection, this, &FaultServer::onConnection);
     if (!m_server.listen(QHostAddress::LocalHost, 0))
         qFatal("fault server did not listen");
+    m_port = m_server.serverPort();
 }
 
 FaultServer::~FaultServer() = default;
 
-QString FaultServer::address() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort()); }
+QString FaultServer::address() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
 
-void FaultServer::setFault(const QString& key, Fault fault, int times) { m_rules.insert(key, {fault, times}); }
+void FaultServer::refuseConnections(bool on) {
+    if (on) {
+        m_server.close();
+    } else if (!m_server.isListening() && !m_server.listen(QHostAddress::LocalHost, m_port)) {
+        qFatal("fault server did not listen again on port %u", unsigned(m_port));
+    }
+}
+
+void FaultServer::setFault(const QString& key, Fault fault, int times) {
+    if (fault == Fault::refused)
+        refuseConnections(true);
+    else
+        m_rules.insert(key, {fault, times});
+}
 
 void FaultServer::clearFaults() {
+    refuseConnections(false);
     m_rules.clear();
     m_default = Fault::pass;
 }
@@ -89,6 +105,7 @@ void FaultServer::onReadable(QTcpSocket* s) {
 
     switch (faultFor(key)) {
     case Fault::pass:
+    case Fault::refused: // never a rule
         forward(s, path, cookie, body);
         break;
     case Fault::close:
@@ -120,6 +137,16 @@ void FaultServer::onReadable(QTcpSocket* s) {
         s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
         streamOversized(s);
         break;
+    case Fault::trickle: {
+        // Slow enough to never finish, fast enough that no idle time-out fires.
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n");
+        auto* drip = new QTimer(s);
+        connect(drip, &QTimer::timeout, s, [s] {
+            if (s->state() == QAbstractSocket::ConnectedState) s->write("x");
+        });
+        drip->start(100);
+        break;
+    }
     case Fault::oversizedLength:
         s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2147483648\r\nConnection: close\r\n\r\n");
         streamOversized(s);

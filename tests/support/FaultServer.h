@@ -28,6 +28,8 @@ public:
         empty,     // HTTP 200 with an empty body
         oversized, // HTTP 200 with an endless body and no length
         oversizedLength, // HTTP 200 announcing 2 GB, sending until the client leaves
+        trickle,   // HTTP 200, then one byte of the body every 100 ms, never done
+        refused,   // nothing listens: for every command at once, until clearFaults()
     };
     Q_ENUM(Fault)
 
@@ -38,9 +40,15 @@ public:
 
     QString address() const; // "http://127.0.0.1:PORT/"
     // The fault for one command (or script), `times` requests long (-1: always).
+    // `refused` cannot pick a command: the port refuses every connection.
     void setFault(const QString& commandOrScript, Fault fault, int times = -1);
     // The fault for everything without its own.
     void setDefaultFault(Fault fault) { m_default = fault; }
+    // Connections refused (nothing listens on the port) until turned off
+    // again; the address stays the same.
+    void refuseConnections(bool on);
+    bool refusing() const { return !m_server.isListening(); }
+    // Every fault off and connections taken again.
     void clearFaults();
     // Requests received for a command or script, faulted or not.
     int count(const QString& commandOrScript) const { return m_counts.value(commandOrScript); }
@@ -60,6 +68,7 @@ private:
     Fault faultFor(const QString& key);
 
     QTcpServer m_server;
+    quint16 m_port = 0;
     QString m_upstream;
     QNetworkAccessManager* m_nam;
     QHash<QString, Rule> m_rules;

@@ -1,0 +1,423 @@
+// Every screen's reads and stores under every fault of a misbehaving head
+// office, as one table of (screen x fault): each row reaches the screen with
+// nothing faulted, lets the user's press meet the fault, and then asks that
+// the screen rests with a way forward (no wait left, no busy flag held, a
+// control to go on with, the entries kept) and that the way forward works
+// once the head office answers again. Each test function is one group of
+// screens; ctest runs the groups side by side.
+#include "FaultSuite.h"
+
+#include "balance/BalanceScreen.h"
+#include "lists/CustomerSearchScreen.h"
+#include "menu/MemberDataScreen.h"
+#include "menu/MemberRules.h"
+#include "menu/MenuPanels.h"
+#include "refunds/RefundDetailScreen.h"
+#include "refunds/RefundHistoryScreen.h"
+#include "refunds/RefundHistoryView.h"
+#include "refunds/RefundRegistrationScreen.h"
+
+#include <QLineEdit>
+
+using namespace kaden;
+using namespace kaden::test;
+using namespace kaden::test::faults;
+
+namespace {
+
+using ListState = ContractListScreen::State;
+
+const QString kHistory = QStringLiteral("haraikakuninmc");
+const QString kClaim = QStringLiteral("modoshimc");
+const QString kDetail = QStringLiteral("hahyouzimc");
+const QString kMemberData = QStringLiteral("kobetumc");
+const QString kBalance = QStringLiteral("seikyumc");
+const QString kSearch = QStringLiteral("kensakumc");
+
+// ---- the menu ----
+
+bool menuIdle(FaultSite& s) {
+    MainMenuScreen* m = s.menu();
+    return m->state() == MainMenuScreen::State::stop && m->dame == 0;
+}
+
+// The menu goes on: read again if its member read failed meanwhile, then a
+// function screen opens from it and closes back to it.
+bool menuWorks(FaultSite& s) {
+    MainMenuScreen* m = s.menu();
+    if (m->memberReadFailed()) {
+        m->fields.userPress(QStringLiteral("saiyomibutton"), 300);
+        if (!s.client->stepUntil([&] { return menuIdle(s); })) return false;
+        s.closeNotices();
+    }
+    m->fields.userPress(QStringLiteral("zandakabutton"), 300);
+    auto* b = s.screen<BalanceScreen>(kBalance);
+    if (!b || !s.client->stepUntil([&] { return b->state() == BalanceScreen::State::stop && !b->channel.waiting(); }))
+        return false;
+    return s.press(kBalance, QStringLiteral("owaributton")) &&
+           s.client->stepUntil([&] { return b->idle() && menuIdle(s); });
+}
+
+// A head-office message in a slot, current at the pinned server time.
+void postCurrent(FaultSite& s, int slot) {
+    s.server.setSetting(QStringLiteral("zikoku"), QString::number(kZikoku));
+    postMessage(s.server, slot, QStringLiteral("<b>お知らせ</b>"), kZikoku + 3600);
+}
+
+bool loginOnly(FaultSite& s) {
+    return s.client->login(QLatin1String(ListFixture::member), QLatin1String(ListFixture::password));
+}
+
+ScreenCase messagePanel(int slot) {
+    ScreenCase c;
+    c.command = slot == 1 ? QStringLiteral("submesyomu") : QStringLiteral("magomesyomu");
+    // Both are sent right after the login; a port that refuses connections
+    // refuses the login first (LoginTest).
+    c.skip = {Fault::refused};
+    c.reach = [slot](FaultSite& s) {
+        postCurrent(s, slot);
+        return true;
+    };
+    c.act = loginOnly;
+    c.rests = [slot](FaultSite& s) {
+        ServerMessagePanel* p = slot == 1 ? s.menu()->submesmc() : s.menu()->magomesmc();
+        // No message to acknowledge, no notice button offering one.
+        return menuIdle(s) && p->state() == ServerMessagePanel::State::ok && !p->isShown() && !p->isActive() &&
+               !p->noticeOffered();
+    };
+    c.forward = menuWorks;
+    return c;
+}
+
+// ---- the member screens ----
+
+bool openMemberData(FaultSite& s) {
+    s.menu()->fields.userPress(QStringLiteral("passhen"), 300);
+    auto* m = s.screen<MemberDataScreen>(kMemberData);
+    return m && s.client->stepUntil([&] { return m->state() == MemberDataScreen::State::stop; });
+}
+
+QHash<QString, QString> memberEntries(FaultSite& s) {
+    QHash<QString, QString> out;
+    for (const char* name : {"useridx", "usnamex", "udenwax", "ufaxnox", "ginmei", "utantox"})
+        out.insert(QLatin1String(name), s.shown(kMemberData, QLatin1String(name)));
+    return out;
+}
+
+ScreenCase unmatchedCount() {
+    ScreenCase c;
+    c.command = QStringLiteral("subkakunintotal");
+    // Sent each time the menu comes back to rest: here, as the list closes.
+    c.reach = [](FaultSite& s) { return s.login() && s.openList(); };
+    c.act = [](FaultSite& s) { return s.press(QStringLiteral("ichiranmc"), QStringLiteral("owaributton")); };
+    c.rests = [](FaultSite& s) {
+        return menuIdle(s) && s.menu()->misuumc()->state() == UnmatchedCountPanel::State::done;
+    };
+    c.forward = [](FaultSite& s) {
+        const int before = s.faults.count(QStringLiteral("subkakunintotal"));
+        s.menu()->fields.set(QStringLiteral("hmisuu"), QStringLiteral("?"));
+        if (!s.openList() || !s.press(QStringLiteral("ichiranmc"), QStringLiteral("owaributton"))) return false;
+        return s.client->stepUntil([&] {
+            return menuIdle(s) && s.faults.count(QStringLiteral("subkakunintotal")) == before + 1 &&
+                   s.menu()->misuumc()->state() == UnmatchedCountPanel::State::done &&
+                   s.menu()->fields.value(QStringLiteral("hmisuu")) == QLatin1String("0");
+        });
+    };
+    return c;
+}
+
+ScreenCase memberRead() {
+    ScreenCase c;
+    c.command = QStringLiteral("shibukobetu");
+    c.reach = [](FaultSite& s) { return s.login(); };
+    c.act = [](FaultSite& s) {
+        s.menu()->fields.userPress(QStringLiteral("passhen"), 300);
+        return true;
+    };
+    // No form without the record (an update from an empty one would
+    // overwrite it); the menu reads the record again, or offers to.
+    c.rests = [](FaultSite& s) {
+        return s.screen(kMemberData)->stateValue() == 0 && (menuIdle(s) || s.menu()->memberReadFailed());
+    };
+    c.forward = [](FaultSite& s) {
+        return menuWorks(s) && openMemberData(s) &&
+               s.shown(kMemberData, QStringLiteral("useridx")) == QLatin1String(ListFixture::member);
+    };
+    return c;
+}
+
+ScreenCase memberUpdate() {
+    ScreenCase c;
+    c.command = QStringLiteral("shibhenkou");
+    c.store = true;
+    c.reach = [](FaultSite& s) {
+        return s.login() && openMemberData(s) &&
+               s.typeOver(kMemberData, QStringLiteral("udenwax"), QStringLiteral("0355550101")) &&
+               s.typeOver(kMemberData, QStringLiteral("ufaxnox"), QStringLiteral("0355550102")) &&
+               s.typeOver(kMemberData, QStringLiteral("ginmei"), QStringLiteral("ひかり銀行本店営業部")) &&
+               s.typeOver(kMemberData, QStringLiteral("utantox"), QStringLiteral("障害 太郎"));
+    };
+    c.typed = memberEntries;
+    c.act = [](FaultSite& s) { return s.press(kMemberData, QStringLiteral("tourokubutton")); };
+    c.rests = [](FaultSite& s) {
+        auto* m = s.screen<MemberDataScreen>(kMemberData);
+        return m->state() == MemberDataScreen::State::stop && m->dame == 0 &&
+               s.notice() == MemberDataScreen::outcomeUnknownText();
+    };
+    c.forward = [](FaultSite& s) {
+        auto* m = s.screen<MemberDataScreen>(kMemberData);
+        return s.press(kMemberData, QStringLiteral("tourokubutton")) &&
+               s.client->stepUntil([&] { return m->idle() && menuIdle(s); }) &&
+               s.rows(QStringLiteral("SELECT utanto FROM members WHERE userid = 'tenpo'")).value(0).value("utanto") ==
+                   QStringLiteral("障害 太郎");
+    };
+    return c;
+}
+
+ScreenCase balanceRead() {
+    ScreenCase c;
+    c.command = QStringLiteral("kobetuzan");
+    c.reach = [](FaultSite& s) { return s.login(); };
+    c.act = [](FaultSite& s) {
+        s.menu()->fields.userPress(QStringLiteral("zandakabutton"), 300);
+        return true;
+    };
+    // The heading without rows, and the year selector and end button free.
+    c.rests = [](FaultSite& s) {
+        auto* b = s.screen<BalanceScreen>(kBalance);
+        return b->state() == BalanceScreen::State::stop && b->dame == 0 && !b->panelShown();
+    };
+    c.forward = [](FaultSite& s) {
+        auto* b = s.screen<BalanceScreen>(kBalance);
+        const int before = s.faults.count(QStringLiteral("kobetuzan"));
+        b->fields.userChoose(QStringLiteral("nencombob"), 1);
+        return s.client->stepUntil([&] {
+                   return b->state() == BalanceScreen::State::stop && !b->channel.waiting() &&
+                          s.faults.count(QStringLiteral("kobetuzan")) == before + 1;
+               }) &&
+               s.press(kBalance, QStringLiteral("owaributton")) &&
+               s.client->stepUntil([&] { return b->idle() && menuIdle(s); });
+    };
+    return c;
+}
+
+// ---- the refund screens, from the contract list's row ----
+
+bool atContractRow(FaultSite& s) { return s.login() && s.openList() && s.searchContract(); }
+bool listFree(FaultSite& s) { return s.list()->state() == ListState::list && s.list()->dame == 0; }
+
+RefundHistoryScreen* history(FaultSite& s) { return s.screen<RefundHistoryScreen>(kHistory); }
+bool historyFree(FaultSite& s) {
+    return history(s)->state() == RefundHistoryScreen::State::list && history(s)->dame == 0;
+}
+bool openHistory(FaultSite& s) {
+    return s.click(s.row(1)->button(QStringLiteral("harakakubutton"))) &&
+           s.client->stepUntil([&] { return historyFree(s) && !history(s)->channel.waiting(); });
+}
+ListRowView* historyRow(FaultSite& s, int n) {
+    return s.client->window()->findChild<RefundHistoryView*>(kHistory)->rows()->row(n);
+}
+// One claim in the contract's history, approved in an earlier year.
+void storeRefund(FaultSite& s) {
+    const QMap<QString, QString> v = {{"hayobi3", "15000"}, {"hayobi4", "1"},          {"hayobig", "扉の交換"},
+                                      {"hayobim", "2024"},  {"hayobin", "4"},          {"hayobio", "3"},
+                                      {"hakinga", "100000"}, {"hatname", "払戻 一郎"}};
+    s.server.office().addRefund(QStringLiteral("velmaron"), s.contractId, v);
+}
+
+ScreenCase refundHistoryRead() {
+    ScreenCase c;
+    c.command = QStringLiteral("haraiyomu");
+    c.reach = [](FaultSite& s) {
+        storeRefund(s);
+        return atContractRow(s);
+    };
+    c.act = [](FaultSite& s) { return s.click(s.row(1)->button(QStringLiteral("harakakubutton"))); };
+    // An empty history, closable; the contract list waits under it.
+    c.rests = [](FaultSite& s) {
+        auto* close = s.control<QPushButton>(kHistory, QStringLiteral("owaributton"));
+        return historyFree(s) && close && close->isVisible() && close->isEnabled();
+    };
+    c.forward = [](FaultSite& s) {
+        return s.press(kHistory, QStringLiteral("owaributton")) &&
+               s.client->stepUntil([&] { return history(s)->state() == RefundHistoryScreen::State::closed && listFree(s); }) &&
+               openHistory(s) && history(s)->list.total == 1;
+    };
+    return c;
+}
+
+ScreenCase refundHistoryReread() {
+    ScreenCase c;
+    c.command = QStringLiteral("haraiyomu");
+    // The detail closes and the history reads its claims again.
+    c.reach = [](FaultSite& s) {
+        storeRefund(s);
+        return atContractRow(s) && openHistory(s) && s.click(historyRow(s, 1)->button(QStringLiteral("modoshibutton"))) &&
+               s.client->stepUntil([&] {
+                   return s.screen<RefundDetailScreen>(kDetail)->state() == RefundDetailScreen::State::form;
+               });
+    };
+    c.act = [](FaultSite& s) { return s.press(kDetail, QStringLiteral("cancelbutton")); };
+    c.rests = [](FaultSite& s) { return s.screen(kDetail)->stateValue() == 0 && historyFree(s); };
+    c.forward = [](FaultSite& s) {
+        return s.press(kHistory, QStringLiteral("owaributton")) &&
+               s.client->stepUntil([&] { return history(s)->state() == RefundHistoryScreen::State::closed && listFree(s); });
+    };
+    return c;
+}
+
+RefundRegistrationScreen* claim(FaultSite& s) { return s.screen<RefundRegistrationScreen>(kClaim); }
+bool claimOpen(FaultSite& s) { return claim(s)->state() == RefundRegistrationScreen::State::stopmae; }
+bool openClaim(FaultSite& s) {
+    return s.click(s.row(1)->button(QStringLiteral("modoshibutton"))) &&
+           s.client->stepUntil([&] { return claimOpen(s) || (claim(s)->idle() && listFree(s)); }) && claimOpen(s);
+}
+
+// The two reads before the claim form: without them no form, and the row's
+// button opens it again. (Parts that arrive as garbage leave an empty parts
+// list on a form that opens all the same.)
+ScreenCase refundClaimRead(const QString& command) {
+    ScreenCase c;
+    c.command = command;
+    c.reach = atContractRow;
+    c.act = [](FaultSite& s) { return s.click(s.row(1)->button(QStringLiteral("modoshibutton"))); };
+    c.rests = [](FaultSite& s) { return (claim(s)->idle() && listFree(s)) || (claimOpen(s) && claim(s)->dame == 0); };
+    c.forward = [](FaultSite& s) {
+        if (claimOpen(s) && !(s.press(kClaim, QStringLiteral("cancelbutton")) &&
+                              s.client->stepUntil([&] { return claim(s)->idle() && listFree(s); })))
+            return false;
+        return openClaim(s) && !claim(s)->contract(QStringLiteral("tname")).isEmpty();
+    };
+    return c;
+}
+
+QHash<QString, QString> claimEntries(FaultSite& s) {
+    QHash<QString, QString> e;
+    for (QLineEdit* l : s.screenView(kClaim)->findChildren<QLineEdit*>())
+        e.insert(l->objectName(), l->text());
+    return e;
+}
+
+ScreenCase refundClaimStore() {
+    ScreenCase c;
+    c.command = QStringLiteral("kaiinharaitouroku");
+    c.store = true;
+    c.reach = [](FaultSite& s) {
+        return atContractRow(s) && openClaim(s) && s.press(kClaim, "makerbutton") &&
+               s.choose(kClaim, "syuuricombo", 1) && s.choose(kClaim, "zyumokucombo", 1) &&
+               s.typeOver(kClaim, "hayobii", "10000") && s.typeOver(kClaim, "hayobij", "5000") &&
+               s.typeOver(kClaim, "hayobi1", "3000") && s.choose(kClaim, "tukicomboax", "6") &&
+               s.choose(kClaim, "niticomboax", "1") && s.press(kClaim, "keisanbutton");
+    };
+    c.typed = claimEntries;
+    c.act = [](FaultSite& s) { return s.press(kClaim, QStringLiteral("jikkoubutton")); };
+    c.rests = [](FaultSite& s) {
+        return claimOpen(s) && claim(s)->dame == 0 && s.notice() == RefundRegistrationScreen::outcomeUnknownText() &&
+               s.applications().isEmpty();
+    };
+    c.forward = [](FaultSite& s) {
+        return s.press(kClaim, QStringLiteral("jikkoubutton")) &&
+               s.client->stepUntil([&] { return claim(s)->idle() && listFree(s); }) && s.applications().size() == 1;
+    };
+    return c;
+}
+
+ScreenCase refundDetailRead() {
+    ScreenCase c;
+    c.command = QStringLiteral("haraikobetuyomu");
+    c.reach = [](FaultSite& s) {
+        storeRefund(s);
+        return atContractRow(s) && openHistory(s);
+    };
+    c.act = [](FaultSite& s) { return s.click(historyRow(s, 1)->button(QStringLiteral("modoshibutton"))); };
+    c.rests = [](FaultSite& s) { return s.screen(kDetail)->stateValue() == 0 && historyFree(s); };
+    c.forward = [](FaultSite& s) {
+        auto* d = s.screen<RefundDetailScreen>(kDetail);
+        return s.click(historyRow(s, 1)->button(QStringLiteral("modoshibutton"))) &&
+               s.client->stepUntil([&] { return d->state() == RefundDetailScreen::State::form; }) &&
+               d->fields.value(QStringLiteral("hayobig")) == QStringLiteral("扉の交換");
+    };
+    return c;
+}
+
+// ---- the customer search of the registration form ----
+
+CustomerSearchScreen* search(FaultSite& s) { return s.screen<CustomerSearchScreen>(kSearch); }
+bool searchFree(FaultSite& s) { return search(s)->state() == CustomerSearchScreen::State::form && search(s)->dame == 0; }
+
+ScreenCase customerSearchCase() {
+    ScreenCase c;
+    c.command = QStringLiteral("rirekikensakuyomu");
+    c.reach = [](FaultSite& s) {
+        s.menu()->fields.userPress(QStringLiteral("tourokubutton"), 300);
+        Screen* reg = s.screen(QStringLiteral("tourokumc"));
+        if (!s.client->stepUntil([&] { return reg->stateName() == QLatin1String("stopmae"); })) return false;
+        reg->fields.userEdit(QStringLiteral("tname"), QStringLiteral("払戻"));
+        reg->fields.userPress(QStringLiteral("kensakubutton"), 300);
+        // A word of the clerk's own, not the registration form's.
+        return s.client->stepUntil([&] { return searchFree(s); }) &&
+               s.typeOver(kSearch, QStringLiteral("namaex"), QStringLiteral("払戻 一"));
+    };
+    const auto open = c.reach;
+    c.reach = [open](FaultSite& s) { return s.login() && open(s); };
+    // An empty result goes back to a form filled from the registration form;
+    // garbage is such a result.
+    c.typedKeptOnReply = false;
+    c.typed = [](FaultSite& s) { return QHash<QString, QString>{{"namaex", s.shown(kSearch, "namaex")}}; };
+    c.act = [](FaultSite& s) { return s.press(kSearch, QStringLiteral("namaebutton")); };
+    c.rests = searchFree;
+    c.forward = [](FaultSite& s) {
+        return s.press(kSearch, QStringLiteral("namaebutton")) &&
+               s.client->stepUntil([&] { return search(s)->state() == CustomerSearchScreen::State::list; }) &&
+               search(s)->list.total == 1;
+    };
+    return c;
+}
+
+} // namespace
+
+class FaultScreenTest : public QObject {
+    Q_OBJECT
+private:
+    static QMap<QString, ScreenCase> messageCases() {
+        return {{"first message", messagePanel(1)}, {"second message", messagePanel(2)}};
+    }
+    static QMap<QString, ScreenCase> menuCases() {
+        return {{"unmatched count", unmatchedCount()},
+                {"member read", memberRead()},
+                {"member update", memberUpdate()},
+                {"balance", balanceRead()}};
+    }
+    static QMap<QString, ScreenCase> refundListCases() {
+        return {{"refund history", refundHistoryRead()},
+                {"refund history re-read", refundHistoryReread()},
+                {"refund detail", refundDetailRead()}};
+    }
+    static QMap<QString, ScreenCase> refundClaimCases() {
+        return {{"claim parts", refundClaimRead(QStringLiteral("buhinyomu"))},
+                {"claim contract", refundClaimRead(QStringLiteral("keiyakukobetuyomu"))},
+                {"claim store", refundClaimStore()}};
+    }
+    static QMap<QString, ScreenCase> searchCases() { return {{"customer search", customerSearchCase()}}; }
+
+    static void run(const QMap<QString, ScreenCase>& cases) {
+        QFETCH(QString, screen);
+        QFETCH(int, fault);
+        runScreenCase(cases.value(screen), Fault(fault));
+    }
+
+private Q_SLOTS:
+    void messagePanels_data() { addScreenRows(messageCases()); }
+    void messagePanels() { run(messageCases()); }
+    void menuScreens_data() { addScreenRows(menuCases()); }
+    void menuScreens() { run(menuCases()); }
+    void refundLists_data() { addScreenRows(refundListCases()); }
+    void refundLists() { run(refundListCases()); }
+    void refundClaim_data() { addScreenRows(refundClaimCases()); }
+    void refundClaim() { run(refundClaimCases()); }
+    void customerSearch_data() { addScreenRows(searchCases()); }
+    void customerSearch() { run(searchCases()); }
+};
+
+QTEST_MAIN(FaultScreenTest)
+#include "FaultScreenTest.moc"
