@@ -5,6 +5,10 @@
 // control to go on with, the entries kept) and that the way forward works
 // once the head office answers again. Each test function is one group of
 // screens; ctest runs the groups side by side.
+//
+// Besides: the fault server itself refuses connections, stalls, answers
+// 500, cuts the body short, sends garbage, an empty body or an endless one
+// (one row each); a request's time-out and its reply bound are in ChannelTest.
 #include "FaultSuite.h"
 
 #include "balance/BalanceScreen.h"
@@ -374,6 +378,233 @@ ScreenCase customerSearchCase() {
     return c;
 }
 
+// ---- the menu's own member read, right after the login ----
+
+ScreenCase menuMemberRead() {
+    ScreenCase c;
+    c.command = QStringLiteral("shibukobetu");
+    c.skip = {Fault::refused}; // sent right after the login, which a refusing port refuses first
+    c.reach = [](FaultSite&) { return true; };
+    c.act = loginOnly;
+    // No menu working on empty member values: it stays busy and offers to read again.
+    c.rests = [](FaultSite& s) {
+        return s.menu()->memberReadFailed() && s.menu()->dame == 1 &&
+               s.app().memberRecord(QStringLiteral("userid")).isEmpty();
+    };
+    c.forward = [](FaultSite& s) {
+        return menuWorks(s) && s.app().memberRecord(QStringLiteral("userid")) == QLatin1String(ListFixture::member);
+    };
+    return c;
+}
+
+// ---- the contract list ----
+
+ContractConfirmationScreen* confirmation(FaultSite& s) {
+    return s.screen<ContractConfirmationScreen>(QStringLiteral("kakuninmc"));
+}
+bool listFormFree(FaultSite& s) { return s.list()->state() == ListState::form && s.list()->dame == 0; }
+bool pressInList(FaultSite& s, const char* name) { return s.click(QStringLiteral("ichiranmc"), QLatin1String(name)); }
+
+ScreenCase listCounts() {
+    ScreenCase c;
+    c.command = QStringLiteral("kazuyomu");
+    c.reach = [](FaultSite& s) { return s.login(); };
+    c.act = [](FaultSite& s) {
+        s.menu()->fields.userPress(QStringLiteral("hyouzibutton"), 300);
+        return true;
+    };
+    // The search form comes, without counts.
+    c.rests = listFormFree;
+    c.forward = [](FaultSite& s) {
+        return pressInList(s, "owaributton") && s.client->stepUntil([&] { return menuIdle(s); }) && s.openList() &&
+               s.list()->fields.value(QStringLiteral("kensu")) == QLatin1String("1");
+    };
+    return c;
+}
+
+ScreenCase yearList() {
+    ScreenCase c;
+    c.command = QStringLiteral("rirekiyomu");
+    c.reach = [](FaultSite& s) { return s.login() && s.openList(); };
+    c.act = [](FaultSite& s) { return pressInList(s, "mainrirekibutton"); };
+    c.rests = listFormFree;
+    c.forward = [](FaultSite& s) { return pressInList(s, "mainrirekibutton") && s.waitFor(ListState::list); };
+    return c;
+}
+
+ScreenCase nameSearch() {
+    ScreenCase c;
+    c.command = QStringLiteral("rirekikensakuyomu");
+    c.reach = [](FaultSite& s) {
+        return s.login() && s.openList() && s.typeOver(QStringLiteral("ichiranmc"), QStringLiteral("namaex"), QStringLiteral("払戻"));
+    };
+    c.typed = [](FaultSite& s) { return QHash<QString, QString>{{"namaex", s.list()->fields.value("namaex")}}; };
+    c.act = [](FaultSite& s) { return pressInList(s, "namaebutton"); };
+    c.rests = listFormFree;
+    c.forward = [](FaultSite& s) {
+        return pressInList(s, "namaebutton") && s.waitFor(ListState::list) && s.list()->list.total == 1;
+    };
+    return c;
+}
+
+ScreenCase oneContract() {
+    ScreenCase c;
+    c.command = QStringLiteral("keiyakukobetuyomu");
+    c.reach = atContractRow;
+    c.act = [](FaultSite& s) { return s.click(s.row(1)->button(QStringLiteral("kakuninbutton"))); };
+    // No confirmation form from a reply that never came; the list works on
+    // (its page read again, or its search form when that read fails too).
+    c.rests = [](FaultSite& s) {
+        return confirmation(s)->idle() && (listFree(s) || listFormFree(s)) &&
+               confirmation(s)->fields.value(QStringLiteral("tname")).isEmpty();
+    };
+    c.forward = [](FaultSite& s) {
+        return (listFree(s) || s.searchContract()) && s.click(s.row(1)->button(QStringLiteral("kakuninbutton"))) &&
+               s.client->stepUntil([&] { return confirmation(s)->state() == ContractConfirmationScreen::State::form; }) &&
+               confirmation(s)->fields.value(QStringLiteral("tname")) == QStringLiteral("払戻 一郎");
+    };
+    return c;
+}
+
+// ---- the registration screen and the calculator ----
+
+RegistrationScreen* registration(FaultSite& s) { return s.screen<RegistrationScreen>(QStringLiteral("tourokumc")); }
+bool registrationOpen(FaultSite& s) { return registration(s)->state() == RegistrationScreen::State::stopmae; }
+bool openRegistration(FaultSite& s) {
+    s.menu()->fields.userPress(QStringLiteral("tourokubutton"), 300);
+    return s.client->stepUntil([&] { return registrationOpen(s); });
+}
+int contractsOf(FaultSite& s, const char* userid) {
+    return s.rows(QStringLiteral("SELECT COUNT(*) AS n FROM contracts c JOIN members m ON m.id = c.member_id"
+                                 " WHERE m.userid = '%1'").arg(QLatin1String(userid)))
+        .value(0)
+        .value(QStringLiteral("n"), QStringLiteral("-1"))
+        .toInt();
+}
+// A demo member in, and the registration form filled as the clerk does.
+bool filledRegistration(FaultSite& s, const char* member) {
+    if (!s.Session::login(QLatin1String(member), QLatin1String(member)) || !openRegistration(s)) return false;
+    RegistrationScreen* reg = registration(s);
+    fillRegistration(*reg, s.app());
+    // The postal-code lookup fills the address from the typed code; the clerk then completes it.
+    if (!s.client->stepUntil([&] { return s.faults.count("zip8.php") >= 1 && !reg->ubinmc()->channel.waiting(); }))
+        return false;
+    s.client->step(5);
+    reg->fields.userEdit(QStringLiteral("sumai"), QStringLiteral("東京都渋谷区渋谷2-2"));
+    return true;
+}
+
+// mekeryomu: without the product lists there is no form; the screen closes,
+// the menu is free, and opening it again reads again.
+ScreenCase productListCase(const char* screen) {
+    ScreenCase c;
+    c.command = QStringLiteral("mekeryomu");
+    const QString name = QLatin1String(screen);
+    const QString button = name == QLatin1String("tourokumc") ? QStringLiteral("tourokubutton") : QStringLiteral("keisanbutton");
+    c.reach = [](FaultSite& s) { return s.login(); };
+    c.act = [button](FaultSite& s) {
+        s.menu()->fields.userPress(button, 300);
+        return true;
+    };
+    const auto formUp = [name](FaultSite& s) {
+        const QString state = s.screen(name)->stateName();
+        return state == QLatin1String("stopmae") || state == QLatin1String("form");
+    };
+    c.rests = [name](FaultSite& s) { return !s.screen(name)->isShown() && menuIdle(s); };
+    // Garbage is a reply without products: a form with empty lists, which closes as any other.
+    c.restsOnGarbage = [name, formUp](FaultSite& s) { return formUp(s) && s.screen(name)->dame == 0; };
+    c.forward = [name, button, formUp](FaultSite& s) {
+        const QString close = name == QLatin1String("tourokumc") ? QStringLiteral("cancelbutton") : QStringLiteral("owaributton");
+        if (s.screen(name)->isShown() &&
+            !(s.click(name, close) && s.client->stepUntil([&] { return !s.screen(name)->isShown() && menuIdle(s); })))
+            return false;
+        const int before = s.faults.count(QStringLiteral("mekeryomu"));
+        s.menu()->fields.userPress(button, 300);
+        return s.client->stepUntil([&] { return formUp(s); }) && s.faults.count(QStringLiteral("mekeryomu")) == before + 1 &&
+               s.screen(name)->fields.items(QStringLiteral("zyumokucombo")).size() > 1;
+    };
+    return c;
+}
+
+// keiyakutouroku: the outcome is unknown, so the form comes back with every
+// entry, the notice says where to check, and nothing is sent again until
+// the clerk presses the button; then it is stored once.
+ScreenCase registrationStore() {
+    ScreenCase c;
+    c.command = QStringLiteral("keiyakutouroku");
+    c.store = true;
+    c.reach = [](FaultSite& s) { return filledRegistration(s, "lumo"); };
+    c.typed = [](FaultSite& s) { return entries(registration(s)->fields); };
+    c.act = [](FaultSite& s) {
+        registration(s)->fields.userPress(QStringLiteral("jikkoubutton"), 400);
+        return true;
+    };
+    c.rests = [](FaultSite& s) {
+        return registrationOpen(s) && registration(s)->dame == 0 &&
+               s.notice().startsWith(QStringLiteral("登録できたかどうか確かめられませんでした。"));
+    };
+    c.forward = [](FaultSite& s) {
+        const int stored = contractsOf(s, "lumo");
+        registration(s)->fields.userPress(QStringLiteral("jikkoubutton"), 400);
+        return s.client->stepUntil([&] { return registration(s)->state() == RegistrationScreen::State::owarimae; }) &&
+               contractsOf(s, "lumo") == stored + 1;
+    };
+    return c;
+}
+
+// hatukeiyaku after a stored first contract: the contract stands, the
+// reward is said not done, it is not sent again by itself, and it is asked
+// for again with the next contract.
+ScreenCase firstContractReward() {
+    ScreenCase c;
+    c.command = QStringLiteral("hatukeiyaku");
+    c.store = true;
+    c.skip = {Fault::refused}; // the contract before it would be refused too
+    c.reach = [](FaultSite& s) { return filledRegistration(s, "sora"); };
+    c.act = [](FaultSite& s) {
+        registration(s)->fields.userPress(QStringLiteral("jikkoubutton"), 400);
+        return true;
+    };
+    c.rests = [](FaultSite& s) {
+        // The done panel (the form held while it shows; its own buttons act).
+        return registration(s)->state() == RegistrationScreen::State::owarimae &&
+               s.notice() == QStringLiteral("契約申込み登録は無事に終了しました\r報奨金の払戻し処理はできませんでした。");
+    };
+    c.forward = [](FaultSite& s) {
+        if (s.faults.count(QStringLiteral("keiyakutouroku")) != 1 || contractsOf(s, "sora") != 1 ||
+            s.app().member(QStringLiteral("hatucheck")) == QLatin1String("1"))
+            return false;
+        registration(s)->fields.userPress(QStringLiteral("syuryoubutton"), 400);
+        return s.client->stepUntil([&] { return registration(s)->idle() && menuIdle(s); });
+    };
+    return c;
+}
+
+// The postal-code lookup: the typed address stays, the lookup is not
+// repeated by itself, and the button asks again.
+ScreenCase postalLookup() {
+    ScreenCase c;
+    c.command = QStringLiteral("zip8.php");
+    c.sentOnce = true;
+    c.reach = [](FaultSite& s) {
+        if (!s.Session::login(QStringLiteral("lumo"), QStringLiteral("lumo")) || !openRegistration(s)) return false;
+        registration(s)->fields.userEdit(QStringLiteral("sumai"), QStringLiteral("渋谷二丁目 手入力"));
+        return true;
+    };
+    c.typed = [](FaultSite& s) { return QHash<QString, QString>{{"sumai", registration(s)->fields.value("sumai")}}; };
+    // Typed, then looked up with the button (the watcher would look it up by itself a moment later).
+    c.act = [](FaultSite& s) {
+        registration(s)->fields.userEdit(QStringLiteral("yubin"), QStringLiteral("150-0002"));
+        return s.click(QStringLiteral("tourokumc"), QStringLiteral("yubinkakuninbutton"));
+    };
+    c.rests = [](FaultSite& s) { return registrationOpen(s) && !registration(s)->ubinmc()->channel.waiting(); };
+    c.forward = [](FaultSite& s) {
+        return s.click(QStringLiteral("tourokumc"), QStringLiteral("yubinkakuninbutton")) &&
+               s.client->stepUntil([&] { return registration(s)->fields.value("sumai") == QStringLiteral("東京都渋谷区渋谷"); });
+    };
+    return c;
+}
+
 } // namespace
 
 class FaultScreenTest : public QObject {
@@ -383,10 +614,12 @@ private:
         return {{"first message", messagePanel(1)}, {"second message", messagePanel(2)}};
     }
     static QMap<QString, ScreenCase> menuCases() {
-        return {{"unmatched count", unmatchedCount()},
+        return {{"unmatched count", unmatchedCount()}, {"balance", balanceRead()}};
+    }
+    static QMap<QString, ScreenCase> memberCases() {
+        return {{"menu member read", menuMemberRead()},
                 {"member read", memberRead()},
-                {"member update", memberUpdate()},
-                {"balance", balanceRead()}};
+                {"member update", memberUpdate()}};
     }
     static QMap<QString, ScreenCase> refundListCases() {
         return {{"refund history", refundHistoryRead()},
@@ -397,6 +630,21 @@ private:
         return {{"claim parts", refundClaimRead(QStringLiteral("buhinyomu"))},
                 {"claim contract", refundClaimRead(QStringLiteral("keiyakukobetuyomu"))},
                 {"claim store", refundClaimStore()}};
+    }
+    static QMap<QString, ScreenCase> contractListCases() {
+        return {{"list counts", listCounts()},
+                {"year list", yearList()},
+                {"name search", nameSearch()},
+                {"one contract", oneContract()}};
+    }
+    static QMap<QString, ScreenCase> registrationCases() {
+        return {{"registration store", registrationStore()},
+                {"first-contract reward", firstContractReward()},
+                {"postal lookup", postalLookup()}};
+    }
+    static QMap<QString, ScreenCase> productCases() {
+        return {{"registration products", productListCase("tourokumc")},
+                {"calculator products", productListCase("keisanmc")}};
     }
     static QMap<QString, ScreenCase> searchCases() { return {{"customer search", customerSearchCase()}}; }
 
@@ -415,6 +663,14 @@ private Q_SLOTS:
     void refundLists() { run(refundListCases()); }
     void refundClaim_data() { addScreenRows(refundClaimCases()); }
     void refundClaim() { run(refundClaimCases()); }
+    void memberScreens_data() { addScreenRows(memberCases()); }
+    void memberScreens() { run(memberCases()); }
+    void productLists_data() { addScreenRows(productCases()); }
+    void productLists() { run(productCases()); }
+    void contractList_data() { addScreenRows(contractListCases()); }
+    void contractList() { run(contractListCases()); }
+    void registration_data() { addScreenRows(registrationCases()); }
+    void registration() { run(registrationCases()); }
     void customerSearch_data() { addScreenRows(searchCases()); }
     void customerSearch() { run(searchCases()); }
 };

@@ -22,21 +22,6 @@ namespace kaden::test::faults {
 
 using Fault = FaultServer::Fault;
 
-inline const QList<QPair<QString, QString>> kJune = {{"year", "2026"}, {"mon", "6"}, {"mday", "20"}};
-
-// The faults a started request can meet. A stall takes the client's
-// time-out, so it runs for one read and one store only.
-inline void addFaultRows(bool withStall) {
-    QTest::addColumn<int>("fault");
-    QTest::newRow("closed") << int(Fault::close);
-    QTest::newRow("HTTP 500") << int(Fault::status500);
-    QTest::newRow("cut body") << int(Fault::cutBody);
-    QTest::newRow("empty body") << int(Fault::empty);
-    QTest::newRow("oversized body") << int(Fault::oversized);
-    if (withStall)
-        QTest::newRow("no answer") << int(Fault::stall);
-}
-
 // Every fault of the misbehaving head office, by the name a row shows.
 inline const QList<QPair<const char*, Fault>>& everyFault() {
     static const QList<QPair<const char*, Fault>> all = {
@@ -54,18 +39,6 @@ inline QHash<QString, QString> entries(const Fields& f) {
                              "snenw", "stuki", "sniti", "honen", "hokin"})
         out.insert(QLatin1String(name), f.value(QLatin1String(name)));
     return out;
-}
-
-inline bool unreachableShown(App& a) {
-    return a.gaidmc().isVisible() && a.gaidmc().tyuitext() == Channel::unreachableText();
-}
-
-// The faults of a read: the connection closed, an error status, a flood.
-inline void addReadFaultRows() {
-    QTest::addColumn<int>("fault");
-    QTest::newRow("closed") << int(Fault::close);
-    QTest::newRow("HTTP 500") << int(Fault::status500);
-    QTest::newRow("oversized body") << int(Fault::oversized);
 }
 
 // One client of the store `tenpo` (and the demo members) with one contract
@@ -91,6 +64,22 @@ public:
     QString notice() { return app().gaidmc().isVisible() ? app().gaidmc().tyuitext() : QString(); }
 };
 
+// The active screens with their states, busy flags and waits, and the notice.
+inline QString describe(FaultSite& s) {
+    QStringList out;
+    std::function<void(Screen*)> walk = [&](Screen* sc) {
+        if (sc->isActive())
+            out << QStringLiteral("%1:%2 dame=%3%4")
+                       .arg(sc->instanceName(), sc->stateName())
+                       .arg(sc->dame)
+                       .arg(sc->channel.waiting() ? QStringLiteral(" waiting ") + sc->channel.command : QString());
+        for (Screen* c : sc->childScreens())
+            walk(c);
+    };
+    walk(&s.app());
+    return out.join(QStringLiteral(", ")) + QStringLiteral(" | notice: ") + s.notice();
+}
+
 // One screen's request under a fault, as rows of a table: how far the
 // client goes with nothing faulted, what the user does that sends the
 // request, where the screen must rest after the fault (not busy, no wait
@@ -107,6 +96,9 @@ struct ScreenCase {
     // What the user typed, the same after the fault ({} when nothing is typed).
     std::function<QHash<QString, QString>(FaultSite&)> typed = {};
     bool typedKeptOnReply = true; // also when a garbage reply was taken as one
+    // Where a garbage reply, taken as a reply, leaves the screen (else `rests`).
+    std::function<bool(FaultSite&)> restsOnGarbage = {};
+    bool sentOnce = false; // a read not sent again by itself either (stores never are)
     // Faults that do not apply (a refused connection before the login refuses the login).
     QList<Fault> skip = {};
 };
@@ -137,8 +129,10 @@ inline void runScreenCase(const ScreenCase& c, Fault fault) {
     QVERIFY2(c.act(s), "the user's action failed");
     if (fault != Fault::refused)
         QVERIFY(s.client->stepUntil([&] { return s.faults.count(c.command) > before; }));
-    const auto resting = [&] { return !s.app().waitingForServer() && c.rests(s); };
-    QVERIFY2(s.client->stepUntil(resting), "the screen did not come to rest: a dead end or a busy flag left on");
+    const auto& rests = fault == Fault::garbage && c.restsOnGarbage ? c.restsOnGarbage : c.rests;
+    const auto resting = [&] { return !s.app().waitingForServer() && rests(s); };
+    QVERIFY2(s.client->stepUntil(resting),
+             qPrintable(QStringLiteral("not at rest (a dead end, a wait or a busy flag left): ") + describe(s)));
     // The user is told; a garbage reply is a reply, and the screen says
     // what it made of it, or nothing.
     if (fault != Fault::garbage && !c.quiet)
@@ -146,16 +140,9 @@ inline void runScreenCase(const ScreenCase& c, Fault fault) {
     if (!typed.isEmpty() && (fault != Fault::garbage || c.typedKeptOnReply))
         QCOMPARE(c.typed(s), typed);
     // It stays where it rests, and a store is not sent again by itself.
-    s.client->step(60);
-    if (!resting()) {
-        std::function<void(Screen*)> dump = [&](Screen* sc) {
-            qWarning() << sc->instanceName() << sc->stateName() << sc->isActive() << sc->channel.waiting() << sc->channel.command;
-            for (Screen* ch : sc->childScreens()) dump(ch);
-        };
-        dump(&s.app());
-    }
-    QVERIFY2(resting(), qPrintable(QStringLiteral("no longer at rest: waiting %1").arg(s.app().waitingForServer())));
-    if (c.store)
+    s.client->step(100);
+    QVERIFY2(resting(), qPrintable(QStringLiteral("no longer at rest: ") + describe(s)));
+    if (c.store || c.sentOnce)
         QCOMPARE(s.faults.count(c.command), fault == Fault::refused ? before : before + 1);
     s.faults.clearFaults();
     QVERIFY(s.closeNotices());

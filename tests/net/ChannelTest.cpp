@@ -134,7 +134,9 @@ private Q_SLOTS:
         test::TestHome home;
         test::TestServer server;
         QTcpServer silent;
-        Host host(home.file("cookies.txt"), 300);
+        // A short time-out for the silent server; the whole request counts
+        // towards it, so the others (a 600 KB upload among them) get more.
+        Host host(home.file("cookies.txt"), how == "silent" ? 300 : 5000);
         if (how == "refused") {
             QTcpServer probe;
             QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
