@@ -632,10 +632,10 @@ private:
                 {"claim store", refundClaimStore()}};
     }
     static QMap<QString, ScreenCase> contractListCases() {
-        return {{"list counts", listCounts()},
-                {"year list", yearList()},
-                {"name search", nameSearch()},
-                {"one contract", oneContract()}};
+        return {{"list counts", listCounts()}, {"year list", yearList()}};
+    }
+    static QMap<QString, ScreenCase> contractSearchCases() {
+        return {{"name search", nameSearch()}, {"one contract", oneContract()}};
     }
     static QMap<QString, ScreenCase> registrationCases() {
         return {{"registration store", registrationStore()},
@@ -669,6 +669,8 @@ private Q_SLOTS:
     void productLists() { run(productCases()); }
     void contractList_data() { addScreenRows(contractListCases()); }
     void contractList() { run(contractListCases()); }
+    void contractSearch_data() { addScreenRows(contractSearchCases()); }
+    void contractSearch() { run(contractSearchCases()); }
     void registration_data() { addScreenRows(registrationCases()); }
     void registration() { run(registrationCases()); }
     void customerSearch_data() { addScreenRows(searchCases()); }
