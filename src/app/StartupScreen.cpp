@@ -39,6 +39,10 @@ FormTable StartupScreen::loginTable() {
     };
 }
 
+QString StartupScreen::unreadableSettingsText() {
+    return QStringLiteral("サーバーから設定を読み込めませんでした。");
+}
+
 FormTable StartupScreen::retryTable() {
     using namespace form;
     // The wait page's two, and the login form's way back after a failed check.
@@ -60,6 +64,12 @@ void StartupScreen::tick() {
             if (!channel.refusal().isEmpty()) {
                 app()->gaid(channel.refusal(), 0xCC0000, app()->noticeY());
                 enter(State::setuzoku);
+            } else if (mapLookup(channel.mapw, QStringLiteral("ango")).isEmpty()) {
+                // A 200 without the site's settings (a proxy's page, a mangled
+                // body): without the access code every later request would be
+                // refused, so it counts as a read that failed: retry or back.
+                app()->gaid(unreadableSettingsText(), 0xCC0000, app()->noticeY());
+                setReadFailed(true);
             } else {
                 enter(State::setuparse);
             }

@@ -57,6 +57,8 @@ public:
     static FormTable connectionTable();
     static FormTable loginTable();
     static FormTable retryTable();
+    // A settings read answered with something that holds no settings.
+    static QString unreadableSettingsText();
     QString demoHint() const;
     bool upgradeDue() const;
 

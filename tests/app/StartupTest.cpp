@@ -226,22 +226,31 @@ private Q_SLOTS:
     // Each start-up read that fails can be sent again from the wait page and
     // then goes on as if nothing had happened.
     void failedStartupReadIsTriedAgain_data() {
+        using F = test::FaultServer::Fault;
         QTest::addColumn<QString>("command");
-        QTest::newRow("settings") << "setuyomu";
-        QTest::newRow("stored login") << "cyomu";
+        QTest::addColumn<int>("fault");
+        QTest::newRow("settings") << "setuyomu" << int(F::status500);
+        QTest::newRow("stored login") << "cyomu" << int(F::status500);
+        // A 200 that holds no settings (a proxy's page, mangled bytes): no
+        // login form without the site's access code, which every later
+        // request needs.
+        QTest::newRow("settings as garbage") << "setuyomu" << int(F::garbage);
     }
     void failedStartupReadIsTriedAgain() {
         QFETCH(QString, command);
+        QFETCH(int, fault);
         TestHome home;
         TestServer server;
         test::FaultServer faults(server.address());
-        faults.setFault(command, test::FaultServer::Fault::status500, 1);
+        faults.setFault(command, test::FaultServer::Fault(fault), 1);
         Client c(home, faults.address());
         c.app().begin();
         c.app().startup()->onConnectPressed(300);
         QVERIFY(c.stepUntil([&] { return c.app().startup()->readFailed(); }));
+        QVERIFY(c.app().gaidmc().isVisible());
         c.step(5);
         QCOMPARE(faults.count(command), 1);
+        QVERIFY(c.app().startup()->state() != StartupScreen::State::stop);
         test::clickButton(c.window(), "saisoubutton");
         QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::stop; }));
         QCOMPARE(faults.count(command), 2);

@@ -85,9 +85,11 @@ ScreenCase messagePanel(int slot) {
     c.act = loginOnly;
     c.rests = [slot](FaultSite& s) {
         ServerMessagePanel* p = slot == 1 ? s.menu()->submesmc() : s.menu()->magomesmc();
-        // No message to acknowledge, no notice button offering one.
+        ServerMessagePanel* other = slot == 1 ? s.menu()->magomesmc() : s.menu()->submesmc();
+        // No message to acknowledge, no notice button offering one; the
+        // other panel has had its turn too (the second one follows the menu's rest).
         return menuIdle(s) && p->state() == ServerMessagePanel::State::ok && !p->isShown() && !p->isActive() &&
-               !p->noticeOffered();
+               !p->noticeOffered() && !other->isActive();
     };
     c.forward = menuWorks;
     return c;
