@@ -20,6 +20,7 @@
 #include "refunds/RefundHistoryScreen.h"
 #include "refunds/RefundHistoryView.h"
 #include "refunds/RefundRegistrationScreen.h"
+#include "shell/ModuleLoader.h"
 
 #include <QLineEdit>
 
@@ -541,9 +542,12 @@ ScreenCase registrationStore() {
         registration(s)->fields.userPress(QStringLiteral("jikkoubutton"), 400);
         return true;
     };
+    // (With every connection refused, the duplicate check that goes first
+    // fails as a read: the same form, nothing sent.)
     c.rests = [](FaultSite& s) {
         return registrationOpen(s) && registration(s)->dame == 0 &&
-               s.notice().startsWith(QStringLiteral("登録できたかどうか確かめられませんでした。"));
+               (s.notice().startsWith(QStringLiteral("登録できたかどうか確かめられませんでした。")) ||
+                s.notice() == Channel::unreachableText());
     };
     c.forward = [](FaultSite& s) {
         const int stored = contractsOf(s, "lumo");
@@ -607,6 +611,88 @@ ScreenCase postalLookup() {
     return c;
 }
 
+
+// ---- the confirmation module: pending applications and their detail ----
+
+ModuleLoader* loader(FaultSite& s) { return s.client->window()->moduleLoader(); }
+RowListScreen* pending(FaultSite& s) {
+    Screen* shell = loader(s)->module() ? loader(s)->module()->shell() : nullptr;
+    return shell ? qobject_cast<RowListScreen*>(shell->child(QStringLiteral("haraikakuninmc"))) : nullptr;
+}
+RefundDetailScreen* application(FaultSite& s) {
+    return pending(s) ? qobject_cast<RefundDetailScreen*>(pending(s)->child(kDetail)) : nullptr;
+}
+QWidget* moduleView(FaultSite& s) { return loader(s)->module() ? loader(s)->module()->view() : nullptr; }
+// The module shows its notices in a box of its own.
+QString moduleNotice(FaultSite& s) {
+    NoticeBox* box = loader(s)->module() ? loader(s)->module()->shell()->findChild<NoticeBox*>(QStringLiteral("gaidmc"))
+                                         : nullptr;
+    return box && box->isVisible() ? box->tyuitext() : QString();
+}
+bool pendingFree(FaultSite& s) {
+    return pending(s) && pending(s)->stateName() == QLatin1String("list") && pending(s)->dame == 0;
+}
+bool pressModuleButton(FaultSite& s) {
+    return s.click(s.client->window()->findChild<QPushButton*>(QStringLiteral("haraikakuninbutton")));
+}
+bool openModule(FaultSite& s) {
+    return pressModuleButton(s) && loader(s)->loaded() &&
+           s.client->stepUntil([&] { return pendingFree(s) && !pending(s)->channel.waiting(); });
+}
+ListRowView* pendingRow(FaultSite& s, int n) {
+    return moduleView(s)->findChild<ListRowsView*>(QStringLiteral("haraikakuninmc"))->row(n);
+}
+// One claim filed from the contract's row, and back at the idle menu.
+bool filedAndAtMenu(FaultSite& s) {
+    return atContractRow(s) && s.fileClaim() && s.click(s.view()->findChild<QPushButton*>(QStringLiteral("topbutton"))) &&
+           s.client->stepUntil([&] { return menuIdle(s); });
+}
+
+ScreenCase pendingList() {
+    ScreenCase c;
+    c.command = QStringLiteral("kaiinharaiyomu");
+    c.noticeOf = moduleNotice;
+    c.reach = filedAndAtMenu;
+    c.act = pressModuleButton;
+    // An empty list with its way out.
+    c.rests = [](FaultSite& s) {
+        auto* top = moduleView(s) ? moduleView(s)->findChild<QPushButton*>(QStringLiteral("topbutton")) : nullptr;
+        return pendingFree(s) && top && top->isVisible() && top->isEnabled();
+    };
+    c.forward = [](FaultSite& s) {
+        return s.click(moduleView(s)->findChild<QPushButton*>(QStringLiteral("topbutton"))) &&
+               s.client->stepUntil([&] { return !loader(s)->loaded() && menuIdle(s); }) && openModule(s) &&
+               pending(s)->list.total == 1;
+    };
+    return c;
+}
+
+ScreenCase applicationRead(const QString& command) {
+    ScreenCase c;
+    c.command = command;
+    c.noticeOf = moduleNotice;
+    c.reach = [](FaultSite& s) { return filedAndAtMenu(s) && openModule(s); };
+    c.act = [](FaultSite& s) { return s.click(pendingRow(s, 1)->button(QStringLiteral("modoshibutton"))); };
+    // No detail without its record; the list works on. (Parts that arrive
+    // as garbage leave an empty parts list on a detail that opens all the same.)
+    c.rests = [](FaultSite& s) {
+        return (application(s)->idle() && pendingFree(s)) ||
+               (application(s)->state() == RefundDetailScreen::State::form && application(s)->dame == 0);
+    };
+    c.forward = [](FaultSite& s) {
+        RefundDetailScreen* d = application(s);
+        if (d->state() == RefundDetailScreen::State::form &&
+            !(s.click(moduleView(s)->findChild<ScreenView*>(kDetail)->findChild<QPushButton*>(QStringLiteral("cancelbutton"))) &&
+              s.client->stepUntil([&] { return d->idle() && pendingFree(s) && !pending(s)->channel.waiting(); })))
+            return false;
+        return s.click(pendingRow(s, 1)->button(QStringLiteral("modoshibutton"))) &&
+               s.client->stepUntil([&] { return d->state() == RefundDetailScreen::State::form; }) &&
+               d->fields.value(QStringLiteral("tname")) == QStringLiteral("払戻 一郎");
+    };
+    return c;
+}
+
+
 } // namespace
 
 class FaultScreenTest : public QObject {
@@ -648,6 +734,11 @@ private:
         return {{"registration products", productListCase("tourokumc")},
                 {"calculator products", productListCase("keisanmc")}};
     }
+    static QMap<QString, ScreenCase> moduleCases() {
+        return {{"pending list", pendingList()},
+                {"application record", applicationRead(QStringLiteral("kariharaikobetuyomu"))},
+                {"application parts", applicationRead(QStringLiteral("kaiinbuhinyomu"))}};
+    }
     static QMap<QString, ScreenCase> searchCases() { return {{"customer search", customerSearchCase()}}; }
 
     static void run(const QMap<QString, ScreenCase>& cases) {
@@ -675,6 +766,8 @@ private Q_SLOTS:
     void contractSearch() { run(contractSearchCases()); }
     void registration_data() { addScreenRows(registrationCases()); }
     void registration() { run(registrationCases()); }
+    void confirmationModule_data() { addScreenRows(moduleCases()); }
+    void confirmationModule() { run(moduleCases()); }
     void customerSearch_data() { addScreenRows(searchCases()); }
     void customerSearch() { run(searchCases()); }
 };

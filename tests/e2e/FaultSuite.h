@@ -99,6 +99,8 @@ struct ScreenCase {
     // Where a garbage reply, taken as a reply, leaves the screen (else `rests`).
     std::function<bool(FaultSite&)> restsOnGarbage = {};
     bool sentOnce = false; // a read not sent again by itself either (stores never are)
+    // Where the screen's notices show (a module has a box of its own).
+    std::function<QString(FaultSite&)> noticeOf = [](FaultSite& s) { return s.notice(); };
     // Faults that do not apply (a refused connection before the login refuses the login).
     QList<Fault> skip = {};
 };
@@ -136,7 +138,7 @@ inline void runScreenCase(const ScreenCase& c, Fault fault) {
     // The user is told; a garbage reply is a reply, and the screen says
     // what it made of it, or nothing.
     if (fault != Fault::garbage && !c.quiet)
-        QVERIFY2(!s.notice().isEmpty() || s.app().gaidxmc().isVisible(), "no notice");
+        QVERIFY2(!c.noticeOf(s).isEmpty() || s.app().gaidxmc().isVisible(), "no notice");
     if (!typed.isEmpty() && (fault != Fault::garbage || c.typedKeptOnReply))
         QCOMPARE(c.typed(s), typed);
     // It stays where it rests, and a store is not sent again by itself.
