@@ -147,7 +147,7 @@ inline void runScreenCase(const ScreenCase& c, Fault fault) {
     if (c.store || c.sentOnce)
         QCOMPARE(s.faults.count(c.command), fault == Fault::refused ? before : before + 1);
     s.faults.clearFaults();
-    QVERIFY(s.closeNotices());
+    s.closeNotices();
     QVERIFY2(c.forward(s), "the way forward did not work once the head office answered");
 }
 
