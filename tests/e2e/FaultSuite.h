@@ -138,7 +138,8 @@ inline void runScreenCase(const ScreenCase& c, Fault fault) {
     // The user is told; a garbage reply is a reply, and the screen says
     // what it made of it, or nothing.
     if (fault != Fault::garbage && !c.quiet)
-        QVERIFY2(!c.noticeOf(s).isEmpty() || s.app().gaidxmc().isVisible(), "no notice");
+        QVERIFY2(s.client->stepUntil([&] { return !c.noticeOf(s).isEmpty() || s.app().gaidxmc().isVisible(); }, 3000),
+                 qPrintable(QStringLiteral("no notice: ") + describe(s)));
     if (!typed.isEmpty() && (fault != Fault::garbage || c.typedKeptOnReply))
         QCOMPARE(c.typed(s), typed);
     // It stays where it rests, and a store is not sent again by itself.
