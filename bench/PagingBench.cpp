@@ -14,6 +14,7 @@
 // every request the client sends is counted. After the rounds, `--moves`
 // page moves in a row, with the process's resident memory before and after.
 #include "app/App.h"
+#include "app/StartupScreen.h"
 #include "app/ListRowsView.h"
 #include "app/NoticeBox.h"
 #include "lists/ContractListScreen.h"
@@ -169,12 +170,14 @@ int main(int argc, char** argv) {
     app.begin();
 
     auto menu = [&] { return qobject_cast<MainMenuScreen*>(app.child(QStringLiteral("mainmc"))); };
-    if (!runUntil([&] { return app.state() == App::State::setuzoku; })) return fail("no connection screen");
-    app.onConnectPressed(0);
-    if (!runUntil([&] { return app.state() == App::State::stop; })) return fail("no login form");
-    app.fields.set(QStringLiteral("tomarubx"), QStringLiteral("lumo"));
-    app.fields.set(QStringLiteral("passbx"), QStringLiteral("lumo"));
-    app.onLoginRequested();
+    StartupScreen* startup = app.startup();
+    using Start = StartupScreen::State;
+    if (!runUntil([&] { return startup->state() == Start::setuzoku; })) return fail("no connection screen");
+    startup->onConnectPressed(0);
+    if (!runUntil([&] { return startup->state() == Start::stop; })) return fail("no login form");
+    startup->fields.set(QStringLiteral("tomarubx"), QStringLiteral("lumo"));
+    startup->fields.set(QStringLiteral("passbx"), QStringLiteral("lumo"));
+    startup->onLoginRequested();
     if (!runUntil([&] { return menu() && menu()->state() == MainMenuScreen::State::stop; })) return fail("no main menu");
     menu()->fields.userPress(QStringLiteral("hyouzibutton"), 300);
     auto list = [&] { return qobject_cast<ContractListScreen*>(menu()->child(QStringLiteral("ichiranmc"))); };
