@@ -505,6 +505,10 @@ def journey(j):
     j.fill("型式", "AX-1")
     j.fill("製造番号", "SN-A11Y")
     j.fill("購入価格", "54800")
+    # In the first days of a month (of a year) the form leaves the month
+    # (the year) for the clerk to choose; this year's month is chosen always.
+    j.choose("申込日 年", j.items(j.combo("申込日 年"))[1])
+    j.choose("申込日 月", str(time.localtime().tm_mon))
     j.choose("申込日 日", "1")
     j.press("保証期間を選ぶ ▶")
     j.press("計算")

@@ -7,6 +7,7 @@
 #include "balance/BalanceView.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QEventLoop>
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -166,13 +167,15 @@ private slots:
     }
 
     // A year without data shows the no-data line and no rows; switching to
-    // a year with data shows its rows; the caption changes nothing.
+    // a year with data shows its rows; the caption changes nothing. The demo
+    // site's contracts run up to today, so next year is the one without data.
     void yearWithoutData() {
-        BalanceSession s(pinned(3, 1, QStringLiteral("2027")));
+        const QString empty = QString::number(QDate::currentDate().year() + 1);
+        BalanceSession s(pinned(3, 1, empty));
         QVERIFY(s.open());
-        QCOMPARE(s.balance()->nendo, QStringLiteral("2027"));
-        QCOMPARE(s.label("hyouzi"), QStringLiteral("2027の残高データ"));
-        QCOMPARE(s.label("hyouzi2"), QStringLiteral("2027年の残高データは存在しませんでした。"));
+        QCOMPARE(s.balance()->nendo, empty);
+        QCOMPARE(s.label("hyouzi"), empty + QStringLiteral("の残高データ"));
+        QCOMPARE(s.label("hyouzi2"), empty + QStringLiteral("年の残高データは存在しませんでした。"));
         QVERIFY(!s.balanceView()->monthPanel()->isVisible());
         QVERIFY(!s.row(1)->isVisible());
 
