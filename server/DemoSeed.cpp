@@ -254,14 +254,19 @@ QDate claimDay(const Store& store, qint64 contractId, QRandomGenerator& g, const
 }
 
 // lumo pays each month's bill on the 25th of the next month; the last two months
-// are still open, and five months back only part was paid.
+// are still open, and of the latest bill over 10,000 yen from five months back
+// only part was paid. (A month's bill can be small or below zero, when its
+// refunds outweigh its contracts, so the partly paid month is looked for.)
 void settleBills(const Store& store, const QString& site, qint64 memberId, const QDate& today) {
+    const QDate first(2005, 1, 1);
     const QDate open = QDate(today.year(), today.month(), 1).addMonths(-2);
-    const QDate partly = QDate(today.year(), today.month(), 1).addMonths(-5);
-    for (QDate m(2005, 1, 1); m <= open; m = m.addMonths(1)) {
+    QDate partly = QDate(today.year(), today.month(), 1).addMonths(-5);
+    while (partly >= first && billing::month(store, memberId, partly.year(), partly.month()).billed() <= 10000)
+        partly = partly.addMonths(-1);
+    for (QDate m = first; m <= open; m = m.addMonths(1)) {
         const qint64 billed = billing::month(store, memberId, m.year(), m.month()).billed();
         if (billed == 0) continue;
-        const qint64 paid = m == partly && billed > 10000 ? billed - 10000 : billed;
+        const qint64 paid = m == partly ? billed - 10000 : billed;
         billing::recordPayment(store, site, memberId, m.year(), m.month(), m.addMonths(1).addDays(24), paid);
     }
 }
