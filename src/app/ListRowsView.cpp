@@ -13,9 +13,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStyleOption>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kaden {
 
@@ -46,17 +49,34 @@ QString rowSheet(const RowKind& kind, const RowLook& look) {
 // narrow, and then the whole text as its tooltip. Every row sizes its cells
 // alike whatever they hold, so the columns line up row under row; a cell
 // never gets narrower than a few characters.
+//
+// Its size does not depend on its text, so a new page never lays the rows
+// out again; and the text is shaped once when it (or the cell's width)
+// changes, not at every paint: the cell keeps the laid-out line and draws
+// it where QPainter::drawText would, with the same alignment and clip.
 class Cell : public QLabel {
 public:
     Cell(int minWidth, QWidget* parent) : QLabel(parent), m_minWidth(minWidth) {}
     QSize minimumSizeHint() const override {
-        return {qMax(m_minWidth, fontMetrics().horizontalAdvance(QStringLiteral("山田…"))),
-                QLabel::minimumSizeHint().height()};
+        if (!m_hint.isValid()) {
+            ensurePolished();
+            // The height QLabel gives a line of text in this font.
+            const QString sample = QStringLiteral("山田…");
+            const QFontMetrics fm = fontMetrics();
+            const QMargins m = contentsMargins();
+            m_hint = {qMax(m_minWidth, fm.horizontalAdvance(sample)),
+                      fm.boundingRect(QRect(0, 0, 2000, 2000), 0, sample).height() + m.top() + m.bottom() +
+                          2 * margin()};
+        }
+        return m_hint;
     }
     QSize sizeHint() const override { return minimumSizeHint(); }
-    void showText(const QString& text) {
+    // False when the cell already showed the text.
+    bool showText(const QString& text) {
+        if (text == this->text()) return false;
         setText(text);
-        followWidth();
+        lineOut();
+        return true;
     }
 
 protected:
@@ -66,20 +86,96 @@ protected:
         opt.initFrom(this);
         style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);
         const QRect r = contentsRect();
-        style()->drawItemText(&p, r, int(alignment()), palette(), isEnabled(),
-                              fontMetrics().elidedText(text(), Qt::ElideRight, r.width()), foregroundRole());
+        if (!isEnabled() || !m_line.isValid() || r.width() != m_lineWidth) {
+            // What the cached line does not cover (a disabled cell's look,
+            // line breaks, length variants) goes through the style.
+            style()->drawItemText(&p, r, int(alignment()), palette(), isEnabled(),
+                                  fontMetrics().elidedText(text(), Qt::ElideRight, r.width()),
+                                  foregroundRole());
+            return;
+        }
+        // As QPainter::drawText(r, alignment, text) places one line.
+        const Qt::Alignment a = QStyle::visualAlignment(layoutDirection(), alignment());
+        const qreal height = m_line.ascent() + m_line.descent();
+        const qreal advance = m_line.horizontalAdvance();
+        const qreal natural = m_line.naturalTextWidth();
+        const qreal yoff = a & Qt::AlignBottom    ? r.height() - height
+                           : a & Qt::AlignVCenter ? (r.height() - height) / 2
+                                                  : 0;
+        const qreal boundsX = a & Qt::AlignRight     ? r.width() - natural
+                              : a & Qt::AlignHCenter ? (r.width() - natural) / 2
+                                                     : 0;
+        const qreal xoff = a & Qt::AlignRight     ? r.width() - advance
+                           : a & Qt::AlignHCenter ? (r.width() - advance) / 2
+                                                  : 0;
+        p.setPen(QPen(palette().brush(foregroundRole()), p.pen().widthF()));
+        if (!QRectF(r).contains(QRectF(r.x() + boundsX, r.y() + yoff, natural, height)))
+            p.setClipRect(r, Qt::IntersectClip);
+        m_line.draw(&p, QPointF(r.x() + xoff, r.y() + yoff));
     }
     void resizeEvent(QResizeEvent* e) override {
         QLabel::resizeEvent(e);
-        followWidth();
+        if (contentsRect().width() != m_lineWidth) lineOut();
+    }
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange ||
+            e->type() == QEvent::ContentsRectChange || e->type() == QEvent::LayoutDirectionChange) {
+            m_hint = QSize();
+            m_lineWidth = -1;
+        }
+        QLabel::changeEvent(e);
+        if (m_lineWidth < 0) lineOut();
     }
 
 private:
-    void followWidth() {
-        const bool cut = fontMetrics().horizontalAdvance(text()) > contentsRect().width();
-        setToolTip(cut ? text() : QString());
+    // Lays the text out for the cell's width: the whole text, or its elided
+    // form where it does not fit, which then gets the whole text as its
+    // tooltip.
+    void lineOut() {
+        const QString full = text();
+        const int width = contentsRect().width();
+        m_lineWidth = width;
+        // Line breaks, tabs and length variants are left to the style.
+        const bool plain = !full.isEmpty() && std::none_of(full.cbegin(), full.cend(), [](QChar c) {
+            return c == u'\n' || c == u'\r' || c == u'\t' || c == QChar(0x9c);
+        });
+        if (plain) {
+            layOut(full);
+        } else {
+            m_layout.clearLayout();
+            m_line = QTextLine();
+        }
+        const qreal need = m_line.isValid() ? m_line.horizontalAdvance()
+                                            : QFontMetricsF(font(), this).horizontalAdvance(full);
+        const bool cut = need > width;
+        setToolTip(cut ? full : QString());
+        if (cut && m_line.isValid()) layOut(fontMetrics().elidedText(full, Qt::ElideRight, width));
     }
+    void layOut(const QString& text) {
+        m_layout.clearLayout();
+        m_layout.setText(text);
+        m_layout.setFont(QFont(font(), this));
+        QTextOption o;
+        o.setTextDirection(layoutDirection());
+        o.setAlignment(Qt::AlignLeft);
+        m_layout.setTextOption(o);
+        m_layout.setCacheEnabled(true);
+        m_layout.beginLayout();
+        m_line = m_layout.createLine();
+        if (m_line.isValid()) {
+            m_line.setLineWidth(0x01000000);
+            m_line.setPosition(QPointF(0, 0));
+        }
+        m_layout.endLayout();
+        // A text of more than one line (a line separator in it) is the style's to draw.
+        if (m_line.isValid() && m_line.textLength() < text.size()) m_line = QTextLine();
+    }
+
     int m_minWidth;
+    mutable QSize m_hint;
+    QTextLayout m_layout;
+    QTextLine m_line;
+    int m_lineWidth = -1;
 };
 
 Cell* cell(const QString& objectName, QWidget* parent, const char* role, int minWidth = 0) {
@@ -185,22 +281,37 @@ void ListRowView::setCompact(bool compact) {
 }
 
 void ListRowView::showState(const RowState& s) {
+    const bool wasEmpty = m_empty;
     m_empty = s.empty();
-    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
-        static_cast<Cell*>(it.value())->showText(s.field(it.key()));
+    // Marks and buttons before the texts: showing a widget lays its
+    // ancestors out at once, which is cheaper before the texts have
+    // changed under them.
+    for (auto it = m_marks.cbegin(); it != m_marks.cend(); ++it)
+        it.value()->setVisible(s.markShown(it.key()));
     // A row's buttons say which row they act on (「確認 1 山田 陽子」).
     QStringList title;
     for (const QString& f : m_titleFields)
         if (!s.field(f).isEmpty()) title << s.field(f);
-    for (auto it = m_marks.cbegin(); it != m_marks.cend(); ++it)
-        it.value()->setVisible(s.markShown(it.key()));
     for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it) {
-        it.value()->setVisible(!m_empty);
-        it.value()->setEnabled(s.isEnabled(it.key()));
-        it.value()->setAccessibleName(m_empty ? QString()
-                                              : (QStringList{it.value()->text()} + title).join(QLatin1Char(' ')));
+        QPushButton* b = it.value();
+        b->setVisible(!m_empty);
+        b->setEnabled(s.isEnabled(it.key()));
+        const QString name = m_empty ? QString() : (QStringList{b->text()} + title).join(QLatin1Char(' '));
+        if (name != b->accessibleName()) b->setAccessibleName(name);
     }
-    update();
+    QRect cells;
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
+        auto* c = static_cast<Cell*>(it.value());
+        if (c->showText(s.field(it.key()))) cells |= c->geometry();
+    }
+    // Cells, marks and buttons repaint themselves where they change; the
+    // row's own picture (its background and highlight bar) changes only
+    // when the row starts or stops showing a record. The changed cells go
+    // as one band, which keeps the region to paint simple.
+    if (wasEmpty != m_empty)
+        update();
+    else if (!cells.isEmpty())
+        update(cells);
 }
 
 QString ListRowView::fieldText(const QString& field) const {
