@@ -10,6 +10,10 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace kaden {
 
@@ -162,6 +166,35 @@ bool ScreenView::event(QEvent* e) {
     if (e->type() == QEvent::ParentChange)
         fillParent();
     return QWidget::event(e);
+}
+
+void ScreenView::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange)
+        followBackground();
+}
+
+void ScreenView::followBackground() {
+    // The style sheet's background is the palette's; an overlay's
+    // see-through one (a question, a message) leaves the view under it
+    // painted as before.
+    setAttribute(Qt::WA_OpaquePaintEvent, palette().brush(backgroundRole()).isOpaque());
+}
+
+void ScreenView::paintEvent(QPaintEvent* e) {
+    if (!testAttribute(Qt::WA_OpaquePaintEvent)) {
+        QWidget::paintEvent(e);
+        return;
+    }
+    // Opaque, the view paints its whole background itself: Qt paints
+    // neither what lies under it nor the styled background.
+    QPainter p(this);
+    p.fillRect(e->rect(), palette().brush(backgroundRole()));
+    if (testAttribute(Qt::WA_StyledBackground)) {
+        QStyleOption opt;
+        opt.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);
+    }
 }
 
 QWidget* makeTitleBar(const QString& title, QWidget* parent, QWidget** subtitleOut) {

@@ -32,6 +32,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     bool event(QEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     // A key of a button of the form (FieldSpec::key) presses it, when the
     // button is there to be pressed; a shown child (a question) takes its keys
     // first, and what it leaves presses nothing under it.
@@ -39,6 +41,9 @@ protected:
 
 private:
     void followShown(bool shown);
+    // Opaque to the painting too where its background is: what lies under
+    // a shown view (the parent's form) is then not painted at all.
+    void followBackground();
     // Builds the catalogued view of a child screen when it first opens.
     void hostWhenShown(Screen* child);
 
