@@ -1,11 +1,16 @@
 // The contract list and search with real widgets against the stand-in head
 // office: the searches and their minimum lengths, paging through blocks
-// (counting the reads the server received), the rows' buttons and marks.
+// (counting the reads the server received), the rows' buttons and marks,
+// and what a page move paints.
 #include "lists/ContractRows.h"
 #include "ListFixture.h"
 
 #include "contracts/RegistrationScreen.h"
 #include "app/ListRowsView.h"
+
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
 
 using namespace kaden;
 using namespace kaden::test;
@@ -47,6 +52,8 @@ private slots:
     void failedReadsLeaveTheListUsable();
     void directRegistrationFromARow();
     void storedTextIsNotMarkup();
+    void cellsDrawTheirTextAsTheStyleDoes();
+    void pageMovesRepaintWhatTheyChange();
 
 private:
     bool toForm();
@@ -484,6 +491,158 @@ void ContractListTest::storedTextIsNotMarkup() {
         QVERIFY2(!drawnAsMarkup, qPrintable(l->objectName()));
     }
     QCOMPARE(seen, 2);
+}
+
+namespace {
+
+// A list cell as the style draws a label's text: elided to the cell's width,
+// in the label's alignment, font and colours.
+QImage drawnByTheStyle(const QLabel* l) {
+    QImage img(l->size(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setFont(l->font());
+    const QRect r = l->contentsRect();
+    l->style()->drawItemText(&p, r, int(l->alignment()), l->palette(), l->isEnabled(),
+                             l->fontMetrics().elidedText(l->text(), Qt::ElideRight, r.width()),
+                             l->foregroundRole());
+    return img;
+}
+
+QImage drawnByTheCell(QLabel* l) {
+    QImage img(l->size(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    l->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    return img;
+}
+
+// The first pixel where two pictures of the same size differ by more than
+// a shade, or "".
+QString firstOff(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return QStringLiteral("sizes differ");
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (qAbs(qRed(p) - qRed(q)) > 8 || qAbs(qGreen(p) - qGreen(q)) > 8 ||
+                qAbs(qBlue(p) - qBlue(q)) > 8)
+                return QStringLiteral("at %1,%2").arg(x).arg(y);
+        }
+    return QString();
+}
+
+// The row cells and column headings in sight.
+QList<QLabel*> shownCells(QWidget* rows) {
+    QList<QLabel*> cells;
+    for (QLabel* l : rows->findChildren<QLabel*>())
+        if (l->isVisible() && (l->property("rowField").toBool() || l->property("rowHead").toBool()))
+            cells << l;
+    return cells;
+}
+
+} // namespace
+
+void ContractListTest::cellsDrawTheirTextAsTheStyleDoes() {
+    // Left, right and centred columns; texts that fit, that are cut, with
+    // spaces, an ampersand, a line break and a line separator in them.
+    const QString longAddress =
+        QStringLiteral("北海道札幌市中央区北一条西二丁目一番地 時計台ビル十階 描画試験室");
+    const QList<QPair<QString, QMap<QString, QString>>> stored = {
+        {QStringLiteral("描画 一郎"), {{"sumai", longAddress}}},
+        {QStringLiteral(" 描画　二郎 "), {{"hinme", QStringLiteral("A&B Co.")}}},
+        {QStringLiteral("描画\n三郎"), {{"sumai", QStringLiteral("港区")}}},
+        {QStringLiteral("描画\u2028四郎"), {}},
+    };
+    for (int i = 0; i < stored.size(); ++i)
+        f->add({stored[i].first, QStringLiteral("W-DRAW-%1").arg(i + 1), 2024, 5, 10, stored[i].second});
+    QVERIFY(search(QStringLiteral("namaex"), QStringLiteral("namaebutton"), QStringLiteral("描画")));
+    QCOMPARE(rows()->row(4)->fieldText("yobia").left(7), QStringLiteral("W-DRAW-"));
+    QWidget* window = f->client->window();
+    for (const QSize size : {QSize(1280, 800), QSize(800, 1280)}) {
+        window->resize(size);
+        QCoreApplication::processEvents();
+        int cut = 0;
+        for (QLabel* l : shownCells(rows())) {
+            const QString where = QStringLiteral("%1 '%2' at %3 px wide")
+                                      .arg(l->objectName(), l->text())
+                                      .arg(l->contentsRect().width());
+            QVERIFY2(drawnByTheCell(l) == drawnByTheStyle(l), qPrintable(where));
+            // The tooltip carries the whole text exactly where it is cut.
+            const bool fits =
+                QFontMetricsF(l->font()).horizontalAdvance(l->text()) <= l->contentsRect().width();
+            QVERIFY2(l->toolTip() == (fits ? QString() : l->text()), qPrintable(where));
+            cut += fits ? 0 : 1;
+        }
+        QVERIFY2(cut > 0, "no cell is cut");
+    }
+    // A cell that moves on to a text that fits drops the tooltip of the one before.
+    QVERIFY(search(QStringLiteral("namaex"), QStringLiteral("namaebutton"), QStringLiteral("一郎")));
+    QLabel* address = rows()->row(1)->findChild<QLabel*>(QStringLiteral("sumai"));
+    QCOMPARE(address->text(), longAddress);
+    QCOMPARE(address->toolTip(), longAddress);
+    QVERIFY(search(QStringLiteral("namaex"), QStringLiteral("namaebutton"), QStringLiteral("三郎")));
+    QCOMPARE(address->text(), QStringLiteral("港区"));
+    QCOMPARE(address->toolTip(), QString());
+    QVERIFY(drawnByTheCell(address) == drawnByTheStyle(address));
+    window->resize(1280, 800);
+    QCoreApplication::processEvents();
+}
+
+void ContractListTest::pageMovesRepaintWhatTheyChange() {
+    // 40 contracts: pages of 16, 16 and 8, so the last page leaves rows
+    // empty; row 12's highlight bar is running when it empties.
+    QVERIFY(search(QStringLiteral("namaex"), QStringLiteral("namaebutton"), QStringLiteral("四十件")));
+    QWidget* window = f->client->window();
+    QWidget* menuView = window->findChild<QWidget*>(QStringLiteral("mainmc"));
+    QVERIFY(menuView && f->view() && menuView->isAncestorOf(f->view()));
+    // Paints of the menu's own widgets, which the list covers.
+    struct UnderList : QObject {
+        QWidget* menu;
+        QWidget* list;
+        int paints = 0;
+        UnderList(QWidget* m, QWidget* l) : menu(m), list(l) {}
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint && o->isWidgetType()) {
+                auto* w = static_cast<QWidget*>(o);
+                if ((w == menu || menu->isAncestorOf(w)) && w != list && !list->isAncestorOf(w)) ++paints;
+            }
+            return false;
+        }
+    } under(menuView, f->view());
+    qApp->installEventFilter(&under);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(rows()->row(12)->button("kakuninbutton"), &enter);
+    f->client->step(3);
+    QVERIFY(f->list()->bars().bar(12).animating());
+    const QStringList moves = {"next", "next", "prev", "prev"};
+    for (const QSize size : {QSize(1280, 800), QSize(800, 1280)}) {
+        window->resize(size);
+        QCoreApplication::processEvents();
+        for (const QString& m : moves) {
+            f->press(m == QLatin1String("next") ? paging("listsaki", "tugibutton")
+                                                : paging("listmae", "maebotton"));
+            QVERIFY(f->settle());
+            under.paints = 0;
+            QCoreApplication::processEvents(); // the repaint
+            QCOMPARE(under.paints, 0);
+            // What the window shows after the move's repaint is what a
+            // fresh paint of the whole window shows (a running bar's sheen,
+            // painted in parts, may be a shade off).
+            const QImage shown =
+                window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage fresh = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QString off = firstOff(shown, fresh);
+            QVERIFY2(off.isEmpty(), qPrintable(QStringLiteral("%1 to rows %2 at %3x%4: %5")
+                                                   .arg(m, rows()->row(1)->fieldText("no"))
+                                                   .arg(size.width())
+                                                   .arg(size.height())
+                                                   .arg(off)));
+        }
+    }
+    qApp->removeEventFilter(&under);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(rows()->row(12)->button("kakuninbutton"), &leave);
+    window->resize(1280, 800);
+    QCoreApplication::processEvents();
 }
 
 QTEST_MAIN(ContractListTest)
