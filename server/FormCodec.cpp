@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstring>
 
 QString FormFields::value(const QString& name) const {
     for (const auto& p : pairs)
@@ -63,13 +64,25 @@ void ReplyText::addRowUtf8(QByteArrayView key, int row, QByteArrayView value) {
         m_row = row;
         m_rowText = QByteArray::number(row);
     }
-    startPair();
-    m_text += key;
-    m_text += m_rowText;
-    m_text += '=';
+    // A block of 60 contracts is some 3,000 of these: the pair is copied in one
+    // go into room made for it, and the value is looked at once for the two
+    // delimiters, which are rare.
     const qsizetype at = m_text.size();
-    m_text += value;
-    escapeFrom(at);
+    const bool first = at == 0;
+    const qsizetype length = (first ? 0 : 1) + key.size() + m_rowText.size() + 1 + value.size();
+    if (m_text.capacity() < at + length) m_text.reserve(qMax(2 * m_text.capacity(), at + length));
+    m_text.resize(at + length);
+    char* p = m_text.data() + at;
+    if (!first) *p++ = '&';
+    std::memcpy(p, key.data(), size_t(key.size()));
+    p += key.size();
+    std::memcpy(p, m_rowText.constData(), size_t(m_rowText.size()));
+    p += m_rowText.size();
+    *p++ = '=';
+    if (value.isEmpty()) return;
+    std::memcpy(p, value.data(), size_t(value.size()));
+    if (std::memchr(p, '&', size_t(value.size())) || std::memchr(p, '=', size_t(value.size())))
+        escapeFrom(at + length - value.size());
 }
 
 void ReplyText::escapeFrom(qsizetype at) {

@@ -2,6 +2,7 @@
 // cookie and the stored login, the password check, the refusal shape, the mail
 // script and the admin command line.
 #include "Admin.h"
+#include "FormCodec.h"
 #include "ServerClient.h"
 #include "Store.h"
 
@@ -42,6 +43,8 @@ private slots:
     void refusals_data();
     void refusals();
     void fieldsArriveWholeAndInOrder();
+    void replyRows_data();
+    void replyRows();
     void mailGoesToTheOutbox();
     void mailRefusals_data();
     void mailRefusals();
@@ -325,6 +328,43 @@ void TestServerCore::refusals() {
     QCOMPARE(rows(*office.office, "stored_logins"), 0);
     // The server is still there.
     QCOMPARE(client.command(kCooke, "cyomu").status, 200);
+}
+
+void TestServerCore::replyRows_data() {
+    // Pairs added as rows, each "key|row|value"; the reply text they make.
+    QTest::addColumn<QStringList>("pairs");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("first pair, no delimiter before it") << QStringList{"tname|1|山田"} << "tname1=山田";
+    QTest::newRow("rows and their numbers")
+        << QStringList{"a|1|x", "b|1|y", "a|2|z", "b|12|"} << "a1=x&b1=y&a2=z&b12=";
+    QTest::newRow("delimiters in values are full-width")
+        << QStringList{"a|1|&", "b|1|x=y&z", "c|1|==", "d|1|A&B"} << "a1=＆&b1=x＝y＆z&c1=＝＝&d1=A＆B";
+    QTest::newRow("empty values") << QStringList{"a|1|", "b|1|", "c|2|"} << "a1=&b1=&c2=";
+}
+
+void TestServerCore::replyRows() {
+    QFETCH(QStringList, pairs);
+    QFETCH(QString, text);
+    // The same pairs through the text path, after a leading pair, and many
+    // times over (the reply grows past its first room).
+    ReplyText utf8, plain, after, many, manyPlain;
+    after.add(QStringLiteral("maintotal"), 3);
+    for (const QString& p : pairs) {
+        const QStringList f = p.split(QLatin1Char('|'));
+        utf8.addRowUtf8(f.at(0).toUtf8(), f.at(1).toInt(), f.at(2).toUtf8());
+        plain.addRow(f.at(0), f.at(1).toInt(), f.at(2));
+        after.addRowUtf8(f.at(0).toUtf8(), f.at(1).toInt(), f.at(2).toUtf8());
+    }
+    QCOMPARE(QString::fromUtf8(utf8.toUtf8()), text);
+    QCOMPARE(QString::fromUtf8(plain.toUtf8()), text);
+    QCOMPARE(QString::fromUtf8(after.toUtf8()), QStringLiteral("maintotal=3&") + text);
+    for (int row = 1; row <= 300; ++row)
+        for (const QString& p : pairs) {
+            const QStringList f = p.split(QLatin1Char('|'));
+            many.addRowUtf8(f.at(0).toUtf8(), row, f.at(2).toUtf8());
+            manyPlain.addRow(f.at(0), row, f.at(2));
+        }
+    QCOMPARE(many.toUtf8(), manyPlain.toUtf8());
 }
 
 void TestServerCore::fieldsArriveWholeAndInOrder() {
