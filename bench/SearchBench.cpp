@@ -13,7 +13,8 @@
 // the large site, each search's second block (mainbase 60, the "next" that
 // crosses into it) against its first block.
 //
-// Usage: bench-search [--runs R] [--dir D] [--contracts N] [--members M] [--large L] [--small N]
+// Usage: bench-search [--runs R] [--dir D] [--contracts N] [--members M] [--large L] [--small N] [--only TEXT]
+// --only times only the requests whose label contains TEXT (for profiling one).
 // --dir keeps the generated databases there and reuses them on the next run.
 #include "HeadOffice.h"
 #include "HttpFrontend.h"
@@ -213,7 +214,10 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption smallOpt(QStringLiteral("small"),
                                       QStringLiteral("Contracts of the small site, all one member's (default 1000)."),
                                       QStringLiteral("n"), QStringLiteral("1000"));
-    p.addOptions({runsOpt, dirOpt, contractsOpt, membersOpt, largeOpt, smallOpt});
+    const QCommandLineOption onlyOpt(QStringLiteral("only"),
+                                     QStringLiteral("Only the requests whose label contains this text."),
+                                     QStringLiteral("text"));
+    p.addOptions({runsOpt, dirOpt, contractsOpt, membersOpt, largeOpt, smallOpt, onlyOpt});
     p.process(app);
 
     const int runs = qMax(1, p.value(runsOpt).toInt());
@@ -249,7 +253,7 @@ int main(int argc, char* argv[]) {
     // The six searches with the shortest word each accepts, then longer words
     // (three characters and more take the other index), the list of all
     // contracts and the counts.
-    const QList<Request> requests{
+    QList<Request> requests{
         {QStringLiteral("warranty no. \"0012\""), QStringLiteral("rirekikensakuyomu"), "yobia", "0012"},
         {QStringLiteral("name \"山\""), QStringLiteral("rirekikensakuyomu"), "tname", "山"},
         {QStringLiteral("reading \"やま\""), QStringLiteral("rirekikensakuyomu"), "fkana", "やま"},
@@ -267,6 +271,8 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("counts"), QStringLiteral("kazuyomu"), "", ""},
         {QStringLiteral("unconfirmed count"), QStringLiteral("subkakunintotal"), "", ""},
     };
+    if (p.isSet(onlyOpt))
+        requests.removeIf([&](const Request& r) { return !r.label.contains(p.value(onlyOpt)); });
 
     out(QString());
     out(QStringLiteral("server-side ms (min / median / max over %1 interleaved runs), first block of 60").arg(runs));
