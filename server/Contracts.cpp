@@ -38,13 +38,16 @@ qint64 nextKey(const Store& store, qint64 memberId, int y, int m, int d) {
     return last.isNull() ? first : last.toLongLong() + 1;
 }
 
-void addToIndex(const Store& store, qint64 key, const QStringList& normals) {
+// Enters a contract into both search indexes under its key and counts its
+// counted tokens (SearchText::isCountedToken) for the member's year, in the
+// caller's transaction.
+void addToIndex(const Store& store, qint64 memberId, int year, qint64 key, const QStringList& normals) {
     QVariantList binds{key};
     QStringList tokens;
+    QStringList counted;
     for (int i = 0; i < normals.size(); ++i) {
         binds << normals.at(i);
-        searchtext::addGramTokens(i, searchtext::isNumberField(records::searchableContractFields().at(i)),
-                                  normals.at(i), &tokens);
+        searchtext::addGramTokens(i, records::searchableContractFields().at(i), normals.at(i), &tokens, &counted);
     }
     QStringList cols;
     for (const QString& f : records::searchableContractFields())
@@ -54,6 +57,13 @@ void addToIndex(const Store& store, qint64 key, const QStringList& normals) {
                binds);
     store.exec(QStringLiteral("INSERT INTO contract_grams (rowid, g) VALUES (?, ?)"),
                {key, tokens.join(QLatin1Char(' '))});
+    if (counted.isEmpty()) return;
+    // One statement for all of them: the tokens are letters and hex digits, a
+    // JSON array as they stand.
+    store.exec(QStringLiteral("INSERT INTO contract_token_counts (member_id, y, token, n)"
+                              " SELECT ?, ?, value, 1 FROM json_each(?) WHERE true"
+                              " ON CONFLICT (member_id, y, token) DO UPDATE SET n = n + 1"),
+               {memberId, year, QStringLiteral("[\"") + counted.join(QStringLiteral("\",\"")) + QStringLiteral("\"]")});
 }
 
 } // namespace
@@ -84,7 +94,7 @@ qint64 insert(const Store& store, const QString& site, qint64 memberId, QMap<QSt
         QStringLiteral("INSERT INTO contracts (%1) VALUES (%2)").arg(cols.join(", "), marks(cols.size())),
         binds);
     const qint64 id = q.lastInsertId().toLongLong();
-    addToIndex(store, key, normals);
+    addToIndex(store, memberId, y, key, normals);
     return id;
 }
 
@@ -110,7 +120,7 @@ qint64 indexPending(const Store& store) {
     for (const Pending& p : pending) {
         const qint64 key = nextKey(store, p.member, p.y, p.m, p.d);
         store.exec(QStringLiteral("UPDATE contracts SET skey = ? WHERE id = ?"), {key, p.id});
-        addToIndex(store, key, p.normals);
+        addToIndex(store, p.member, p.y, key, p.normals);
     }
     return pending.size();
 }

@@ -22,11 +22,13 @@ qint64 keyFrom(qint64 memberId, int fromYear);
 qint64 keyTo(qint64 memberId, int toYear);
 
 // Stores a contract record for the member and enters it into the search indexes
-// (the search forms and the application date are not changed afterwards). The
-// head office never deletes a contract; a row removed by hand keeps its index
-// entries, which block reads pass over (they join on the key) but search
-// counts still count. The server assigns `idnow` and the
-// processing date; `values` holds the other record fields by name. Returns idnow.
+// and the counts of its search tokens per member and year (the search forms and
+// the application date are not changed afterwards: this and indexPending are
+// the only writers of both). The head office never deletes a contract; a row
+// removed by hand keeps its index entries and token counts, which block reads
+// pass over (they join on the key) but search counts still count. The server
+// assigns `idnow` and the processing date; `values` holds the other record
+// fields by name. Returns idnow.
 qint64 insert(const Store& store, const QString& site, qint64 memberId, QMap<QString, QString> values,
               const QDate& processed);
 // Gives the contracts stored before the keys existed their key and index entries;

@@ -38,10 +38,25 @@ qint64 countOf(const CommandContext& ctx, const Years& years) {
         .toLongLong();
 }
 
-// Where a search finds its contracts: an index and the expression it matches.
+// The matches of a counted token in the years: a row per year of the member's
+// that has contracts (the years are those of contract_counts, so that each is
+// one lookup of the key however wide the range).
+qint64 tokenCountOf(const CommandContext& ctx, const Years& years, const QString& token) {
+    return ctx.store
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(n), 0) FROM contract_token_counts"
+                               " WHERE member_id = ? AND token = ? AND y IN"
+                               " (SELECT y FROM contract_counts WHERE member_id = ? AND y BETWEEN ? AND ?)"),
+                {ctx.member.id, token, ctx.member.id, years.from, years.to})
+        .toLongLong();
+}
+
+// Where a search finds its contracts: an index and the expression it matches;
+// for a word that is one counted token, the token, whose matches are counted
+// per member and year.
 struct Search {
     QString index;
     QString match;
+    QString countedToken;
 };
 
 Search searchOf(const CommandContext& ctx) {
@@ -59,8 +74,10 @@ Search searchOf(const CommandContext& ctx) {
     const qsizetype n = searchtext::characters(word);
     const bool onePart = searchtext::isNumberField(field) && n >= searchtext::kPartMin && n <= searchtext::kPartMax;
     if (n >= 3 && !onePart)
-        return {QStringLiteral("contract_words"), QStringLiteral("n_") + field + QStringLiteral(" : ") + phrase(word)};
-    return {QStringLiteral("contract_grams"), phrase(searchtext::gramToken(fieldIndex, word))};
+        return {QStringLiteral("contract_words"), QStringLiteral("n_") + field + QStringLiteral(" : ") + phrase(word), {}};
+    const QString token = searchtext::gramToken(fieldIndex, word);
+    return {QStringLiteral("contract_grams"), phrase(token),
+            searchtext::isCountedToken(field, n) ? token : QString()};
 }
 
 QString contractColumns() {
@@ -80,7 +97,8 @@ ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* searc
     const qint64 from = contracts::keyFrom(ctx.member.id, int(years.from));
     const qint64 to = contracts::keyTo(ctx.member.id, int(years.to));
     const qint64 all =
-        !search ? countOf(ctx, years)
+        !search                          ? countOf(ctx, years)
+        : !search->countedToken.isEmpty() ? tokenCountOf(ctx, years, search->countedToken)
                 : ctx.store
                       .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?")
                                   .arg(search->index),

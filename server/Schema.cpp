@@ -1,6 +1,7 @@
 #include "Schema.h"
 
 #include "Records.h"
+#include "SearchText.h"
 
 #include <QMap>
 
@@ -270,10 +271,51 @@ QStringList v12() {
             "CREATE INDEX contracts_site_serial ON contracts (site, seiba)"};
 }
 
+QStringList v13() {
+    // A search for a short word counted its matches by walking all of them in
+    // the token index: thousands for a common character at a large member. The
+    // counted tokens (SearchText::isCountedToken) are counted per member and year
+    // instead, by contracts::insert, so that the count is a sum of a row per year.
+    // Filled here from the stored contracts that have their index entries, with
+    // the tokens as SearchText spells them: the field's letter, then the UTF-8 of
+    // the characters in lower-case hex, once per contract; substr and length
+    // count characters, as SearchText does.
+    const QStringList& fields = records::searchableContractFields();
+    QStringList lengths; // (field index, characters) of the counted tokens
+    QStringList text;    // the field's search form by its index
+    QStringList longest;
+    for (int i = 0; i < fields.size(); ++i) {
+        for (int n = 1; n <= searchtext::kPartMax; ++n)
+            if ((n <= 2 || (searchtext::isNumberField(fields.at(i)) && n >= searchtext::kPartMin)) &&
+                searchtext::isCountedToken(fields.at(i), n))
+                lengths << QStringLiteral("(%1, %2)").arg(i).arg(n);
+        text << QStringLiteral("WHEN %1 THEN c.n_%2").arg(i).arg(fields.at(i));
+        longest << QStringLiteral("MAX(length(n_%1))").arg(fields.at(i));
+    }
+    return {
+        "CREATE TABLE contract_token_counts (member_id INTEGER NOT NULL, y INTEGER NOT NULL,"
+        " token TEXT NOT NULL, n INTEGER NOT NULL, PRIMARY KEY (member_id, y, token)) WITHOUT ROWID",
+        QStringLiteral(
+            "INSERT INTO contract_token_counts (member_id, y, token, n)"
+            " WITH RECURSIVE at(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM at"
+            "  WHERE i < (SELECT MAX(%1) FROM contracts)),"
+            " counted(f, n) AS (VALUES %2),"
+            " field(id, member_id, y, f, n, t) AS (SELECT c.id, c.member_id, c.y, counted.f, counted.n,"
+            "  CASE counted.f %3 END FROM contracts c, counted WHERE c.skey IS NOT NULL)"
+            " SELECT member_id, y, token, COUNT(DISTINCT id) FROM ("
+            "  SELECT field.id, field.member_id, field.y,"
+            "   char(97 + field.f) || lower(hex(substr(field.t, at.i, field.n))) AS token"
+            "  FROM field, at WHERE at.i + field.n - 1 <= length(field.t))"
+            " GROUP BY member_id, y, token")
+            .arg(longest.join(QStringLiteral(", ")), lengths.join(QStringLiteral(", ")),
+                 text.join(QLatin1Char(' '))),
+    };
+}
+
 } // namespace
 
 namespace schema {
 QList<QStringList> migrations() {
-    return {v1(), v2(), v3(), v4(), v5(), v6(), v7(), v8(), v9(), v10(), v11(), v12()};
+    return {v1(), v2(), v3(), v4(), v5(), v6(), v7(), v8(), v9(), v10(), v11(), v12(), v13()};
 }
 } // namespace schema

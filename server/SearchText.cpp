@@ -57,7 +57,13 @@ bool isNumberField(const QString& field) {
     return field == QLatin1String("yobia") || field == QLatin1String("denwa") || field == QLatin1String("yubin");
 }
 
-void addGramTokens(int fieldIndex, bool numberField, const QString& normal, QStringList* tokens) {
+bool isCountedToken(const QString& field, qsizetype characters) {
+    return characters <= 2 || field == QLatin1String("yubin");
+}
+
+void addGramTokens(int fieldIndex, const QString& field, const QString& normal, QStringList* tokens,
+                   QStringList* counted) {
+    const bool numberField = isNumberField(field);
     // Split into characters, keeping surrogate pairs whole.
     QStringList chars;
     for (qsizetype i = 0; i < normal.size(); ++i) {
@@ -67,19 +73,20 @@ void addGramTokens(int fieldIndex, bool numberField, const QString& normal, QStr
         i += len - 1;
     }
     QSet<QString> seen;
-    const auto add = [&](const QString& gram) {
+    const auto add = [&](const QString& gram, bool isCounted) {
         if (seen.contains(gram)) return;
         seen.insert(gram);
         *tokens << gramToken(fieldIndex, gram);
+        if (counted && isCounted) *counted << tokens->last();
     };
     for (qsizetype i = 0; i < chars.size(); ++i) {
-        add(chars.at(i));
-        if (i + 1 < chars.size()) add(chars.at(i) + chars.at(i + 1));
+        add(chars.at(i), true);
+        if (i + 1 < chars.size()) add(chars.at(i) + chars.at(i + 1), true);
         if (!numberField) continue;
         QString part = chars.at(i);
         for (qsizetype len = 2; len <= kPartMax && i + len <= chars.size(); ++len) {
             part += chars.at(i + len - 1);
-            if (len >= kPartMin) add(part);
+            if (len >= kPartMin) add(part, isCountedToken(field, len));
         }
     }
 }

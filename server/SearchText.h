@@ -33,7 +33,17 @@ QString gramToken(int fieldIndex, const QString& gram);
 bool isNumberField(const QString& field);
 inline constexpr int kPartMin = 4;
 inline constexpr int kPartMax = 16;
-// The tokens of one field's normal form, appended to *tokens (each once).
-void addGramTokens(int fieldIndex, bool numberField, const QString& normal, QStringList* tokens);
+// The tokens of one field's normal form (the field at fieldIndex), appended to *tokens (each once); those
+// that are counted (isCountedToken) are appended to *counted as well.
+void addGramTokens(int fieldIndex, const QString& field, const QString& normal, QStringList* tokens,
+                   QStringList* counted = nullptr);
+// Whether a token of `characters` characters of the field is also counted per
+// member and year (the table contract_token_counts), so that a search for it
+// counts its matches from at most a row per year instead of walking them all:
+// the characters and pairs of every field, which common names, readings,
+// products and digits make long, and every part of a postal code, which
+// neighbours share. The longer parts of phone and certificate numbers are
+// nearly one per contract: counting them would copy the index for no gain.
+bool isCountedToken(const QString& field, qsizetype characters);
 
 } // namespace searchtext

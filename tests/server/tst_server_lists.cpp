@@ -1,11 +1,15 @@
 // Finding contracts: counts, block reads, searches, one contract, and the
 // write-out pages, over a member whose contracts the test registers itself.
+#include "Records.h"
 #include "Schema.h"
+#include "SearchText.h"
 #include "ServerClient.h"
+#include "Store.h"
 
 #include <QRegularExpression>
 #include <QSet>
 #include <QDateTime>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,6 +102,92 @@ Fields listFields(const QString& word, const QString& field, const QString& iman
         {"kensakugowa", word}, {"dorewo", field},  {"imanen", imanen},    {"tannen", tannen},
         {"maenen", maenen}};
 }
+// A mix of contracts for the search counts: shared characters, pairs and number
+// parts in several fields, characters outside the basic plane, half-width kana,
+// over 2005 to 2027 (the decades before, of and after the list screen's), a few
+// on one day. Every one has its own certificate number.
+QList<Sample> mixedSamples(int count, int seed) {
+    static const QStringList names{"山田 太郎", "山田　花子", "田中 一郎", "𠮷野 花子", "ヤマダ商店", "A_B商店", "山本山"};
+    static const QStringList readings{"やまだ たろう", "ﾔﾏﾀﾞ ﾊﾅｺ", "たなか いちろう", "よしの はなこ", "ヤマモト"};
+    static const QStringList postal{"150-0002", "100-0001", "220-0011", "530-0001", "150-0000"};
+    static const QStringList products{"冷蔵庫", "エアコン", "冷凍庫", "洗濯機", "冷蔵ショーケース"};
+    QList<Sample> out;
+    for (int i = 0; i < count; ++i) {
+        const int k = i * 7 + seed;
+        out.append({2005 + (k * 5) % 23, 1 + k % 12, i % 5 == 0 ? 1 : 1 + k % 28, names.at(k % names.size()),
+                    readings.at(k % readings.size()),
+                    QStringLiteral("045-1%1-%2").arg(k % 37, 2, 10, QLatin1Char('0')).arg(5678 + k % 3),
+                    postal.at(k % postal.size()), QStringLiteral("MX-%1-%2").arg(seed).arg(i, 4, 10, QLatin1Char('0')),
+                    products.at(k % products.size()), 10000 + i});
+    }
+    return out;
+}
+
+// The member's contracts in the years whose search form holds the word, counted
+// over the stored rows.
+int storedMatches(HeadOffice& office, const QString& login, const QString& field, const QString& word, int from,
+                  int to) {
+    QSqlQuery q(office.database());
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM contracts c JOIN members m ON m.id = c.member_id"
+                             " WHERE m.userid = ? AND c.y BETWEEN ? AND ? AND instr(c.n_%1, ?) > 0")
+                  .arg(field));
+    q.addBindValue(login);
+    q.addBindValue(from);
+    q.addBindValue(to);
+    q.addBindValue(searchtext::forField(field, word));
+    return q.exec() && q.next() ? q.value(0).toInt() : -1;
+}
+
+// Words of every kind the searches take: characters and pairs, number parts of
+// four to seven digits, words of three characters and more, in every field.
+QList<QPair<QString, QString>> countedWords() {
+    return {{"tname", "山"},        {"tname", "田"},       {"tname", "山田"},     {"tname", "𠮷"},
+            {"tname", "花子"},      {"tname", "山田太郎"}, {"tname", "_"},        {"fkana", "ヤマ"},
+            {"fkana", "だ"},        {"fkana", "ﾀﾅｶ"},      {"denwa", "0451"},     {"denwa", "5"},
+            {"denwa", "45"},        {"denwa", "5679"},     {"denwa", "04510"},    {"denwa", "045-1"},
+            {"yubin", "1500"},      {"yubin", "150-0002"}, {"yubin", "00"},       {"yubin", "000"},
+            {"yubin", "15000"},     {"yobia", "MX"},       {"yobia", "mx-1"},     {"yobia", "0001"},
+            {"hinme", "冷"},        {"hinme", "冷蔵"},     {"hinme", "冷蔵庫"},   {"hinme", "ショ"}};
+}
+
+// The ranges the list screen asks for (imanen, maenen) and an old one.
+QList<QPair<int, int>> countedRanges() {
+    return {{2020, 2010}, {2020, 0}, {2010, 0}, {2000, 1990}};
+}
+
+// Every counted word and range, for both demo members: the count each search
+// answers against the stored contracts. Returns the first difference, or "".
+QString countsDiffer(HeadOffice& office, ServerClient& sora, ServerClient& lumo) {
+    for (const auto& [login, client] : QList<QPair<QString, ServerClient*>>{{"sora", &sora}, {"lumo", &lumo}})
+        for (const auto& [field, word] : countedWords())
+            for (const auto& [imanen, maenen] : countedRanges()) {
+                Fields f = listFields(word, field, QString::number(imanen), QString::number(imanen),
+                                      maenen ? QString::number(maenen) : QString());
+                f[1].second = login;
+                const auto a = client->command(kList, "rirekikensakuyomu", f);
+                const int expected = storedMatches(office, login, field, word, maenen ? maenen : imanen, imanen + 9);
+                if (a["maintotal"] != QString::number(expected))
+                    return QStringLiteral("%1 %2 \"%3\" %4-%5: answered %6, stored %7")
+                        .arg(login, field, word)
+                        .arg(maenen ? maenen : imanen)
+                        .arg(imanen + 9)
+                        .arg(a.map.contains("error") ? a["error"] : a["maintotal"])
+                        .arg(expected);
+            }
+    return {};
+}
+
+// The counts table as rows "member year token n", in order.
+QStringList tokenCountRows(const QSqlDatabase& db) {
+    QSqlQuery q(db);
+    QStringList rows;
+    if (!q.exec("SELECT member_id, y, token, n FROM contract_token_counts ORDER BY member_id, y, token"))
+        return {QStringLiteral("no table")};
+    while (q.next())
+        rows << QStringLiteral("%1 %2 %3 %4").arg(q.value(0).toString(), q.value(1).toString(),
+                                                   q.value(2).toString(), q.value(3).toString());
+    return rows;
+}
 } // namespace
 
 class TestServerLists : public QObject {
@@ -116,6 +206,8 @@ private slots:
     void searchFieldIsRestricted();
     void listsBelongToTheirMember();
     void contractsStoredBeforeTheSearchKeysAreFound();
+    void searchCountsFollowTheStoredContracts();
+    void countsMigrationCountsTheStoredContracts();
     void oneContract();
     void writeOutPages_data();
     void writeOutPages();
@@ -479,6 +571,118 @@ void TestServerLists::contractsStoredBeforeTheSearchKeysAreFound() {
     QCOMPARE(a["maintotal"], QString("2"));
     QCOMPARE(a["tname1"], QString("旧　契約"));
     QCOMPARE(a["snenw2"] + "-" + a["stuki2"], QString("2024-2"));
+}
+
+void TestServerLists::searchCountsFollowTheStoredContracts() {
+    // Every way a contract enters the search indexes: the demo seed (lumo's),
+    // registrations through the command (both members, in turns, some on one
+    // day), and contracts stored before the search keys, which get their keys
+    // and index entries when the head office opens.
+    TestOffice t;
+    ServerClient sora(*t.office), lumo(*t.office);
+    QVERIFY(sora.login("sora", "sora"));
+    QVERIFY(lumo.login("lumo", "lumo"));
+    const QList<Sample> soras = mixedSamples(60, 1), lumos = mixedSamples(40, 2);
+    for (int i = 0; i < soras.size(); ++i) {
+        auto a = sora.command("keisansyori8.cgi", "keiyakutouroku", contractFields(soras.at(i)));
+        QVERIFY2(a["kekka"] == "1", qPrintable(a.text()));
+        if (i >= lumos.size()) continue;
+        Fields c = contractFields(lumos.at(i));
+        for (auto& [name, value] : c)
+            if (name == QLatin1String("sibid")) value = "lumo";
+        a = lumo.command("keisansyori8.cgi", "keiyakutouroku", c);
+        QVERIFY2(a["kekka"] == "1", qPrintable(a.text()));
+    }
+    QString differ = countsDiffer(*t.office, sora, lumo);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
+
+    // Rows of sora's without their keys, as a version before the keys left them.
+    t.office.reset();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "unkeyed");
+        db.setDatabaseName(t.dbPath());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("SELECT id FROM members WHERE userid = 'sora'") && q.next());
+        const qint64 soraId = q.value(0).toLongLong();
+        for (const Sample& s : mixedSamples(12, 3)) {
+            QStringList cols{"site", "member_id", "y", "m", "d", "created", "sibid", "snenw", "stuki", "sniti"};
+            QVariantList binds{"velmaron", soraId, s.year, s.month, s.day, 0, "sora", s.year, s.month, s.day};
+            const QList<QPair<QString, QString>> texts{{"tname", s.tname}, {"fkana", s.fkana}, {"denwa", s.denwa},
+                                                       {"yubin", s.yubin}, {"yobia", s.yobia}, {"hinme", s.hinme}};
+            for (const auto& [field, value] : texts) {
+                cols << field << "n_" + field;
+                binds << value << searchtext::forField(field, value);
+            }
+            QStringList marks;
+            for (int i = 0; i < cols.size(); ++i)
+                marks << "?";
+            QVERIFY(q.prepare(QStringLiteral("INSERT INTO contracts (%1) VALUES (%2)").arg(cols.join(", "), marks.join(", "))));
+            for (const QVariant& b : binds)
+                q.addBindValue(b);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        QVERIFY(q.exec("SELECT COUNT(*) FROM contracts WHERE skey IS NULL") && q.next());
+        QCOMPARE(q.value(0).toInt(), 12);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("unkeyed");
+    t.office = std::make_unique<HeadOffice>(t.dbPath());
+    QString error;
+    QVERIFY2(t.office->open(&error), qPrintable(error));
+    QVERIFY(t.office->listen() != 0);
+    ServerClient sora2(*t.office), lumo2(*t.office);
+    QVERIFY(sora2.login("sora", "sora"));
+    QVERIFY(lumo2.login("lumo", "lumo"));
+    QCOMPARE(t.office->store().scalar("SELECT COUNT(*) FROM contracts WHERE skey IS NULL").toInt(), 0);
+    differ = countsDiffer(*t.office, sora2, lumo2);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
+}
+
+void TestServerLists::countsMigrationCountsTheStoredContracts() {
+    // A database of the version before the token counts, with contracts of both
+    // members in it: the migration counts them as the registrations did.
+    TestOffice t;
+    {
+        ServerClient sora(*t.office);
+        QVERIFY(sora.login("sora", "sora"));
+        for (const Sample& s : mixedSamples(50, 4) + literalSamples()) {
+            const auto a = sora.command("keisansyori8.cgi", "keiyakutouroku", contractFields(s));
+            QVERIFY2(a["kekka"] == "1", qPrintable(a.text()));
+        }
+    }
+    const QStringList registered = tokenCountRows(t.office->database());
+    QVERIFY(registered.size() > 1000);
+    t.office.reset();
+    int version = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "before");
+        db.setDatabaseName(t.dbPath());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        const auto steps = schema::migrations();
+        for (; version < steps.size() && !steps.at(version).join(' ').contains("contract_token_counts"); ++version) {
+        }
+        QVERIFY(version < steps.size());
+        QVERIFY(q.exec("DROP TABLE contract_token_counts"));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA user_version=%1").arg(version)));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("before");
+    t.office = std::make_unique<HeadOffice>(t.dbPath());
+    QString error;
+    QVERIFY2(t.office->open(&error), qPrintable(error));
+    QVERIFY(t.office->store().schemaVersion() > version);
+    const QStringList migrated = tokenCountRows(t.office->database());
+    QCOMPARE(migrated.size(), registered.size());
+    for (int i = 0; i < migrated.size(); ++i)
+        QCOMPARE(migrated.at(i), registered.at(i));
+    QVERIFY(t.office->listen() != 0);
+    ServerClient sora(*t.office), lumo(*t.office);
+    QVERIFY(sora.login("sora", "sora"));
+    QVERIFY(lumo.login("lumo", "lumo"));
+    const QString differ = countsDiffer(*t.office, sora, lumo);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
 }
 
 void TestServerLists::oneContract() {
