@@ -81,8 +81,10 @@ void ReplyText::addRowUtf8(QByteArrayView key, int row, QByteArrayView value) {
     *p++ = '=';
     if (value.isEmpty()) return;
     std::memcpy(p, value.data(), size_t(value.size()));
-    if (std::memchr(p, '&', size_t(value.size())) || std::memchr(p, '=', size_t(value.size())))
-        escapeFrom(at + length - value.size());
+    bool delimiter = false;
+    for (const char c : value)
+        delimiter |= c == '&' || c == '=';
+    if (delimiter) escapeFrom(at + length - value.size());
 }
 
 void ReplyText::escapeFrom(qsizetype at) {

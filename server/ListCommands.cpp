@@ -4,6 +4,9 @@
 #include "Records.h"
 #include "SearchText.h"
 
+#include <deque>
+#include <optional>
+
 namespace {
 
 const QString kScript = QStringLiteral("kakidashix8.cgi");
@@ -52,11 +55,12 @@ qint64 tokenCountOf(const CommandContext& ctx, const Years& years, const QString
 
 // Where a search finds its contracts: an index and the expression it matches;
 // for a word that is one counted token, the token, whose matches are counted
-// per member and year.
+// per member and year; whether the word is a phrase of several trigrams.
 struct Search {
     QString index;
     QString match;
     QString countedToken;
+    bool phrase = false;
 };
 
 Search searchOf(const CommandContext& ctx) {
@@ -74,7 +78,8 @@ Search searchOf(const CommandContext& ctx) {
     const qsizetype n = searchtext::characters(word);
     const bool onePart = searchtext::isNumberField(field) && n >= searchtext::kPartMin && n <= searchtext::kPartMax;
     if (n >= 3 && !onePart)
-        return {QStringLiteral("contract_words"), QStringLiteral("n_") + field + QStringLiteral(" : ") + phrase(word), {}};
+        return {QStringLiteral("contract_words"), QStringLiteral("n_") + field + QStringLiteral(" : ") + phrase(word),
+                {}, n > 3};
     const QString token = searchtext::gramToken(fieldIndex, word);
     return {QStringLiteral("contract_grams"), phrase(token),
             searchtext::isCountedToken(field, n) ? token : QString()};
@@ -87,34 +92,82 @@ QString contractColumns() {
     return cols.join(QStringLiteral(", "));
 }
 
-// One block of the member's contracts in the years, newest first. Without a
-// search the counts table gives the number and the date key the block; with one
-// the search's index gives both, within the member's key range, so that neither
-// grows with the rest of the site. Only the block's rows are read whole.
+// One block of the member's contracts in the years, newest first, and how many
+// there are, within the member's key range, so that neither grows with the rest
+// of the site; only the block's rows are read whole.
+// - Without a search the counts table gives the number and the date key the block.
+// - A word that is one counted token takes its number from the token counts and
+//   its block's keys from the newest end of the token index.
+// - A phrase of several trigrams walks its matches once, from the oldest end,
+//   counting them and keeping the last ones: the index matches its trigrams
+//   term against term, and walking from the newest end costs more than twice
+//   the walk from the oldest (0.53 against 0.20 ms for "山田太郎" at a member of
+//   100,000 contracts of a site of a million), after the count's own walk.
+// - Any other word is counted in the index, and its block's keys taken from
+//   the newest end: one term, whose walk to the block is short.
 ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* search) {
     const qint64 size = numberField(ctx, QStringLiteral("mainkankaku"), 1, 200, 60);
     const qint64 base = numberField(ctx, QStringLiteral("mainbase"), 0, 100000000, 0);
     const qint64 from = contracts::keyFrom(ctx.member.id, int(years.from));
     const qint64 to = contracts::keyTo(ctx.member.id, int(years.to));
-    const qint64 all =
-        !search                          ? countOf(ctx, years)
-        : !search->countedToken.isEmpty() ? tokenCountOf(ctx, years, search->countedToken)
-                : ctx.store
-                      .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?")
-                                  .arg(search->index),
-                              {search->match, from, to})
-                      .toLongLong();
-    Store::TextRows q =
-        !search ? ctx.store.textRows(QStringLiteral("SELECT ") + contractColumns() +
+    qint64 all = 0;
+    std::optional<Store::TextRows> q;
+    if (!search) {
+        all = countOf(ctx, years);
+        q.emplace(ctx.store.textRows(QStringLiteral("SELECT ") + contractColumns() +
                                      QStringLiteral(" FROM contracts c WHERE c.skey BETWEEN ? AND ?"
                                                     " ORDER BY c.skey DESC LIMIT ? OFFSET ?"),
-                                 {from, to, size, base})
-                : ctx.store.textRows(QStringLiteral("SELECT ") + contractColumns() +
-                                     QStringLiteral(" FROM (SELECT rowid AS k FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?"
-                                                    " ORDER BY rowid DESC LIMIT ? OFFSET ?) b"
-                                                    " CROSS JOIN contracts c ON c.skey = b.k ORDER BY b.k DESC")
-                                         .arg(search->index),
-                                 {search->match, from, to, size, base});
+                                     {from, to, size, base}));
+    } else {
+        // The block's keys, newest first; its rows are then read by key in the
+        // key's order (a join with the index's walk would sort the whole rows).
+        QList<qint64> block;
+        if (!search->phrase) {
+            all = !search->countedToken.isEmpty()
+                      ? tokenCountOf(ctx, years, search->countedToken)
+                      : ctx.store
+                            .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?")
+                                        .arg(search->index),
+                                    {search->match, from, to})
+                            .toLongLong();
+            Store::TextRows k = ctx.store.textRows(
+                QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?"
+                               " ORDER BY rowid DESC LIMIT ? OFFSET ?")
+                    .arg(search->index),
+                {search->match, from, to, size, base});
+            while (k.next())
+                block.append(k.integer(0));
+        } else {
+            // The last base + size matches in the walk's order hold the block.
+            std::deque<qint64> last;
+            Store::TextRows walk = ctx.store.textRows(
+                QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ? ORDER BY rowid")
+                    .arg(search->index),
+                {search->match, from, to});
+            while (walk.next()) {
+                ++all;
+                last.push_back(walk.integer(0));
+                if (qint64(last.size()) > base + size) last.pop_front();
+            }
+            // Matches from the oldest: last.front() is number all - last.size();
+            // the block is the numbers before all - base, down to all - base - size (or 0).
+            const qint64 front = all - qint64(last.size());
+            for (qint64 i = all - base - 1; i >= qMax<qint64>(0, all - base - size); --i)
+                block.append(last.at(size_t(i - front)));
+        }
+        if (!block.isEmpty()) {
+            QByteArray list = "[";
+            for (const qint64 k : std::as_const(block)) {
+                if (list.size() > 1) list += ',';
+                list += QByteArray::number(k);
+            }
+            list += ']';
+            q.emplace(ctx.store.textRows(QStringLiteral("SELECT ") + contractColumns() +
+                                             QStringLiteral(" FROM contracts c WHERE c.skey IN"
+                                                            " (SELECT value FROM json_each(?)) ORDER BY c.skey DESC"),
+                                         {QString::fromLatin1(list)}));
+        }
+    }
     ReplyText rows;
     rows.reserve(size * 1024);
     int n = 0;
@@ -124,10 +177,10 @@ ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* searc
             k << f.toUtf8();
         return k;
     }();
-    while (q.next()) {
+    while (q && q->next()) {
         ++n;
         for (int i = 0; i < keys.size(); ++i)
-            rows.addRowUtf8(keys.at(i), n, q.text(i));
+            rows.addRowUtf8(keys.at(i), n, q->text(i));
     }
     ReplyText r;
     r.reserve(rows.toUtf8().size() + 64);

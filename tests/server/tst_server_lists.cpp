@@ -207,6 +207,8 @@ private slots:
     void listsBelongToTheirMember();
     void contractsStoredBeforeTheSearchKeysAreFound();
     void searchCountsFollowTheStoredContracts();
+    void phraseBlocksFollowTheNewestFirst_data();
+    void phraseBlocksFollowTheNewestFirst();
     void countsMigrationCountsTheStoredContracts();
     void oneContract();
     void writeOutPages_data();
@@ -637,6 +639,30 @@ void TestServerLists::searchCountsFollowTheStoredContracts() {
     QCOMPARE(t.office->store().scalar("SELECT COUNT(*) FROM contracts WHERE skey IS NULL").toInt(), 0);
     differ = countsDiffer(*t.office, sora2, lumo2);
     QVERIFY2(differ.isEmpty(), qPrintable(differ));
+}
+
+void TestServerLists::phraseBlocksFollowTheNewestFirst_data() {
+    // A phrase of several trigrams ("田中花子") finds its block from the oldest
+    // end; the pair "花子" (the same 100 contracts) from the newest. Every block,
+    // the short last one and those past the end, are the same.
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("base");
+    for (const auto& [size, base] : QList<QPair<int, int>>{
+             {60, 0}, {60, 60}, {60, 40}, {30, 90}, {30, 95}, {30, 99}, {30, 100}, {60, 160}, {200, 0}, {1, 0}, {1, 99}})
+        QTest::addRow("%d from %d", size, base) << size << base;
+}
+
+void TestServerLists::phraseBlocksFollowTheNewestFirst() {
+    QFETCH(int, size);
+    QFETCH(int, base);
+    Fields phrase = listFields("田中 花子", "tname", "2020", "2024", "2010", base);
+    Fields pair = listFields("花子", "tname", "2020", "2024", "2010", base);
+    phrase[2].second = pair[2].second = QString::number(size);
+    const auto a = m_sora->command(kList, "rirekikensakuyomu", phrase);
+    const auto b = m_sora->command(kList, "rirekikensakuyomu", pair);
+    QCOMPARE(a["maintotal"], QString("100"));
+    QCOMPARE(a["total"].toInt(), qBound(0, 100 - base, size));
+    QCOMPARE(a.text(), b.text());
 }
 
 void TestServerLists::countsMigrationCountsTheStoredContracts() {
