@@ -39,8 +39,8 @@ qint64 nextKey(const Store& store, qint64 memberId, int y, int m, int d) {
 }
 
 // Enters a contract into both search indexes under its key and counts its
-// counted tokens (SearchText::isCountedToken) for the member's year, in the
-// caller's transaction.
+// counted tokens (SearchText::isCountedToken) for the member's decade of the
+// application year, in the caller's transaction.
 void addToIndex(const Store& store, qint64 memberId, int year, qint64 key, const QStringList& normals) {
     QVariantList binds{key};
     QStringList tokens;
@@ -60,10 +60,10 @@ void addToIndex(const Store& store, qint64 memberId, int year, qint64 key, const
     if (counted.isEmpty()) return;
     // One statement for all of them: the tokens are letters and hex digits, a
     // JSON array as they stand.
-    store.exec(QStringLiteral("INSERT INTO contract_token_counts (member_id, y, token, n)"
+    store.exec(QStringLiteral("INSERT INTO contract_token_counts (member_id, decade, token, n)"
                               " SELECT ?, ?, value, 1 FROM json_each(?) WHERE true"
-                              " ON CONFLICT (member_id, y, token) DO UPDATE SET n = n + 1"),
-               {memberId, year, QStringLiteral("[\"") + counted.join(QStringLiteral("\",\"")) + QStringLiteral("\"]")});
+                              " ON CONFLICT (member_id, decade, token) DO UPDATE SET n = n + 1"),
+               {memberId, year / 10 * 10, QStringLiteral("[\"") + counted.join(QStringLiteral("\",\"")) + QStringLiteral("\"]")});
 }
 
 } // namespace

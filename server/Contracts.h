@@ -22,7 +22,7 @@ qint64 keyFrom(qint64 memberId, int fromYear);
 qint64 keyTo(qint64 memberId, int toYear);
 
 // Stores a contract record for the member and enters it into the search indexes
-// and the counts of its search tokens per member and year (the search forms and
+// and the counts of its search tokens per member and decade (the search forms and
 // the application date are not changed afterwards: this and indexPending are
 // the only writers of both). The head office never deletes a contract; a row
 // removed by hand keeps its index entries and token counts, which block reads

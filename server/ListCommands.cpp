@@ -41,21 +41,23 @@ qint64 countOf(const CommandContext& ctx, const Years& years) {
         .toLongLong();
 }
 
-// The matches of a counted token in the years: a row per year of the member's
-// that has contracts (the years are those of contract_counts, so that each is
-// one lookup of the key however wide the range).
-qint64 tokenCountOf(const CommandContext& ctx, const Years& years, const QString& token) {
+// The matches of a counted token in the years, when they are whole decades:
+// a row per decade of the member's that has contracts (the decades of
+// contract_counts' years, each one lookup of the key however wide the range).
+// Nothing for other ranges, which the index counts.
+std::optional<qint64> tokenCountOf(const CommandContext& ctx, const Years& years, const QString& token) {
+    if (years.from % 10 != 0 || years.to % 10 != 9) return std::nullopt;
     return ctx.store
         .scalar(QStringLiteral("SELECT COALESCE(SUM(n), 0) FROM contract_token_counts"
-                               " WHERE member_id = ? AND token = ? AND y IN"
-                               " (SELECT y FROM contract_counts WHERE member_id = ? AND y BETWEEN ? AND ?)"),
+                               " WHERE member_id = ? AND token = ? AND decade IN"
+                               " (SELECT y / 10 * 10 FROM contract_counts WHERE member_id = ? AND y BETWEEN ? AND ?)"),
                 {ctx.member.id, token, ctx.member.id, years.from, years.to})
         .toLongLong();
 }
 
 // Where a search finds its contracts: an index and the expression it matches;
 // for a word that is one counted token, the token, whose matches are counted
-// per member and year; whether the word is a phrase of several trigrams.
+// per member and decade; whether the word is a phrase of several trigrams.
 struct Search {
     QString index;
     QString match;
@@ -96,15 +98,16 @@ QString contractColumns() {
 // there are, within the member's key range, so that neither grows with the rest
 // of the site; only the block's rows are read whole.
 // - Without a search the counts table gives the number and the date key the block.
-// - A word that is one counted token takes its number from the token counts and
-//   its block's keys from the newest end of the token index.
+// - A word that is one counted token takes its number from the token counts
+//   (over whole decades, as the list screen asks) and its block's keys from the
+//   newest end of the token index.
 // - A phrase of several trigrams walks its matches once, from the oldest end,
 //   counting them and keeping the last ones: the index matches its trigrams
 //   term against term, and walking from the newest end costs more than twice
 //   the walk from the oldest (0.53 against 0.20 ms for "山田太郎" at a member of
 //   100,000 contracts of a site of a million), after the count's own walk.
-// - Any other word is counted in the index, and its block's keys taken from
-//   the newest end: one term, whose walk to the block is short.
+// - Any other word (or range) is counted in the index, and its block's keys
+//   taken from the newest end: one term, whose walk to the block is short.
 ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* search) {
     const qint64 size = numberField(ctx, QStringLiteral("mainkankaku"), 1, 200, 60);
     const qint64 base = numberField(ctx, QStringLiteral("mainbase"), 0, 100000000, 0);
@@ -123,13 +126,14 @@ ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* searc
         // key's order (a join with the index's walk would sort the whole rows).
         QList<qint64> block;
         if (!search->phrase) {
-            all = !search->countedToken.isEmpty()
-                      ? tokenCountOf(ctx, years, search->countedToken)
-                      : ctx.store
-                            .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?")
-                                        .arg(search->index),
-                                    {search->match, from, to})
-                            .toLongLong();
+            const std::optional<qint64> counted =
+                search->countedToken.isEmpty() ? std::nullopt : tokenCountOf(ctx, years, search->countedToken);
+            all = counted ? *counted
+                          : ctx.store
+                                .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?")
+                                            .arg(search->index),
+                                        {search->match, from, to})
+                                .toLongLong();
             Store::TextRows k = ctx.store.textRows(
                 QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?"
                                " ORDER BY rowid DESC LIMIT ? OFFSET ?")

@@ -274,8 +274,11 @@ QStringList v12() {
 QStringList v13() {
     // A search for a short word counted its matches by walking all of them in
     // the token index: thousands for a common character at a large member. The
-    // counted tokens (SearchText::isCountedToken) are counted per member and year
-    // instead, by contracts::insert, so that the count is a sum of a row per year.
+    // counted tokens (SearchText::isCountedToken) are counted per member and
+    // decade instead, by contracts::insert, so that the count of a search over
+    // whole decades is a sum of a row or two. (Per year the table held 19
+    // million rows at a site of a million contracts, per decade 3.5 million:
+    // a member of a few hundred contracts has nearly every token once a year.)
     // Filled here from the stored contracts that have their index entries, with
     // the tokens as SearchText spells them: the field's letter, then the UTF-8 of
     // the characters in lower-case hex, once per contract; substr and length
@@ -293,20 +296,20 @@ QStringList v13() {
         longest << QStringLiteral("MAX(length(n_%1))").arg(fields.at(i));
     }
     return {
-        "CREATE TABLE contract_token_counts (member_id INTEGER NOT NULL, y INTEGER NOT NULL,"
-        " token TEXT NOT NULL, n INTEGER NOT NULL, PRIMARY KEY (member_id, y, token)) WITHOUT ROWID",
+        "CREATE TABLE contract_token_counts (member_id INTEGER NOT NULL, decade INTEGER NOT NULL,"
+        " token TEXT NOT NULL, n INTEGER NOT NULL, PRIMARY KEY (member_id, decade, token)) WITHOUT ROWID",
         QStringLiteral(
-            "INSERT INTO contract_token_counts (member_id, y, token, n)"
+            "INSERT INTO contract_token_counts (member_id, decade, token, n)"
             " WITH RECURSIVE at(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM at"
             "  WHERE i < (SELECT MAX(%1) FROM contracts)),"
             " counted(f, n) AS (VALUES %2),"
             " field(id, member_id, y, f, n, t) AS (SELECT c.id, c.member_id, c.y, counted.f, counted.n,"
             "  CASE counted.f %3 END FROM contracts c, counted WHERE c.skey IS NOT NULL)"
-            " SELECT member_id, y, token, COUNT(DISTINCT id) FROM ("
+            " SELECT member_id, y / 10 * 10, token, COUNT(DISTINCT id) FROM ("
             "  SELECT field.id, field.member_id, field.y,"
             "   char(97 + field.f) || lower(hex(substr(field.t, at.i, field.n))) AS token"
             "  FROM field, at WHERE at.i + field.n - 1 <= length(field.t))"
-            " GROUP BY member_id, y, token")
+            " GROUP BY member_id, y / 10 * 10, token")
             .arg(longest.join(QStringLiteral(", ")), lengths.join(QStringLiteral(", ")),
                  text.join(QLatin1Char(' '))),
     };

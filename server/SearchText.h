@@ -38,8 +38,8 @@ inline constexpr int kPartMax = 16;
 void addGramTokens(int fieldIndex, const QString& field, const QString& normal, QStringList* tokens,
                    QStringList* counted = nullptr);
 // Whether a token of `characters` characters of the field is also counted per
-// member and year (the table contract_token_counts), so that a search for it
-// counts its matches from at most a row per year instead of walking them all:
+// member and decade (the table contract_token_counts), so that a search over
+// whole decades counts its matches from a row per decade instead of walking them all:
 // the characters and pairs of every field, which common names, readings,
 // products and digits make long, and every part of a postal code, which
 // neighbours share. The longer parts of phone and certificate numbers are

@@ -150,9 +150,10 @@ QList<QPair<QString, QString>> countedWords() {
             {"hinme", "冷"},        {"hinme", "冷蔵"},     {"hinme", "冷蔵庫"},   {"hinme", "ショ"}};
 }
 
-// The ranges the list screen asks for (imanen, maenen) and an old one.
+// The ranges the list screen asks for (imanen, maenen), an old one, and ranges
+// that are not whole decades, which the token counts do not answer.
 QList<QPair<int, int>> countedRanges() {
-    return {{2020, 2010}, {2020, 0}, {2010, 0}, {2000, 1990}};
+    return {{2020, 2010}, {2020, 0}, {2010, 0}, {2000, 1990}, {2015, 0}, {2020, 2013}};
 }
 
 // Every counted word and range, for both demo members: the count each search
@@ -177,11 +178,11 @@ QString countsDiffer(HeadOffice& office, ServerClient& sora, ServerClient& lumo)
     return {};
 }
 
-// The counts table as rows "member year token n", in order.
+// The counts table as rows "member decade token n", in order.
 QStringList tokenCountRows(const QSqlDatabase& db) {
     QSqlQuery q(db);
     QStringList rows;
-    if (!q.exec("SELECT member_id, y, token, n FROM contract_token_counts ORDER BY member_id, y, token"))
+    if (!q.exec("SELECT member_id, decade, token, n FROM contract_token_counts ORDER BY member_id, decade, token"))
         return {QStringLiteral("no table")};
     while (q.next())
         rows << QStringLiteral("%1 %2 %3 %4").arg(q.value(0).toString(), q.value(1).toString(),
