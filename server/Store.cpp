@@ -99,8 +99,15 @@ int Store::TextRows::columns() const {
 }
 
 QByteArrayView Store::TextRows::text(int column) const {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-    return p ? QByteArrayView(p, sqlite3_column_bytes(m_statement, column)) : QByteArrayView("");
+    // A block of 60 contracts is some 2,800 values: the column's value is
+    // taken once and read through the value routines, which do not take the
+    // connection's lock or check for a failed allocation on every call as the
+    // column routines do. The value is valid until the next step, as the
+    // text is; this statement and its connection belong to this thread alone,
+    // which is what the value routines ask of a column's value.
+    sqlite3_value* v = sqlite3_column_value(m_statement, column);
+    const auto* p = v ? reinterpret_cast<const char*>(sqlite3_value_text(v)) : nullptr;
+    return p ? QByteArrayView(p, sqlite3_value_bytes(v)) : QByteArrayView("");
 }
 
 qint64 Store::TextRows::integer(int column) const {
