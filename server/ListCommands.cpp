@@ -57,12 +57,12 @@ std::optional<qint64> tokenCountOf(const CommandContext& ctx, const Years& years
 
 // Where a search finds its contracts: an index and the expression it matches;
 // for a word that is one counted token, the token, whose matches are counted
-// per member and decade; whether the word is a phrase of several trigrams.
+// per member and decade; whether its matches are walked once (blockRead).
 struct Search {
     QString index;
     QString match;
     QString countedToken;
-    bool phrase = false;
+    bool walkOnce = false;
 };
 
 Search searchOf(const CommandContext& ctx) {
@@ -83,8 +83,8 @@ Search searchOf(const CommandContext& ctx) {
         return {QStringLiteral("contract_words"), QStringLiteral("n_") + field + QStringLiteral(" : ") + phrase(word),
                 {}, n > 3};
     const QString token = searchtext::gramToken(fieldIndex, word);
-    return {QStringLiteral("contract_grams"), phrase(token),
-            searchtext::isCountedToken(field, n) ? token : QString()};
+    const bool counted = searchtext::isCountedToken(field, n);
+    return {QStringLiteral("contract_grams"), phrase(token), counted ? token : QString(), !counted};
 }
 
 QString contractColumns() {
@@ -101,11 +101,14 @@ QString contractColumns() {
 // - A word that is one counted token takes its number from the token counts
 //   (over whole decades, as the list screen asks) and its block's keys from the
 //   newest end of the token index.
-// - A phrase of several trigrams walks its matches once, from the oldest end,
-//   counting them and keeping the last ones: the index matches its trigrams
-//   term against term, and walking from the newest end costs more than twice
-//   the walk from the oldest (0.53 against 0.20 ms for "山田太郎" at a member of
-//   100,000 contracts of a site of a million), after the count's own walk.
+// - A phrase of several trigrams, and a part of a phone or certificate number
+//   (not counted), walks its matches once, from the oldest end, counting them
+//   and keeping the last ones. A walk from the newest end costs more than from
+//   the oldest, the more so at a large site: for "山田太郎" 0.53 against 0.20 ms
+//   (the index matches the phrase's trigrams term against term); a search
+//   for the phone part "0451" took 0.79 ms at the server with a count and a
+//   walk from the newest end, 0.53 with the one walk, both at the large
+//   member of a site of a million. Such parts have few matches, mostly.
 // - Any other word (or range) is counted in the index, and its block's keys
 //   taken from the newest end: one term, whose walk to the block is short.
 ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* search) {
@@ -125,7 +128,7 @@ ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* searc
         // The block's keys, newest first; its rows are then read by key in the
         // key's order (a join with the index's walk would sort the whole rows).
         QList<qint64> block;
-        if (!search->phrase) {
+        if (!search->walkOnce) {
             const std::optional<qint64> counted =
                 search->countedToken.isEmpty() ? std::nullopt : tokenCountOf(ctx, years, search->countedToken);
             all = counted ? *counted

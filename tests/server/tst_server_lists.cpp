@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <tuple>
+
 namespace {
 const QString kList = QStringLiteral("kakidashix8.cgi");
 
@@ -643,26 +645,38 @@ void TestServerLists::searchCountsFollowTheStoredContracts() {
 }
 
 void TestServerLists::phraseBlocksFollowTheNewestFirst_data() {
-    // A phrase of several trigrams ("田中花子") finds its block from the oldest
-    // end; the pair "花子" (the same 100 contracts) from the newest. Every block,
-    // the short last one and those past the end, are the same.
+    // A phrase of several trigrams ("田中花子") and a part of a phone number
+    // ("5555") find their blocks from the oldest end; a pair that finds the
+    // same contracts ("花子", "55") from the newest. Every block, the short
+    // last one and those past the end, are the same.
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("pair");
+    QTest::addColumn<int>("matches");
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("base");
-    for (const auto& [size, base] : QList<QPair<int, int>>{
-             {60, 0}, {60, 60}, {60, 40}, {30, 90}, {30, 95}, {30, 99}, {30, 100}, {60, 160}, {200, 0}, {1, 0}, {1, 99}})
-        QTest::addRow("%d from %d", size, base) << size << base;
+    for (const auto& [field, word, pair, matches] :
+         QList<std::tuple<QString, QString, QString, int>>{{"tname", "田中 花子", "花子", 100}, {"denwa", "5555", "55", 150}})
+        for (const auto& [size, base] : QList<QPair<int, int>>{{60, 0}, {60, 60}, {60, 40}, {30, matches - 10},
+                                                               {30, matches - 5}, {30, matches - 1}, {30, matches},
+                                                               {60, matches + 60}, {200, 0}, {1, 0}, {1, matches - 1}})
+            QTest::addRow("%s %d from %d", qPrintable(field), size, base) << field << word << pair << matches << size << base;
 }
 
 void TestServerLists::phraseBlocksFollowTheNewestFirst() {
+    QFETCH(QString, field);
+    QFETCH(QString, word);
+    QFETCH(QString, pair);
+    QFETCH(int, matches);
     QFETCH(int, size);
     QFETCH(int, base);
-    Fields phrase = listFields("田中 花子", "tname", "2020", "2024", "2010", base);
-    Fields pair = listFields("花子", "tname", "2020", "2024", "2010", base);
-    phrase[2].second = pair[2].second = QString::number(size);
-    const auto a = m_sora->command(kList, "rirekikensakuyomu", phrase);
-    const auto b = m_sora->command(kList, "rirekikensakuyomu", pair);
-    QCOMPARE(a["maintotal"], QString("100"));
-    QCOMPARE(a["total"].toInt(), qBound(0, 100 - base, size));
+    Fields once = listFields(word, field, "2020", "2024", "2010", base);
+    Fields newest = listFields(pair, field, "2020", "2024", "2010", base);
+    once[2].second = newest[2].second = QString::number(size);
+    const auto a = m_sora->command(kList, "rirekikensakuyomu", once);
+    const auto b = m_sora->command(kList, "rirekikensakuyomu", newest);
+    QCOMPARE(a["maintotal"], QString::number(matches));
+    QCOMPARE(a["total"].toInt(), qBound(0, matches - base, size));
     QCOMPARE(a.text(), b.text());
 }
 
