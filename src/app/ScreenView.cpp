@@ -75,10 +75,14 @@ void ScreenView::hostWhenShown(Screen* child) {
     const ScreenEntry* entry = catalog ? catalog->viewOf(child) : nullptr;
     if (!entry)
         return;
-    auto build = [this, child, make = entry->view] {
+    hostWhenShown(child, [this, child, make = entry->view] { return make(child, this); });
+}
+
+void ScreenView::hostWhenShown(Screen* child, std::function<ScreenView*()> make) {
+    auto build = [this, child, make = std::move(make)] {
         if (childView(child->instanceName()))
             return;
-        hostChild(make(child, this));
+        hostChild(make());
     };
     if (child->isShown()) {
         build();
@@ -103,6 +107,14 @@ ScreenView* ScreenView::childView(const QString& instanceName) const {
 FormBinder* ScreenView::makeForm(const FormTable& table) {
     m_form = new FormBinder(&m_model->fields, table, this);
     m_form->createAll(this);
+    return m_form;
+}
+
+FormBinder* ScreenView::makeForm(const FormTable& table, const FormTable& createNow) {
+    m_form = new FormBinder(&m_model->fields, table, this);
+    for (const FieldSpec& s : createNow)
+        m_form->create(s.name, this);
+    m_form->applyTabOrder();
     return m_form;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 namespace kaden {
 
@@ -19,11 +20,17 @@ class KADEN_EXPORT ScreenView : public QWidget {
 public:
     ScreenView(Screen* model, QWidget* parent);
     Screen* screenModel() const { return m_model; }
-    // A binder for this screen's form table, creating its controls here.
+    // A binder for this screen's form table, creating its controls here; or
+    // only those of `createNow`, the view creating the others (with
+    // form()->create) when it builds the part that holds them.
     FormBinder* makeForm(const FormTable& table);
+    FormBinder* makeForm(const FormTable& table, const FormTable& createNow);
     FormBinder* form() const { return m_form; }
     // Places a child screen's view over this one.
     void hostChild(ScreenView* child);
+    // Builds a child screen's view with `make` and hosts it the first time
+    // the child is shown (at once when it already is).
+    void hostWhenShown(Screen* child, std::function<ScreenView*()> make);
     // The hosted view of a child screen, null until it first opened.
     ScreenView* childView(const QString& instanceName) const;
     // Shown children cover their parent completely.

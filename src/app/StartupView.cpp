@@ -8,6 +8,8 @@
 #include "ViewHelpers.h"
 
 #include <QGridLayout>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -25,30 +27,36 @@ QFrame* makeCard(QWidget* parent) {
     return card;
 }
 
-QWidget* centred(QWidget* card, QWidget* parent) {
+// A page with its card in the middle. Pages, cards and controls are made
+// where they stay: a widget moved under another parent is styled again.
+QWidget* centredPage(QWidget* parent, QFrame** cardOut) {
     auto* page = new QWidget(parent);
     auto* lay = new QVBoxLayout(page);
     lay->addStretch(1);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    row->addWidget(card, 4);
+    *cardOut = makeCard(page);
+    row->addWidget(*cardOut, 4);
     row->addStretch(1);
     lay->addLayout(row);
     lay->addStretch(2);
     return page;
 }
 
-// A display line that follows its field: hidden while empty, "\r" as a line break.
+// A display line that follows its field: hidden while empty, "\r" as a line
+// break; it starts from what the field holds when the page is built.
 void follow(Fields& fields, QLabel* l, const QString& name) {
-    QObject::connect(&fields, &Fields::changed, l, [&fields, l, name](const QString& changed) {
-        if (changed != name)
-            return;
+    auto show = [&fields, l, name] {
         QString t = fields[name];
         t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         l->setText(t);
         l->setVisible(!t.isEmpty());
+    };
+    QObject::connect(&fields, &Fields::changed, l, [name, show](const QString& changed) {
+        if (changed == name)
+            show();
     });
-    l->setVisible(false);
+    show();
 }
 
 } // namespace
@@ -62,42 +70,30 @@ StartupView::StartupView(StartupScreen* model, QWidget* parent) : ScreenView(mod
     auto* title = bar->findChild<QLabel*>(QStringLiteral("titleText"));
     title->setObjectName(QStringLiteral("maintitle"));
     title->setProperty("kadenTitle", true);
-    title->setStyleSheet(QStringLiteral("color: white; font-size: 18pt; font-weight: bold;"));
     title->setText(QStringLiteral("家電長期保証 会員システム"));
 
     auto* stackHost = new QWidget(this);
     m_stack = new QStackedLayout(stackHost);
     outer->addWidget(stackHost, 1);
 
+    // The controls are made with their pages.
     makeForm(StartupScreen::connectionTable() + StartupScreen::loginTable() + StartupScreen::retryTable() +
-             FormTable{form::button("playbutton")});
+                 FormTable{form::button("playbutton")},
+             {});
     buildConnectionPage();
-    buildLoginPage();
-    auto* lockCard = makeCard(this);
-    auto* lockLay = new QVBoxLayout(lockCard);
-    lockLay->setContentsMargins(32, 32, 32, 32);
-    auto* lockText = view::fieldLabel(QStringLiteral("setumei_lock"), QStringLiteral("message"), lockCard);
-    lockLay->addWidget(lockText);
-    m_lockPage = centred(lockCard, stackHost);
-    m_waitPage = buildWaitPage(stackHost);
     m_stack->addWidget(m_connection);
-    m_stack->addWidget(m_login);
-    m_stack->addWidget(m_lockPage);
-    m_stack->addWidget(m_waitPage);
-    m_connection->setParent(stackHost);
-    m_login->setParent(stackHost);
 
-    hostChild(makeSpecialMessageView(model->tokumesmc(), this));
-    hostChild(makeUpgradeView(model->airvermc(), this));
+    hostWhenShown(model->tokumesmc(), [this, model] { return makeSpecialMessageView(model->tokumesmc(), this); });
+    hostWhenShown(model->airvermc(), [this, model] { return makeUpgradeView(model->airvermc(), this); });
 
     connect(model, &Screen::stateChanged, this, &StartupView::update);
     connect(model, &Screen::changed, this, &StartupView::update);
     connect(model->nokosumc(), &Screen::changed, this, &StartupView::update);
-    connect(&model->fields, &Fields::changed, this, [this, title, lockText](const QString& name) {
+    connect(&model->fields, &Fields::changed, this, [this, title](const QString& name) {
         if (name == QLatin1String("maintitle") && !m_model->fields[name].isEmpty())
             title->setText(m_model->fields[name]);
-        if (name == QLatin1String("setumei"))
-            lockText->setText(m_model->fields[name]);
+        if (name == QLatin1String("setumei") && m_lockText)
+            m_lockText->setText(m_model->fields[name]);
     });
     connect(&model->fields, &Fields::pressed, this, [this](const QString& name, int y) {
         if (name == QLatin1String("setuzokubutton"))
@@ -123,9 +119,69 @@ StartupView::StartupView(StartupScreen* model, QWidget* parent) : ScreenView(mod
     update();
 }
 
-QWidget* StartupView::buildWaitPage(QWidget* parent) {
+void StartupView::createControls(const QStringList& names, QWidget* parent) {
+    for (const QString& name : names)
+        if (!form()->widget(name))
+            form()->create(name, parent);
+    form()->applyTabOrder();
+}
+
+void StartupView::buildLater() {
+    if (m_buildStep > 0)
+        return;
+    m_buildStep = 1;
+    // Behind the events already posted, the request just started among
+    // them, a page at a time: the request needs this thread on its way (its
+    // body is handed over from here).
+    QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
+}
+
+bool StartupView::event(QEvent* e) {
+    if (e->type() != QEvent::User)
+        return ScreenView::event(e);
+    // The wait page, then the login form, while the first reads are on their
+    // way, so that the form is ready when they are in.
+    switch (m_buildStep++) {
+    case 1:
+        waitPage();
+        update();
+        break;
+    default:
+        loginPage();
+        return true;
+    }
+    QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
+    return true;
+}
+
+QWidget* StartupView::loginPage() {
+    if (!m_login) {
+        buildLoginPage();
+        m_stack->addWidget(m_login);
+        update();
+    }
+    return m_login;
+}
+
+QWidget* StartupView::lockPage() {
+    if (!m_lockPage) {
+        QFrame* lockCard = nullptr;
+        m_lockPage = centredPage(m_stack->parentWidget(), &lockCard);
+        auto* lockLay = new QVBoxLayout(lockCard);
+        lockLay->setContentsMargins(32, 32, 32, 32);
+        m_lockText = view::fieldLabel(QStringLiteral("setumei_lock"), QStringLiteral("message"), lockCard);
+        m_lockText->setText(m_model->fields[QStringLiteral("setumei")]);
+        lockLay->addWidget(m_lockText);
+        m_stack->addWidget(m_lockPage);
+    }
+    return m_lockPage;
+}
+
+QWidget* StartupView::waitPage() {
+    if (m_waitPage)
+        return m_waitPage;
     // The wait page; after a failed read it offers to try again or to go back.
-    auto* page = new QWidget(parent);
+    auto* page = new QWidget(m_stack->parentWidget());
     auto* lay = new QVBoxLayout(page);
     lay->addStretch(1);
     auto* text = new QLabel(page);
@@ -135,6 +191,7 @@ QWidget* StartupView::buildWaitPage(QWidget* parent) {
     text->setProperty("role", QStringLiteral("muted"));
     lay->addWidget(text);
     m_retryRow = new QWidget(page);
+    createControls({QStringLiteral("setuzokumodorubutton"), QStringLiteral("saisoubutton")}, m_retryRow);
     auto* row = new QHBoxLayout(m_retryRow);
     auto* back = form()->widget(QStringLiteral("setuzokumodorubutton"));
     back->setProperty("flavor", QStringLiteral("secondary"));
@@ -145,7 +202,9 @@ QWidget* StartupView::buildWaitPage(QWidget* parent) {
     lay->addWidget(m_retryRow);
     lay->addStretch(1);
     m_retryRow->setVisible(false);
-    return page;
+    m_waitPage = page;
+    m_stack->addWidget(m_waitPage);
+    return m_waitPage;
 }
 
 void StartupView::update() {
@@ -153,19 +212,26 @@ void StartupView::update() {
     const S s = m_model->state();
     // Logged in, the menu covers the login page: it takes no focus and no keys.
     m_stack->parentWidget()->setEnabled(s != S::go);
-    if (s == S::setuzoku)
+    const bool onLogin = s == S::stop || s == S::ikeike || s == S::passloop || s == S::cooke;
+    if (s == S::start || s == S::yomu || s == S::setuzoku)
         m_stack->setCurrentWidget(m_connection);
-    else if (s == S::stop || s == S::ikeike || s == S::passloop || s == S::cooke)
-        m_stack->setCurrentWidget(m_login);
+    else if (onLogin)
+        m_stack->setCurrentWidget(loginPage());
     else if (s == S::lock)
-        m_stack->setCurrentWidget(m_lockPage);
-    else if (s != S::go)
+        m_stack->setCurrentWidget(lockPage());
+    else if (s != S::go && m_waitPage)
         m_stack->setCurrentWidget(m_waitPage);
+    else if (s != S::go)
+        buildLater(); // the wait page, then the login form
     const bool failedHere = m_model->readFailed() && s != S::stop;
-    m_retryRow->setVisible(failedHere);
-    m_waitPage->findChild<QLabel*>(QStringLiteral("waittext"))
-        ->setText(failedHere ? QStringLiteral("サーバーから応答がありませんでした。")
-                             : QStringLiteral("サーバーに接続しています…"));
+    if (m_retryRow) {
+        m_retryRow->setVisible(failedHere);
+        m_waitPage->findChild<QLabel*>(QStringLiteral("waittext"))
+            ->setText(failedHere ? QStringLiteral("サーバーから応答がありませんでした。")
+                                 : QStringLiteral("サーバーに接続しています…"));
+    }
+    if (!m_login)
+        return;
     form()->widget(QStringLiteral("loginmodorubutton"))->setVisible(m_model->readFailed() && s == S::stop);
     if (auto* toggle = qobject_cast<QPushButton*>(form()->widget(QStringLiteral("playbutton"))))
         toggle->setText(m_model->nokosumc()->buttonLabel());
@@ -173,7 +239,11 @@ void StartupView::update() {
 
 void StartupView::buildConnectionPage() {
     FormBinder* f = form();
-    auto* card = makeCard(this);
+    QFrame* card = nullptr;
+    m_connection = centredPage(m_stack->parentWidget(), &card);
+    createControls({QStringLiteral("mainurlx"), QStringLiteral("mainidx"), QStringLiteral("setuzokubutton"),
+                    QStringLiteral("tukaikatabutton")},
+                   card);
     auto* lay = new QVBoxLayout(card);
     lay->setContentsMargins(32, 28, 32, 28);
     lay->setSpacing(14);
@@ -197,12 +267,15 @@ void StartupView::buildConnectionPage() {
     row->addStretch(1);
     row->addWidget(f->widget(QStringLiteral("setuzokubutton")));
     lay->addLayout(row);
-    m_connection = centred(card, this);
 }
 
 void StartupView::buildLoginPage() {
     FormBinder* f = form();
-    auto* card = makeCard(this);
+    QFrame* card = nullptr;
+    m_login = centredPage(m_stack->parentWidget(), &card);
+    createControls({QStringLiteral("tomarubx"), QStringLiteral("passbx"), QStringLiteral("okdabutton"),
+                    QStringLiteral("playbutton"), QStringLiteral("loginmodorubutton")},
+                   card);
     auto* lay = new QVBoxLayout(card);
     lay->setContentsMargins(32, 28, 32, 28);
     lay->setSpacing(12);
@@ -246,12 +319,11 @@ void StartupView::buildLoginPage() {
     follow(m_model->fields, message, QStringLiteral("hyouzix"));
     follow(m_model->fields, demo, QStringLiteral("hyouziz"));
     follow(m_model->nokosumc()->fields, setumei, QStringLiteral("setumei"));
-    hintCaption->setVisible(false);
+    hintCaption->setVisible(!m_model->fields[QStringLiteral("uyobih")].isEmpty());
     connect(&m_model->fields, &Fields::changed, hintCaption, [this, hintCaption](const QString& name) {
         if (name == QLatin1String("uyobih"))
             hintCaption->setVisible(!m_model->fields[name].isEmpty());
     });
-    m_login = centred(card, this);
 }
 
 } // namespace kaden

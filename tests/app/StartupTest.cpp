@@ -127,6 +127,36 @@ private Q_SLOTS:
         test::grabPng(c.window(), "connection-screen");
     }
 
+    // The connection screen is all that is built at start; a page built
+    // later shows what its fields already hold (the login form, built once
+    // the reads are on their way or when it is first asked for, comes up
+    // with the demo hint and the password hint that were set before it).
+    void pagesAreBuiltWhenFirstNeeded() {
+        TestHome home;
+        Client c(home, "http://127.0.0.1:9/", true);
+        c.app().begin();
+        c.step();
+        QVERIFY(c.window()->connectionPage()->isVisible());
+        QVERIFY(c.window()->findChild<QLineEdit*>("mainurlx"));
+        for (const char* name : {"tomarubx", "passbx", "playbutton", "loginmodorubutton", "saisoubutton", "waittext",
+                                 "setumei_lock", "tokumesmc", "airvermc"})
+            QVERIFY2(!c.window()->findChild<QWidget*>(name), name);
+        c.app().startup()->fields.set("hyouziz", QStringLiteral("IDパスワード共に「lumo」でログインできます。"));
+        c.app().startup()->fields.set("uyobih", QStringLiteral("いつもの四文字"));
+        QWidget* login = c.window()->loginPage();
+        QVERIFY(login && !login->isVisible()); // built, not shown
+        auto* demo = login->findChild<QLabel*>("hyouziz");
+        QVERIFY(demo);
+        QCOMPARE(demo->text(), QStringLiteral("IDパスワード共に「lumo」でログインできます。"));
+        QVERIFY(demo->isVisibleTo(login));
+        QCOMPARE(login->findChild<QLabel*>("uyobih")->text(), QStringLiteral("いつもの四文字"));
+        QVERIFY(login->findChild<QLabel*>("uyobih")->isVisibleTo(login));
+        QVERIFY(!login->findChild<QLabel*>("hyouzix")->isVisibleTo(login)); // still empty
+        // Tab goes from the connection screen's controls on to the login form's, in the table's order.
+        QCOMPARE(c.window()->findChild<QWidget*>("tukaikatabutton")->nextInFocusChain(),
+                 c.window()->findChild<QWidget*>("tomarubx"));
+    }
+
     void lockedSiteNeverShowsLogin() {
         TestHome home;
         TestServer server;
