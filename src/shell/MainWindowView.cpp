@@ -35,10 +35,8 @@ MainWindowView::MainWindowView(App* app, QWidget* parent) : QWidget(parent), m_a
     m_startup = new StartupView(app->startup(), m_appView);
     m_appView->hostChild(m_startup);
 
-    m_waiting = new QLabel(QStringLiteral("⟳ 通信中…"), this);
+    m_waiting = new QLabel(QStringLiteral("通信中…"), this);
     m_waiting->setObjectName(QStringLiteral("waitingIndicator"));
-    m_waiting->setStyleSheet(QStringLiteral(
-        "background: #1d4e89; color: white; border-radius: 10px; padding: 4px 12px; font-size: 11pt;"));
     m_waiting->hide();
 
     m_appView->setVisible(app->isShown());
@@ -89,8 +87,11 @@ bool MainWindowView::eventFilter(QObject* o, QEvent* e) {
 void MainWindowView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     m_appView->setGeometry(rect());
-    m_gaid->place();
-    m_gaidx->place();
+    // A hidden notice is placed when it is shown.
+    if (m_gaid->isVisible())
+        m_gaid->place();
+    if (m_gaidx->isVisible())
+        m_gaidx->place();
     refresh();
 }
 
