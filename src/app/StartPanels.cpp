@@ -62,13 +62,15 @@ void RememberToggle::onPlayPressed() {
 }
 
 QString RememberToggle::buttonLabel() const {
+    // Boxes the window's font has: ☐ and ☑ are not in it, and a glyph from
+    // another font costs the login form a second font file.
     switch (state()) {
     case State::kept:
         return QStringLiteral("パスワード：保存済み");
     case State::remember:
-        return QStringLiteral("☑ パスワードを記憶する");
+        return QStringLiteral("▣ パスワードを記憶する");
     default:
-        return QStringLiteral("☐ パスワードを記憶しない");
+        return QStringLiteral("□ パスワードを記憶しない");
     }
 }
 
