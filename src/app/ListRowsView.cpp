@@ -25,13 +25,15 @@ namespace kaden {
 namespace {
 
 constexpr int kRowHeight = 29;
+constexpr int kHeadHeight = 24;
+constexpr int kColumnGap = 6;
 
 QString rowSheet(const RowKind& kind, const RowLook& look) {
     QString css = QStringLiteral(
         "QLabel[rowField=\"true\"] { font-size: 11pt; }"
         "QLabel[rowHead=\"true\"] { font-size: 10pt; color: #5b6b7f; font-weight: bold; }"
         "QPushButton[rowButton=\"true\"] { font-size: 10pt; background: white; border: 1px solid #c3cfdd;"
-        " border-radius: 5px; padding: 1px 8px; min-height: 20px; }"
+        " border-radius: 5px; padding: 1px 6px; min-height: 20px; }"
         "QPushButton[rowButton=\"true\"]:hover { background: #f2f7ff; border-color: #7fa6d8; }"
         "QPushButton[rowButton=\"true\"]:disabled { color: #b7c0cc; background: #f4f6f9; border-color: "
         "#e1e6ec; }"
@@ -64,13 +66,29 @@ public:
             const QString sample = QStringLiteral("山田…");
             const QFontMetrics fm = fontMetrics();
             const QMargins m = contentsMargins();
-            m_hint = {qMax(m_minWidth, fm.horizontalAdvance(sample)),
+            m_hint = {m_fitted ? m_minWidth : qMax(m_minWidth, fm.horizontalAdvance(sample)),
                       fm.boundingRect(QRect(0, 0, 2000, 2000), 0, sample).height() + m.top() + m.bottom() +
                           2 * margin()};
         }
         return m_hint;
     }
     QSize sizeHint() const override { return minimumSizeHint(); }
+    // The width the column's texts need whole (RowColumn::fits, ordinal),
+    // instead of the room for a few characters.
+    void fitTo(int width) {
+        if (m_fitted && width == m_minWidth) return;
+        m_fitted = true;
+        m_minWidth = width;
+        m_hint = QSize();
+        setProperty("fitted", true);
+        updateGeometry();
+    }
+    // The room for a text in this cell's font.
+    int widthFor(const QString& text) const {
+        ensurePolished();
+        const QMargins m = contentsMargins();
+        return fontMetrics().horizontalAdvance(text) + m.left() + m.right() + 2 * margin();
+    }
     // False when the cell already showed the text.
     bool showText(const QString& text) {
         if (text == this->text()) return false;
@@ -172,6 +190,7 @@ private:
     }
 
     int m_minWidth;
+    bool m_fitted = false;
     mutable QSize m_hint;
     QTextLayout m_layout;
     QTextLine m_line;
@@ -210,6 +229,93 @@ void keepSpaceWhenHidden(QWidget* w) {
 
 } // namespace
 
+// The one or two lines of a row (or of the headings): the columns and then
+// the buttons side by side; narrow, the buttons and the columns marked
+// `secondLine` go to a second line, so that the first keeps room for the
+// texts a clerk reads first.
+class RowLines : public QObject {
+public:
+    RowLines(QWidget* owner, QVBoxLayout* lines) : QObject(owner) {
+        m_first = new QHBoxLayout;
+        m_first->setSpacing(kColumnGap);
+        lines->addLayout(m_first);
+        m_second = new QHBoxLayout;
+        m_second->setSpacing(kColumnGap);
+        lines->addLayout(m_second);
+    }
+    QHBoxLayout* first() const { return m_first; }
+    void addLead(QWidget* w) {
+        m_first->addWidget(w);
+        ++m_lead;
+    }
+    void addColumn(QWidget* w, int stretch, bool secondLine) {
+        m_first->addWidget(w, stretch);
+        m_columns.append({w, stretch, secondLine});
+        m_anySecond = m_anySecond || secondLine;
+    }
+    void addButton(QWidget* b) {
+        m_first->addWidget(b);
+        m_buttons << b;
+    }
+    bool hasSecondLineColumns() const { return m_anySecond; }
+    bool compact() const { return m_compact; }
+    // Where the second line's columns start: under the row's first text,
+    // past its marks and its number.
+    void setIndent(int indent) {
+        if (indent == m_indent) return;
+        m_indent = indent;
+        if (m_compact && m_anySecond) {
+            setCompact(false);
+            setCompact(true);
+        }
+    }
+    void setCompact(bool compact) {
+        if (compact == m_compact) return;
+        m_compact = compact;
+        for (QWidget* b : m_buttons) {
+            m_first->removeWidget(b);
+            m_second->removeWidget(b);
+        }
+        for (const Column& c : m_columns)
+            if (c.second) m_second->removeWidget(c.widget);
+        // What is left on the second line are its spacings.
+        while (m_second->count() > 0) delete m_second->takeAt(0);
+        if (m_anySecond) {
+            for (const Column& c : m_columns) {
+                if (!c.second) continue;
+                m_first->removeWidget(c.widget);
+                m_second->removeWidget(c.widget);
+            }
+            if (compact && m_indent > 0) m_second->addSpacing(m_indent);
+            // Back in the first line each at its place, in column order.
+            for (qsizetype i = 0; i < m_columns.size(); ++i)
+                if (m_columns[i].second && !compact)
+                    m_first->insertWidget(m_lead + int(i), m_columns[i].widget, m_columns[i].stretch);
+                else if (m_columns[i].second)
+                    m_second->addWidget(m_columns[i].widget, m_columns[i].stretch);
+        }
+        // A second line of buttons only stands them at its right end.
+        if (compact && !m_anySecond) m_second->addStretch(1);
+        for (QWidget* b : m_buttons)
+            (compact ? m_second : m_first)->addWidget(b);
+    }
+
+private:
+    struct Column {
+        QWidget* widget;
+        int stretch;
+        bool second;
+    };
+    QHBoxLayout* m_first;
+    QHBoxLayout* m_second;
+    int m_lead = 0;
+    int m_indent = 0;
+    QList<Column> m_columns;
+    QList<QWidget*> m_buttons;
+    bool m_anySecond = false;
+    bool m_compact = false;
+};
+
 ListRowView::ListRowView(RowListScreen* model, const RowLook& look, int n, QWidget* parent)
     : QWidget(parent), m_model(model), m_n(n) {
     setObjectName(rowName(n));
@@ -217,37 +323,36 @@ ListRowView::ListRowView(RowListScreen* model, const RowLook& look, int n, QWidg
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(10, 0, 10, 0);
     rows->setSpacing(2);
-    auto* lay = new QHBoxLayout;
-    lay->setSpacing(8);
-    rows->addLayout(lay);
-    m_line = lay;
-    m_buttonLine = new QHBoxLayout;
-    m_buttonLine->setSpacing(8);
-    m_buttonLine->addStretch(1);
-    rows->addLayout(m_buttonLine);
+    m_lines = new RowLines(this, rows);
     const RowKind& kind = model->rowKind();
     if (!kind.marks.isEmpty()) {
-        auto* marks = new QWidget(this);
-        auto* ml = new QHBoxLayout(marks);
+        // Each mark as wide as its whole text; hidden, it keeps its room,
+        // so the columns line up whichever marks a row shows.
+        m_marksBox = new QWidget(this);
+        m_marksBox->setObjectName(QStringLiteral("marks"));
+        auto* ml = new QHBoxLayout(m_marksBox);
         ml->setContentsMargins(0, 0, 0, 0);
         ml->setSpacing(3);
         for (const RowMark& m : kind.marks) {
-            QLabel* l = cell(m.name, marks, "mark");
-            l->setText(look.markLabels.value(m.name));
+            auto* l = new QLabel(look.markLabels.value(m.name), m_marksBox);
+            l->setObjectName(m.name);
+            l->setProperty("mark", true);
+            l->setTextFormat(Qt::PlainText);
             l->setAlignment(Qt::AlignCenter);
             l->setFixedHeight(18);
+            l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             l->setVisible(false);
             keepSpaceWhenHidden(l);
             ml->addWidget(l);
             m_marks.insert(m.name, l);
         }
-        marks->setFixedWidth(86);
-        lay->addWidget(marks);
+        m_marksBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        m_lines->addLead(m_marksBox);
     }
     for (const RowColumn& c : look.columns) {
         Cell* l = cell(c.field, this, "rowField", c.minWidth);
         l->setAlignment(c.align);
-        lay->addWidget(l, c.stretch);
+        m_lines->addColumn(l, c.stretch, c.secondLine);
         m_fields.insert(c.field, l);
         if (m_titleFields.size() < 2) m_titleFields << c.field;
     }
@@ -261,23 +366,25 @@ ListRowView::ListRowView(RowListScreen* model, const RowLook& look, int n, QWidg
         const QString name = b.name;
         connect(btn, &QPushButton::clicked, this, [this, name] { m_model->onRowButton(m_n, name); });
         keepSpaceWhenHidden(btn);
-        lay->addWidget(btn);
+        m_lines->addButton(btn);
         m_buttons.insert(b.name, btn);
-        m_buttonOrder << btn;
     }
 }
 
 void ListRowView::setCompact(bool compact) {
-    if (compact == m_compact) return;
-    m_compact = compact;
+    if (compact == m_lines->compact()) return;
     // Narrow, the buttons go to a second line under the row's texts, so
     // that the columns keep room for their text.
-    for (QPushButton* b : m_buttonOrder) {
-        m_line->removeWidget(b);
-        m_buttonLine->removeWidget(b);
-        (compact ? m_buttonLine : m_line)->addWidget(b);
-    }
+    m_lines->setCompact(compact);
     setFixedHeight(compact ? 2 * kRowHeight : kRowHeight);
+}
+
+void ListRowView::setIndent(int indent) {
+    m_lines->setIndent(indent);
+}
+
+int ListRowView::marksWidth() const {
+    return m_marksBox ? m_marksBox->sizeHint().width() : 0;
 }
 
 void ListRowView::showState(const RowState& s) {
@@ -360,22 +467,27 @@ ListRowsView::ListRowsView(RowListScreen* model, const RowLook& look, QWidget* p
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(1);
 
-    // Column headings, lined up with the rows below.
+    // Column headings, lined up with the rows below, on two lines where the
+    // rows take two.
+    m_look = look;
     auto* head = new QWidget(this);
-    head->setFixedHeight(24);
-    auto* hl = new QHBoxLayout(head);
+    m_head = head;
+    head->setFixedHeight(kHeadHeight);
+    auto* hl = new QVBoxLayout(head);
     hl->setContentsMargins(10, 0, 10, 0);
-    hl->setSpacing(8);
+    hl->setSpacing(0);
+    m_headLines = new RowLines(head, hl);
+    QLabel* headMarks = nullptr;
     if (!model->rowKind().marks.isEmpty()) {
-        QLabel* m = cell(QStringLiteral("head_marks"), head, "rowHead");
-        m->setFixedWidth(86);
-        hl->addWidget(m);
+        headMarks = cell(QStringLiteral("head_marks"), head, "rowHead");
+        m_headLines->addLead(headMarks);
     }
     for (const RowColumn& c : look.columns) {
         Cell* l = cell(QStringLiteral("head_") + c.field, head, "rowHead", c.minWidth);
         l->showText(c.heading);
         l->setAlignment(c.align);
-        hl->addWidget(l, c.stretch);
+        m_headLines->addColumn(l, c.stretch, c.secondLine);
+        m_headCells.insert(c.field, l);
     }
     // Keep the space of the buttons so the headings stay over their columns.
     for (const RowButton& b : model->rowKind().buttons) {
@@ -383,8 +495,7 @@ ListRowsView::ListRowsView(RowListScreen* model, const RowLook& look, QWidget* p
         ghost->setProperty("rowButton", true);
         keepSpaceWhenHidden(ghost);
         ghost->hide();
-        hl->addWidget(ghost);
-        m_ghosts << ghost;
+        m_headLines->addButton(ghost);
     }
     lay->addWidget(head);
 
@@ -405,6 +516,7 @@ ListRowsView::ListRowsView(RowListScreen* model, const RowLook& look, QWidget* p
     rowScroll->setWidget(rowHost);
     rowScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lay->addWidget(rowScroll, 1);
+    if (headMarks && !m_rows.isEmpty()) headMarks->setFixedWidth(m_rows.first()->marksWidth());
 
     auto* paging = new QWidget(this);
     auto* pl = new QHBoxLayout(paging);
@@ -438,7 +550,6 @@ ListRowsView::ListRowsView(RowListScreen* model, const RowLook& look, QWidget* p
     paging->setVisible(m_paging);
 
     // The whole list out as a spreadsheet, with its progress while the blocks come in.
-    m_look = look;
     auto* out = new QWidget(this);
     out->setObjectName(QStringLiteral("csvbar"));
     auto* ol = new QHBoxLayout(out);
@@ -467,7 +578,42 @@ ListRowsView::ListRowsView(RowListScreen* model, const RowLook& look, QWidget* p
 
     connect(model, &RowListScreen::pageChanged, this, &ListRowsView::refresh);
     connect(model, &RowListScreen::barsChanged, this, &ListRowsView::refreshBars);
+    fitColumns();
     refresh();
+}
+
+void ListRowsView::fitColumns() {
+    if (m_rows.isEmpty()) return;
+    const PagedList& l = m_model->list;
+    const int all = qMax(1, l.maintotal > 0 ? l.maintotal : l.total);
+    m_ordinalDigits = int(QString::number(all).size());
+    for (const RowColumn& c : m_look.columns) {
+        if (c.fits.isEmpty() && !c.ordinal) continue;
+        QStringList texts = c.fits;
+        if (c.ordinal)
+            for (char d = '0'; d <= '9'; ++d) texts << QString(m_ordinalDigits, QLatin1Char(d));
+        auto* sample = static_cast<Cell*>(m_rows.first()->fieldCell(c.field));
+        auto* heading = static_cast<Cell*>(m_headCells.value(c.field));
+        int width = qMax(c.ordinal ? 0 : c.minWidth, heading->widthFor(c.heading));
+        for (const QString& t : texts) width = qMax(width, sample->widthFor(t));
+        heading->fitTo(width);
+        for (ListRowView* r : m_rows) static_cast<Cell*>(r->fieldCell(c.field))->fitTo(width);
+        // The row number takes no more than it needs; the others may take
+        // their share beyond it.
+        if (c.ordinal) {
+            heading->setFixedWidth(width);
+            for (ListRowView* r : m_rows) r->fieldCell(c.field)->setFixedWidth(width);
+        }
+    }
+    // Narrow, the second line starts under the first text.
+    int indent = 0;
+    if (const int marks = m_rows.first()->marksWidth()) indent += marks + kColumnGap;
+    for (const RowColumn& c : m_look.columns) {
+        if (!c.ordinal) break;
+        indent += m_rows.first()->fieldCell(c.field)->maximumWidth() + kColumnGap;
+    }
+    m_headLines->setIndent(indent);
+    for (ListRowView* r : m_rows) r->setIndent(indent);
 }
 
 QPushButton* ListRowsView::pagingButton(QWidget* control, const QString& name, const QString& text,
@@ -485,6 +631,11 @@ QPushButton* ListRowsView::pagingButton(QWidget* control, const QString& name, c
 }
 
 void ListRowsView::refresh() {
+    // A list with more digits in its count widens its number column: once
+    // when its read comes in, never on a page move.
+    const PagedList& pl = m_model->list;
+    if (QString::number(qMax(1, pl.maintotal > 0 ? pl.maintotal : pl.total)).size() != m_ordinalDigits)
+        fitColumns();
     const QList<RowState> page = m_model->page();
     for (int i = 0; i < m_rows.size() && i < page.size(); ++i)
         m_rows[i]->showState(page[i]);
@@ -539,11 +690,18 @@ void ListRowsView::resizeEvent(QResizeEvent* e) {
     const bool compact = width() < kCompactBelow;
     for (ListRowView* r : m_rows)
         r->setCompact(compact);
-    // The headings keep the buttons' room only while the buttons share the line.
-    for (QPushButton* ghost : m_ghosts) {
-        QSizePolicy p = ghost->sizePolicy();
-        p.setRetainSizeWhenHidden(!compact);
-        ghost->setSizePolicy(p);
+    // The headings keep the buttons' room while the buttons share a line
+    // with columns: the first line wide, the second narrow where columns
+    // go there too.
+    if (compact != m_headLines->compact()) {
+        const bool twoLines = compact && m_headLines->hasSecondLineColumns();
+        m_headLines->setCompact(compact);
+        for (QPushButton* ghost : m_head->findChildren<QPushButton*>()) {
+            QSizePolicy p = ghost->sizePolicy();
+            p.setRetainSizeWhenHidden(!compact || twoLines);
+            ghost->setSizePolicy(p);
+        }
+        m_head->setFixedHeight(twoLines ? 2 * kHeadHeight : kHeadHeight);
     }
 }
 

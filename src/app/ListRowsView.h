@@ -16,6 +16,7 @@ namespace kaden {
 
 class RowListScreen;
 struct RowState;
+class RowLines;
 
 // A column of the rows: the row field it shows, its heading, and its share
 // of the width.
@@ -25,6 +26,16 @@ struct KADEN_EXPORT RowColumn {
     int stretch = 1;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     int minWidth = 0; // in pixels, for text that must not be cut (dates)
+    // Texts the column always shows whole (the longest warranty numbers):
+    // it is at least as wide as the widest of them in the rows' font, and
+    // its heading. A column without them takes its share and cuts the rest.
+    QStringList fits = {};
+    // The row number: exactly as wide as the widest number of the list
+    // (its digits) or its heading, whichever is wider.
+    bool ordinal = false;
+    // Narrow (the buttons under the texts), the column goes to that second
+    // line too, before the buttons, and leaves the first to the others.
+    bool secondLine = false;
 };
 
 // How a list shows its rows: the columns, the button labels and the mark pictures' texts.
@@ -47,8 +58,13 @@ public:
     QString fieldText(const QString& field) const;
     QPushButton* button(const QString& name) const { return m_buttons.value(name); }
     QLabel* mark(const QString& name) const { return m_marks.value(name); }
+    QLabel* fieldCell(const QString& field) const { return m_fields.value(field); }
+    // The room the marks take at the row's start, 0 without marks.
+    int marksWidth() const;
     // Narrow: the buttons on a second line.
     void setCompact(bool compact);
+    // Narrow: where the second line's texts start.
+    void setIndent(int indent);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -58,14 +74,12 @@ private:
     RowListScreen* m_model;
     int m_n;
     bool m_empty = true;
+    QWidget* m_marksBox = nullptr;
     QHash<QString, QLabel*> m_fields;
     QHash<QString, QLabel*> m_marks;
     QHash<QString, QPushButton*> m_buttons;
-    QList<QPushButton*> m_buttonOrder;
     QStringList m_titleFields; // the columns that name the row
-    QHBoxLayout* m_line = nullptr;
-    QHBoxLayout* m_buttonLine = nullptr;
-    bool m_compact = false;
+    RowLines* m_lines = nullptr;
 };
 
 // The rows of a list page with the two paging controls `listmae` and
@@ -97,6 +111,8 @@ protected:
 
 private:
     void refreshBars();
+    // Sets the fitted columns' widths on the headings and every row.
+    void fitColumns();
     void saveCsv();
     void refreshCsv();
     // A paging button, placed in its control.
@@ -114,11 +130,14 @@ private:
     QPushButton* m_sakiSkip = nullptr;
     QLabel* m_position = nullptr;
     RowLook m_look;
+    QWidget* m_head = nullptr;
+    RowLines* m_headLines = nullptr;
+    QHash<QString, QLabel*> m_headCells;
+    int m_ordinalDigits = 0;
     SavePathChooser m_chooser;
     QPushButton* m_csvButton = nullptr;
     QProgressBar* m_csvProgress = nullptr;
     QPushButton* m_csvCancel = nullptr;
-    QList<QPushButton*> m_ghosts;
 };
 
 } // namespace kaden

@@ -5,6 +5,7 @@
 #include "app/ListRowsView.h"
 #include "app/NoticeView.h"
 #include "app/ScreenView.h"
+#include "app/WarrantyNumber.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,14 +18,17 @@ namespace kaden {
 namespace {
 
 RowLook pendingLook() {
+    const auto left = Qt::AlignLeft | Qt::AlignVCenter;
     RowLook look;
     look.columns = {
-        {QStringLiteral("no"), QStringLiteral("No."), 0, Qt::AlignRight | Qt::AlignVCenter, 40},
-        {QStringLiteral("hayobia"), QStringLiteral("保証書番号"), 3},
+        {QStringLiteral("no"), QStringLiteral("No."), 0, Qt::AlignRight | Qt::AlignVCenter, 0, {}, true},
+        // The warranty number whole; narrow, the product and its maker go
+        // beside the button, under the number and the customer.
+        {QStringLiteral("hayobia"), QStringLiteral("保証書番号"), 0, left, 0, warranty::longestNumbers()},
         {QStringLiteral("hatname"), QStringLiteral("お客様名"), 3},
         {QStringLiteral("hayobi3"), QStringLiteral("返金額"), 2, Qt::AlignRight | Qt::AlignVCenter},
-        {QStringLiteral("hahinme"), QStringLiteral("品目"), 3},
-        {QStringLiteral("hamaker"), QStringLiteral("メーカー"), 2},
+        {QStringLiteral("hahinme"), QStringLiteral("品目"), 3, left, 0, {}, false, true},
+        {QStringLiteral("hamaker"), QStringLiteral("メーカー"), 2, left, 0, {}, false, true},
         {QStringLiteral("hsyoukikan"), QStringLiteral("申請日"), 3, Qt::AlignLeft | Qt::AlignVCenter, 120},
     };
     look.buttonLabels = {{QStringLiteral("modoshibutton"), QStringLiteral("詳細")}};

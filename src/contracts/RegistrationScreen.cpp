@@ -9,6 +9,7 @@
 #include "app/FormDraft.h"
 #include "app/QuestionPanel.h"
 #include "app/FormBuilders.h"
+#include "app/WarrantyNumber.h"
 #include "util/Numbers.h"
 #include "util/Text.h"
 
@@ -80,7 +81,7 @@ const FormTable& RegistrationScreen::formTable() {
     using namespace form;
     static const FormTable table = {
         // The clerk's own entries, in tab order.
-        text("yobia", "保証書番号", "0-9A-Za-z,\\-", 0, kTyped, true),
+        text("yobia", "保証書番号", warranty::kNumberCharacters, warranty::kNumberMaxLength, kTyped, true),
         text("tname", "お客様名"),
         text("fkana", "フリガナ"),
         // Enter looks the address up.

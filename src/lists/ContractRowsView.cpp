@@ -1,18 +1,27 @@
 #include "ContractRows.h"
 
+#include "app/WarrantyNumber.h"
+
 namespace kaden {
 
 RowLook contractRowLook() {
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    const auto left = Qt::AlignLeft | Qt::AlignVCenter;
     RowLook look;
-    look.columns = {{QStringLiteral("no"), QStringLiteral("No."), 0, right, 40},
+    // The warranty number is what a clerk finds the contract by: always
+    // whole, and no wider. Counts, amounts and dates take what they need
+    // and leave the rest to the name, the product and the address.
+    // Narrow, the product and the address go under the name and the
+    // number, beside the buttons.
+    look.columns = {{QStringLiteral("no"), QStringLiteral("No."), 0, right, 0, {}, true},
                     {QStringLiteral("tname"), QStringLiteral("お客様名"), 5},
-                    {QStringLiteral("yobia"), QStringLiteral("保証書番号"), 4},
-                    {QStringLiteral("hinme"), QStringLiteral("商品名"), 4},
-                    {QStringLiteral("sumai"), QStringLiteral("住所"), 7},
-                    {QStringLiteral("yobif"), QStringLiteral("払戻回数"), 2, Qt::AlignCenter, 64},
-                    {QStringLiteral("yobihx"), QStringLiteral("残り保証額"), 3, right, 80},
-                    {QStringLiteral("hsyoukikan"), QStringLiteral("保証終了日"), 3, Qt::AlignCenter, 116}};
+                    {QStringLiteral("yobia"), QStringLiteral("保証書番号"), 0, left, 0, warranty::longestNumbers()},
+                    {QStringLiteral("hinme"), QStringLiteral("商品名"), 4, left, 0, {}, false, true},
+                    {QStringLiteral("sumai"), QStringLiteral("住所"), 7, left, 0, {}, false, true},
+                    {QStringLiteral("yobif"), QStringLiteral("払戻回数"), 0, Qt::AlignCenter, 0, {QStringLiteral("99")}},
+                    {QStringLiteral("yobihx"), QStringLiteral("残り保証額"), 0, right, 0, {QStringLiteral("99999999")}},
+                    {QStringLiteral("hsyoukikan"), QStringLiteral("保証終了日"), 0, Qt::AlignCenter, 0,
+                     {QStringLiteral("2099年12月31日")}}};
     look.buttonLabels = {{QStringLiteral("kakuninbutton"), QStringLiteral("確認")},
                          {QStringLiteral("modoshibutton"), QStringLiteral("払戻申請")},
                          {QStringLiteral("harakakubutton"), QStringLiteral("払戻履歴")},
@@ -26,12 +35,13 @@ RowLook contractRowLook() {
 
 RowLook customerRowLook() {
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    const auto left = Qt::AlignLeft | Qt::AlignVCenter;
     RowLook look;
-    look.columns = {{QStringLiteral("no"), QStringLiteral("No."), 0, right, 40},
+    look.columns = {{QStringLiteral("no"), QStringLiteral("No."), 0, right, 0, {}, true},
                     {QStringLiteral("tname"), QStringLiteral("お客様名"), 6},
                     {QStringLiteral("yobia"), QStringLiteral("申込日"), 3, Qt::AlignCenter, 96},
                     {QStringLiteral("hinme"), QStringLiteral("商品名"), 4},
-                    {QStringLiteral("sumai"), QStringLiteral("住所"), 10},
+                    {QStringLiteral("sumai"), QStringLiteral("住所"), 10, left, 0, {}, false, true},
                     {QStringLiteral("hsyoukikan"), QStringLiteral("保証終了日"), 3, Qt::AlignCenter, 116}};
     look.buttonLabels = {{QStringLiteral("directbutton"), QStringLiteral("この顧客を使う")}};
     return look;

@@ -14,7 +14,7 @@ namespace kaden {
 RowLook RefundHistoryView::rowLook() {
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
     RowLook look;
-    look.columns = {{QStringLiteral("no"), QStringLiteral("No."), 0, right, 40},
+    look.columns = {{QStringLiteral("no"), QStringLiteral("No."), 0, right, 0, {}, true},
                     {QStringLiteral("hamakerwa"), QStringLiteral("修理区分"), 3, Qt::AlignCenter, 110},
                     {QStringLiteral("hayobil"), QStringLiteral("払戻番号"), 2, right, 70},
                     {QStringLiteral("hayobi3"), QStringLiteral("保証適用額"), 3, right, 90},

@@ -186,9 +186,10 @@ void TestServerContracts::registrationStoresTheRecord() {
     QCOMPARE(back["ttuki"], QString("6"));
     QCOMPARE(back["tniti"], QString("15"));
 
-    // A second contract gets its own number.
+    // A second contract gets its own number; its certificate number is as
+    // long as one may be.
     auto second = c;
-    second["yobia"] = "AB-123,5";
+    second["yobia"] = "AB-123,567890-WX";
     a = client.command(kKeisan, "keiyakutouroku", registration(second));
     QVERIFY(a["idnow"].toLongLong() > idnow.toLongLong());
 }
@@ -337,6 +338,10 @@ void TestServerContracts::registrationRefusals_data() {
                                            << "yobia"
                                            << " "
                                            << "必須項目がありません（yobia）";
+    QTest::newRow("certificate number of 17 characters") << "sora"
+                                                         << "yobia"
+                                                         << "W-2031-0001234567"
+                                                         << "保証書番号は16文字までです";
     QTest::newRow("period of 6 years") << "sora"
                                        << "honen"
                                        << "6"

@@ -166,13 +166,26 @@ QStringList layoutFaults(MainWindowView* mainWindow, const QString& root) {
                           where(c);
     }
     // List cells: room for a few characters, and a cut text elided with the
-    // whole of it as the tooltip.
+    // whole of it as the tooltip. A column fitted to its texts (the row
+    // number, the warranty number) and a row's marks show theirs whole.
     for (QLabel* l : window->findChildren<QLabel*>()) {
-        if (!l->isVisible() || !l->property("rowField").toBool()) continue;
+        if (!l->isVisible()) continue;
         const QFontMetrics fm(l->font());
+        const bool cut = fm.horizontalAdvance(l->text()) > l->contentsRect().width();
+        if (l->property("mark").toBool() && (cut || l->width() < l->sizeHint().width()))
+            faults << QStringLiteral("cut mark '%1' (%2 px for %3): ")
+                              .arg(l->text())
+                              .arg(l->width())
+                              .arg(l->sizeHint().width()) +
+                          where(l);
+        if (!l->property("rowField").toBool()) continue;
+        if (l->property("fitted").toBool()) {
+            if (cut) faults << QStringLiteral("cut '%1' in a column fitted to it: ").arg(l->text()) + where(l);
+            continue;
+        }
         if (l->width() < fm.horizontalAdvance(QStringLiteral("山田…")))
             faults << QStringLiteral("column too narrow: ") + where(l);
-        if (fm.horizontalAdvance(l->text()) > l->contentsRect().width() && l->toolTip() != l->text())
+        if (cut && l->toolTip() != l->text())
             faults << QStringLiteral("cut cell '%1' without its tooltip: ").arg(l->text()) + where(l);
     }
     // A notice leaves in sight the field being typed in and what a view
@@ -186,6 +199,69 @@ QStringList layoutFaults(MainWindowView* mainWindow, const QString& root) {
             if (keep && w->isVisible() && nr.intersects(QRect(w->mapToGlobal(QPoint()), w->size())))
                 faults << QStringLiteral("notice covers ") + where(w);
         }
+    }
+    return faults;
+}
+
+// The characters a character-class body names ("0-9A-Z,\\-").
+QString charactersOf(const QString& body) {
+    QString out;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        QChar c = body[i];
+        if (c == u'\\' && i + 1 < body.size()) c = body[++i];
+        if (i + 2 < body.size() && body[i + 1] == u'-') {
+            for (char16_t u = c.unicode(); u <= body[i + 2].unicode(); ++u) out += QChar(u);
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The longest warranty numbers the registration form takes: its maximum
+// length of each character it allows.
+QStringList longestWarrantyNumbers() {
+    for (const FieldSpec& f : RegistrationScreen::formTable())
+        if (f.name == QLatin1String("yobia")) {
+            if (f.maxLength <= 0) return {};
+            QStringList out;
+            for (QChar c : charactersOf(f.allowed)) out << QString(f.maxLength, c);
+            return out;
+        }
+    return {};
+}
+
+// What a clerk looks a contract up by: every list that shows warranty
+// numbers has room for the longest the form takes, whatever its characters,
+// and the list of contracts shows its customers' names whole.
+QStringList warrantyNumberFaults(MainWindowView* window) {
+    QStringList faults;
+    const QStringList longest = longestWarrantyNumbers();
+    if (longest.isEmpty()) return {QStringLiteral("the registration form takes warranty numbers of any length")};
+    for (QLabel* l : window->findChildren<QLabel*>()) {
+        if (!l->isVisible() || !l->property("rowField").toBool()) continue;
+        const QString field = l->objectName();
+        const QFontMetrics fm(l->font());
+        // A column is told by its heading (the customer search's rows show
+        // the application date under the field of the warranty number).
+        QWidget* rows = l->parentWidget();
+        while (rows && !qobject_cast<ListRowsView*>(rows)) rows = rows->parentWidget();
+        auto* heading = rows ? rows->findChild<QLabel*>(QStringLiteral("head_") + field) : nullptr;
+        if (heading && heading->text() == QStringLiteral("保証書番号")) {
+            for (const QString& n : longest)
+                if (fm.horizontalAdvance(n) > l->contentsRect().width()) {
+                    faults << QStringLiteral("no room for the warranty number %1 (%2 of %3 px): ")
+                                      .arg(n)
+                                      .arg(l->contentsRect().width())
+                                      .arg(fm.horizontalAdvance(n)) +
+                                  where(l);
+                    break;
+                }
+        }
+        if (field == QLatin1String("tname") && l->text() == QStringLiteral("長谷川 久美子") &&
+            fm.horizontalAdvance(l->text()) > l->contentsRect().width())
+            faults << QStringLiteral("cuts the name '%1': ").arg(l->text()) + where(l);
     }
     return faults;
 }
@@ -243,10 +319,36 @@ bool toRegistration(ListFixture& s) {
     return s.client->stepUntil([&] { return !s.app().waitingForServer(); });
 }
 
-bool toListPage(ListFixture& s) {
-    for (int k = 0; k < 3; ++k) s.add(longCustomer());
+// Contracts whose rows show both marks, and warranty numbers as long as
+// the form takes them: one of its widest letter, one as stores write them.
+bool addLongContracts(ListFixture& s) {
+    ContractSpec marked = longCustomer();
+    marked.more.insert("yobi1", QStringLiteral("1"));
+    marked.more.insert("yobi5", QStringLiteral("1"));
+    const QStringList longest = longestWarrantyNumbers();
+    if (longest.isEmpty()) return false;
+    marked.yobia = QString(longest.first().size(), u'W');
+    s.add(marked);
+    ContractSpec written = longCustomer();
+    written.yobia = QStringLiteral("W-2031-000123456").left(longest.first().size());
+    s.add(written);
+    s.add(longCustomer());
     s.add({QStringLiteral("山田 陽子"), QStringLiteral("5-0001"), 2025, 1, 10});
-    if (!toMenu(s) || !s.openList()) return false;
+    return true;
+}
+
+// The rows of a list that `instance`'s view shows, once the list is in.
+bool rowsShown(ListFixture& s, const QString& instance) {
+    return s.client->stepUntil([&] {
+        auto* v = s.client->window()->findChild<QWidget*>(instance);
+        auto* rows = v ? v->findChild<ListRowsView*>() : nullptr;
+        return rows && rows->isVisible() && !rows->row(1)->fieldText(QStringLiteral("no")).isEmpty() &&
+               !s.app().waitingForServer();
+    });
+}
+
+bool toListPage(ListFixture& s) {
+    if (!addLongContracts(s) || !toMenu(s) || !s.openList()) return false;
     s.list()->fields.userPress(QStringLiteral("mainrirekibutton"), 300);
     return s.waitFor(ContractListScreen::State::list) && shownAndSettled(s, QStringLiteral("ichiranmc"));
 }
@@ -287,6 +389,34 @@ void ScreenLayoutTest::everyScreenFits_data() {
         r->fields.set(QStringLiteral("tname"), QStringLiteral("長谷川"));
         r->fields.userPress(QStringLiteral("kensakubutton"), 300);
         return shownAndSettled(s, QStringLiteral("kensakumc"));
+    });
+    QTest::newRow("customer search results") << "customer-search-results" << Opener([](ListFixture& s) {
+        if (!addLongContracts(s) || !toRegistration(s)) return false;
+        auto* r = s.screen<RegistrationScreen>(QStringLiteral("tourokumc"));
+        r->fields.set(QStringLiteral("tname"), QStringLiteral("長谷川"));
+        r->fields.userPress(QStringLiteral("kensakubutton"), 300);
+        if (!shownAndSettled(s, QStringLiteral("kensakumc"))) return false;
+        s.screen<Screen>(QStringLiteral("kensakumc"))->fields.userPress(QStringLiteral("namaebutton"), 300);
+        return rowsShown(s, QStringLiteral("kensakumc"));
+    });
+    QTest::newRow("list search results") << "list-results" << Opener([](ListFixture& s) {
+        if (!addLongContracts(s) || !toMenu(s) || !s.openList()) return false;
+        s.list()->fields.userEdit(QStringLiteral("namaex"), QStringLiteral("長谷川"));
+        s.list()->fields.userPress(QStringLiteral("namaebutton"), 300);
+        return rowsShown(s, QStringLiteral("ichiranmc"));
+    });
+    // The demo member's pending applications, under the longest warranty
+    // numbers and a real name.
+    QTest::newRow("module pending") << "module-pending" << Opener([](ListFixture& s) {
+        const QStringList longest = longestWarrantyNumbers();
+        if (longest.isEmpty()) return false;
+        s.server.office().store().exec(
+            QStringLiteral("UPDATE refund_applications SET hayobia = ?, hatname = ? WHERE state = 'pending'"),
+            {QString(longest.first().size(), u'W'), QStringLiteral("長谷川 久美子")});
+        if (!s.login(QStringLiteral("lumo"), QStringLiteral("lumo"))) return false;
+        s.closeNotices();
+        s.menu()->fields.userPress(QStringLiteral("haraikakuninbutton"), 300);
+        return rowsShown(s, QStringLiteral("subharaikakuninmc"));
     });
     QTest::newRow("module") << "module" << Opener([](ListFixture& s) {
         if (!toMenu(s)) return false;
@@ -340,8 +470,9 @@ void ScreenLayoutTest::everyScreenFits() {
         const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         grabPng(window, QStringLiteral("layout-%1-%2").arg(shot, tag));
         // The module's view lies over the menu, outside the screens' views.
-        const QString root = shot == QLatin1String("module") ? QStringLiteral("subharaikakuninmc") : QString();
+        const QString root = shot.startsWith(QLatin1String("module")) ? QStringLiteral("subharaikakuninmc") : QString();
         for (const QString& f : layoutFaults(window, root)) faults << tag + QStringLiteral(": ") + f;
+        for (const QString& f : warrantyNumberFaults(window)) faults << tag + QStringLiteral(": ") + f;
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
