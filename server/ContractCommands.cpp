@@ -34,10 +34,6 @@ void checkContract(const CommandContext& ctx) {
     for (const QString& f : required)
         if (ctx.field(f).trimmed().isEmpty())
             throw Refusal{QStringLiteral("必須項目がありません（%1）").arg(f)};
-    // The certificate number is what stores look a contract up by, on paper
-    // and in their lists: a short code, 16 characters at most.
-    if (searchtext::characters(ctx.field(QStringLiteral("yobia"))) > 16)
-        throw Refusal{QStringLiteral("保証書番号は16文字までです")};
     static const QStringList numbers{"kinga", "hokin", "hnitn", "hoyuu", "yobic",
                                      "yobid", "yobie", "yobif", "yobih", "yobi6"};
     for (const QString& f : numbers) {

@@ -4,26 +4,29 @@
 
 // The warranty certificate number (保証書番号, `yobia`; `hayobia` on a refund
 // application): what a clerk finds a contract by. The registration form
-// takes it under these rules, and every list that shows it keeps room for
-// the longest one they allow.
+// takes these characters, with no bound on the length (a maker's number is
+// stored as printed); every list that shows it keeps room for numbers of up
+// to kNumberRoomFor characters, and a longer one is cut with its tooltip.
 namespace kaden::warranty {
 
-// Characters the form takes (a character-class body) and at most how many.
+// Characters the form takes (a character-class body), and how long a number
+// the lists show whole (the longest part the head office's number search
+// indexes).
 inline const QString kNumberCharacters = QStringLiteral("0-9A-Za-z,\\-");
-inline constexpr int kNumberMaxLength = 16;
+inline constexpr int kNumberRoomFor = 16;
 
-// The longest numbers the form takes, one per character it allows: the
-// widest of them in a font is the room a column needs to show any number
-// whole.
+// Numbers of kNumberRoomFor characters, one per character the form takes:
+// the widest of them in a font is the room a column needs to show any such
+// number whole.
 inline QStringList longestNumbers() {
     QStringList out;
     const auto run = [&out](QChar from, QChar to) {
-        for (char16_t c = from.unicode(); c <= to.unicode(); ++c) out << QString(kNumberMaxLength, QChar(c));
+        for (char16_t c = from.unicode(); c <= to.unicode(); ++c) out << QString(kNumberRoomFor, QChar(c));
     };
     run(u'0', u'9');
     run(u'A', u'Z');
     run(u'a', u'z');
-    out << QString(kNumberMaxLength, u',') << QString(kNumberMaxLength, u'-');
+    out << QString(kNumberRoomFor, u',') << QString(kNumberRoomFor, u'-');
     return out;
 }
 

@@ -81,7 +81,7 @@ const FormTable& RegistrationScreen::formTable() {
     using namespace form;
     static const FormTable table = {
         // The clerk's own entries, in tab order.
-        text("yobia", "保証書番号", warranty::kNumberCharacters, warranty::kNumberMaxLength, kTyped, true),
+        text("yobia", "保証書番号", warranty::kNumberCharacters, 0, kTyped, true),
         text("tname", "お客様名"),
         text("fkana", "フリガナ"),
         // Enter looks the address up.

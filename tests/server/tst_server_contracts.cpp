@@ -186,12 +186,16 @@ void TestServerContracts::registrationStoresTheRecord() {
     QCOMPARE(back["ttuki"], QString("6"));
     QCOMPARE(back["tniti"], QString("15"));
 
-    // A second contract gets its own number; its certificate number is as
-    // long as one may be.
+    // A second contract gets its own number; a certificate number longer
+    // than the lists keep room for is stored as typed.
     auto second = c;
-    second["yobia"] = "AB-123,567890-WX";
+    second["yobia"] = "AB-123,567890-WXYZ-0001";
     a = client.command(kKeisan, "keiyakutouroku", registration(second));
+    QVERIFY2(!a.map.contains("error"), qPrintable(a.text()));
     QVERIFY(a["idnow"].toLongLong() > idnow.toLongLong());
+    QCOMPARE(client.command("kakidashix8.cgi", "keiyakukobetuyomu",
+                            {{"ango", "5678"}, {"idnowa", a["idnow"]}, {"nenwa", "2026"}, {"tukiwa", "6"}})["yobia"],
+             second["yobia"]);
 }
 
 void TestServerContracts::sameCertificateNumberIsStoredOnce_data() {
@@ -338,10 +342,6 @@ void TestServerContracts::registrationRefusals_data() {
                                            << "yobia"
                                            << " "
                                            << "必須項目がありません（yobia）";
-    QTest::newRow("certificate number of 17 characters") << "sora"
-                                                         << "yobia"
-                                                         << "W-2031-0001234567"
-                                                         << "保証書番号は16文字までです";
     QTest::newRow("period of 6 years") << "sora"
                                        << "honen"
                                        << "6"

@@ -10,6 +10,7 @@
 #include "app/ListRowsView.h"
 #include "app/NoticeView.h"
 #include "app/ScreenView.h"
+#include "app/WarrantyNumber.h"
 #include "shell/MainWindowView.h"
 
 #include <QApplication>
@@ -219,14 +220,13 @@ QString charactersOf(const QString& body) {
     return out;
 }
 
-// The longest warranty numbers the registration form takes: its maximum
-// length of each character it allows.
+// The longest warranty numbers the lists show whole: numbers as long as the
+// lists keep room for, of each character the registration form allows.
 QStringList longestWarrantyNumbers() {
     for (const FieldSpec& f : RegistrationScreen::formTable())
         if (f.name == QLatin1String("yobia")) {
-            if (f.maxLength <= 0) return {};
             QStringList out;
-            for (QChar c : charactersOf(f.allowed)) out << QString(f.maxLength, c);
+            for (QChar c : charactersOf(f.allowed)) out << QString(kaden::warranty::kNumberRoomFor, c);
             return out;
         }
     return {};
@@ -238,7 +238,7 @@ QStringList longestWarrantyNumbers() {
 QStringList warrantyNumberFaults(MainWindowView* window) {
     QStringList faults;
     const QStringList longest = longestWarrantyNumbers();
-    if (longest.isEmpty()) return {QStringLiteral("the registration form takes warranty numbers of any length")};
+    if (longest.isEmpty()) return {QStringLiteral("the registration form has no warranty number")};
     for (QLabel* l : window->findChildren<QLabel*>()) {
         if (!l->isVisible() || !l->property("rowField").toBool()) continue;
         const QString field = l->objectName();
