@@ -99,16 +99,9 @@ qint64 insert(const Store& store, const QString& site, qint64 memberId, QMap<QSt
     return id;
 }
 
-bool mergeIndexStep(const Store& store, int pages) {
-    bool merged = false;
-    for (const QString& table : {QStringLiteral("contract_grams"), QStringLiteral("contract_words")}) {
-        // The merge tells whether it wrote only through the count of changes:
-        // two or more when it merged (SQLite's FTS5).
-        const qint64 before = store.scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
+void mergeIndexStep(const Store& store, int pages) {
+    for (const QString& table : {QStringLiteral("contract_grams"), QStringLiteral("contract_words")})
         store.exec(QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('merge', ?)").arg(table), {pages});
-        merged |= store.scalar(QStringLiteral("SELECT total_changes()")).toLongLong() - before >= 2;
-    }
-    return merged;
 }
 
 qint64 indexPending(const Store& store) {

@@ -40,9 +40,9 @@ qint64 indexPending(const Store& store);
 // index that holds two segments or more (the tables' `usermerge`, set by
 // migration 14), so that a site in service keeps about one segment per level
 // of size. Runs in the caller's transaction; a no-op when nothing is left to
-// merge. Returns whether it merged anything.
+// merge.
 inline constexpr int kMergePages = 4;
-bool mergeIndexStep(const Store& store, int pages = kMergePages);
+void mergeIndexStep(const Store& store, int pages = kMergePages);
 // Stores a refund record against a contract; `hayobil` gets the refund's id.
 qint64 insertRefund(const Store& store, const QString& site, qint64 memberId, qint64 contractId,
                     QMap<QString, QString> values);
