@@ -823,13 +823,18 @@ void TestServerLists::migrationMergesTheIndexSegments() {
         before = searchAnswers(sora, "sora");
     }
     const int version = t.office->store().schemaVersion();
+    const auto steps = schema::migrations();
+    int beforeMerging = 0;
+    for (; beforeMerging < steps.size() && !steps.at(beforeMerging).join(' ').contains("usermerge"); ++beforeMerging) {
+    }
+    QVERIFY(beforeMerging < steps.size());
     t.office.reset();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "unmerged");
         db.setDatabaseName(t.dbPath());
         QVERIFY(db.open());
         QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("PRAGMA user_version=%1").arg(version - 1)));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA user_version=%1").arg(beforeMerging)));
         db.close();
     }
     QSqlDatabase::removeDatabase("unmerged");
