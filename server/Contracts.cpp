@@ -95,13 +95,7 @@ qint64 insert(const Store& store, const QString& site, qint64 memberId, QMap<QSt
         binds);
     const qint64 id = q.lastInsertId().toLongLong();
     addToIndex(store, memberId, y, key, normals);
-    mergeIndexStep(store);
     return id;
-}
-
-void mergeIndexStep(const Store& store, int pages) {
-    for (const QString& table : {QStringLiteral("contract_grams"), QStringLiteral("contract_words")})
-        store.exec(QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('merge', ?)").arg(table), {pages});
 }
 
 qint64 indexPending(const Store& store) {

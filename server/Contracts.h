@@ -34,16 +34,6 @@ qint64 insert(const Store& store, const QString& site, qint64 memberId, QMap<QSt
 // Gives the contracts stored before the keys existed their key and index entries;
 // returns how many there were.
 qint64 indexPending(const Store& store);
-// The search indexes take a segment per transaction that writes to them; a
-// search looks its tokens up in every segment. Each registration merges them
-// further by a few pages (kMergePages a table), merging any level of the
-// index that holds two segments or more (the tables' `usermerge`, set by
-// migration 14), so that a site in service keeps about one segment per level
-// of merges (13 and 7 at a million contracts, against 22 and 22 with FTS5's
-// own merges). Runs in the caller's transaction; a no-op when nothing is left
-// to merge.
-inline constexpr int kMergePages = 4;
-void mergeIndexStep(const Store& store, int pages = kMergePages);
 // Stores a refund record against a contract; `hayobil` gets the refund's id.
 qint64 insertRefund(const Store& store, const QString& site, qint64 memberId, qint64 contractId,
                     QMap<QString, QString> values);

@@ -315,27 +315,10 @@ QStringList v13() {
     };
 }
 
-QStringList v14() {
-    // A search looks its tokens up in every segment of the indexes, and each
-    // transaction that writes to them adds one: the merges FTS5 does by itself
-    // (automerge) wait for four segments on a level and leave up to fifteen of
-    // the newest, so that a site of a million contracts had 22 segments and one
-    // of a thousand 10. The 'merge' step of each registration
-    // (contracts::mergeIndexStep) merges any level of two segments or more;
-    // the site's indexes are merged into one segment each here (22 s at a
-    // million contracts).
-    QStringList steps;
-    for (const char* table : {"contract_grams", "contract_words"}) {
-        steps << QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('usermerge', 2)").arg(QLatin1String(table));
-        steps << QStringLiteral("INSERT INTO %1 (%1) VALUES ('optimize')").arg(QLatin1String(table));
-    }
-    return steps;
-}
-
 } // namespace
 
 namespace schema {
 QList<QStringList> migrations() {
-    return {v1(), v2(), v3(), v4(), v5(), v6(), v7(), v8(), v9(), v10(), v11(), v12(), v13(), v14()};
+    return {v1(), v2(), v3(), v4(), v5(), v6(), v7(), v8(), v9(), v10(), v11(), v12(), v13()};
 }
 } // namespace schema

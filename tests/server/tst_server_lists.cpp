@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cmath>
 #include <tuple>
 
 namespace {
@@ -192,44 +191,6 @@ QStringList tokenCountRows(const QSqlDatabase& db) {
                                                    q.value(2).toString(), q.value(3).toString());
     return rows;
 }
-// The segments of a search index, from the index's structure record (the
-// `_data` row 10 of an FTS5 table): a 4-byte cookie, a version mark in the
-// newer format, then varints for the levels and the segments. -1 when the
-// record is missing or does not agree with the segments the index's `_idx`
-// table holds pages of.
-int indexSegments(const QSqlDatabase& db, const QString& table) {
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT block FROM %1_data WHERE id = 10").arg(table)) || !q.next()) return -1;
-    const QByteArray b = q.value(0).toByteArray();
-    int i = b.mid(4, 4) == QByteArray("\xff\x00\x00\x01", 4) ? 8 : 4;
-    auto varint = [&] {
-        qint64 v = 0;
-        while (i < b.size()) {
-            const auto c = quint8(b.at(i++));
-            v = (v << 7) | (c & 0x7f);
-            if (!(c & 0x80)) break;
-        }
-        return v;
-    };
-    varint(); // levels
-    const int segments = int(varint());
-    if (!q.exec(QStringLiteral("SELECT COUNT(DISTINCT segid) FROM %1_idx").arg(table)) || !q.next()) return -1;
-    return q.value(0).toInt() == segments ? segments : -1;
-}
-
-const QStringList kIndexes{QStringLiteral("contract_grams"), QStringLiteral("contract_words")};
-
-// Searches of every kind, each block of them, as the member's client gets them.
-QStringList searchAnswers(ServerClient& client, const QString& login) {
-    QStringList out;
-    for (const auto& [field, word] : countedWords())
-        for (int base : {0, 60}) {
-            Fields f = listFields(word, field, "2020", "2020", "2010", base);
-            f[1].second = login;
-            out << client.command(kList, "rirekikensakuyomu", f).text();
-        }
-    return out;
-}
 } // namespace
 
 class TestServerLists : public QObject {
@@ -252,8 +213,6 @@ private slots:
     void phraseBlocksFollowTheNewestFirst_data();
     void phraseBlocksFollowTheNewestFirst();
     void countsMigrationCountsTheStoredContracts();
-    void indexSegmentsStayFewUnderRegistrations();
-    void migrationMergesTheIndexSegments();
     void oneContract();
     void writeOutPages_data();
     void writeOutPages();
@@ -763,95 +722,6 @@ void TestServerLists::countsMigrationCountsTheStoredContracts() {
     ServerClient sora(*t.office), lumo(*t.office);
     QVERIFY(sora.login("sora", "sora"));
     QVERIFY(lumo.login("lumo", "lumo"));
-    const QString differ = countsDiffer(*t.office, sora, lumo);
-    QVERIFY2(differ.isEmpty(), qPrintable(differ));
-}
-
-void TestServerLists::indexSegmentsStayFewUnderRegistrations() {
-    // Each registration writes a segment into both indexes and merges them by a
-    // few pages: any level of two or more segments is merged. Over 300
-    // registrations the indexes hold no more segments than the binary
-    // logarithm of the contracts stored, one more for a merge under way (FTS5's
-    // own merges alone let them reach 15 and more), and the searches find what
-    // is stored.
-    TestOffice t;
-    ServerClient sora(*t.office), lumo(*t.office);
-    QVERIFY(sora.login("sora", "sora"));
-    QVERIFY(lumo.login("lumo", "lumo"));
-    const QList<Sample> soras = mixedSamples(300, 5);
-    QMap<QString, int> most;
-    for (int i = 0; i < soras.size(); ++i) {
-        const auto a = sora.command("keisansyori8.cgi", "keiyakutouroku", contractFields(soras.at(i)));
-        QVERIFY2(a["kekka"] == "1", qPrintable(a.text()));
-        for (const QString& table : kIndexes) {
-            const int n = indexSegments(t.office->database(), table);
-            QVERIFY2(n >= 1, qPrintable(table));
-            most[table] = qMax(most[table], n);
-            const int stored = t.office->store().scalar("SELECT COUNT(*) FROM contracts").toInt();
-            const int bound = int(std::log2(double(stored))) + 1;
-            QVERIFY2(n <= bound, qPrintable(QStringLiteral("%1: %2 segments over %3 contracts, bound %4")
-                                                .arg(table).arg(n).arg(stored).arg(bound)));
-        }
-    }
-    qInfo() << "most segments over 300 registrations:" << most;
-    const QString differ = countsDiffer(*t.office, sora, lumo);
-    QVERIFY2(differ.isEmpty(), qPrintable(differ));
-}
-
-void TestServerLists::migrationMergesTheIndexSegments() {
-    // A site of the version before: its indexes left to FTS5's merges, which
-    // wait for many segments on a level. Opened by this version, its indexes
-    // are merged into one segment each; every search answers the same,
-    // block for block, and as the stored contracts say.
-    TestOffice t;
-    {
-        QSqlQuery q(t.office->database());
-        for (const QString& table : kIndexes)
-            for (const auto& [name, value] : QList<QPair<QString, int>>{{"usermerge", 16}, {"automerge", 0}, {"crisismerge", 1000}})
-                QVERIFY(q.exec(QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('%2', %3)").arg(table, name).arg(value)));
-    }
-    QStringList before;
-    {
-        ServerClient sora(*t.office);
-        QVERIFY(sora.login("sora", "sora"));
-        for (const Sample& s : mixedSamples(40, 6)) {
-            const auto a = sora.command("keisansyori8.cgi", "keiyakutouroku", contractFields(s));
-            QVERIFY2(a["kekka"] == "1", qPrintable(a.text()));
-        }
-        for (const QString& table : kIndexes)
-            QVERIFY2(indexSegments(t.office->database(), table) >= 10, qPrintable(table));
-        before = searchAnswers(sora, "sora");
-    }
-    const int version = t.office->store().schemaVersion();
-    const auto steps = schema::migrations();
-    int beforeMerging = 0;
-    for (; beforeMerging < steps.size() && !steps.at(beforeMerging).join(' ').contains("usermerge"); ++beforeMerging) {
-    }
-    QVERIFY(beforeMerging < steps.size());
-    t.office.reset();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "unmerged");
-        db.setDatabaseName(t.dbPath());
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("PRAGMA user_version=%1").arg(beforeMerging)));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("unmerged");
-    t.office = std::make_unique<HeadOffice>(t.dbPath());
-    QString error;
-    QVERIFY2(t.office->open(&error), qPrintable(error));
-    QCOMPARE(t.office->store().schemaVersion(), version);
-    for (const QString& table : kIndexes)
-        QCOMPARE(indexSegments(t.office->database(), table), 1);
-    QVERIFY(t.office->listen() != 0);
-    ServerClient sora(*t.office), lumo(*t.office);
-    QVERIFY(sora.login("sora", "sora"));
-    QVERIFY(lumo.login("lumo", "lumo"));
-    const QStringList after = searchAnswers(sora, "sora");
-    QCOMPARE(after.size(), before.size());
-    for (int i = 0; i < after.size(); ++i)
-        QCOMPARE(after.at(i), before.at(i));
     const QString differ = countsDiffer(*t.office, sora, lumo);
     QVERIFY2(differ.isEmpty(), qPrintable(differ));
 }
