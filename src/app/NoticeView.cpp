@@ -104,7 +104,11 @@ void NoticeView::place() {
         return;
     const int w = qMin(parentWidget()->width() - 40, 720);
     setFixedWidth(w);
-    adjustSize();
+    // As tall as the wrapped text needs at this width, in the type the text
+    // was just given (adjustSize() measures it at its preferred width).
+    m_text->ensurePolished();
+    layout()->invalidate();
+    resize(w, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w) : sizeHint().height());
     const int maxY = qMax(0, parentWidget()->height() - height() - 10);
     QRect r((parentWidget()->width() - w) / 2, qMin(m_box->y(), maxY), w, height());
     // Off what it must leave in sight: to the nearer side where it fits.
