@@ -111,8 +111,9 @@ RefundFormView::RefundFormView(Screen* model, const RefundComputation& computati
         cg->addWidget(l(y), cr, 0, Qt::AlignRight | Qt::AlignVCenter);
         cg->addLayout(dateLine(contract, y, m, d, {}), cr++, 1, 1, 3);
     }
-    put(cg, "yobib", cr, 0);
-    put(cg, "bikou", cr++, 2);
+    // The remarks are free text, as long as an address: a line each.
+    put(cg, "yobib", cr++, 0, 3);
+    put(cg, "bikou", cr++, 0, 3);
     put(cg, "kanri", cr, 0);
     put(cg, "sibid", cr++, 2);
     cg->setColumnStretch(1, 1);
@@ -156,6 +157,7 @@ RefundFormView::RefundFormView(Screen* model, const RefundComputation& computati
          {"hayobii", "hayobij", "hayobi1", "hayobi2", "hayobip", "hayobi3", "hayobi5", "hayobiq"})
         w(n)->setMinimumWidth(80);
     view::setFlavor(w("keisanbutton"), QStringLiteral("secondary"));
+    m_claim = claim;
     m_cards->addWidget(claim, 5);
     // Lists as wide as their short items, not their longest.
     for (QComboBox* c : findChildren<QComboBox*>()) {
@@ -184,10 +186,14 @@ RefundFormView::RefundFormView(Screen* model, const RefundComputation& computati
     foot->addStretch(1);
     outer->addLayout(foot);
 
-    connect(&model->fields, &Fields::changed, this, [this](const QString&) { showRepairType(); });
+    connect(&model->fields, &Fields::changed, this, [this](const QString&) {
+        showRepairType();
+        // A shown field is as wide as the text it is given: the cards follow.
+        arrange();
+    });
     connect(model, &Screen::changed, this, &RefundFormView::showRepairType);
     showRepairType();
-    arrange(width() >= kWideFrom);
+    arrange();
     // The view is built while its screen opens, already shown: its parts are shown with it.
     for (QWidget* part : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (part->isHidden() && !part->testAttribute(Qt::WA_WState_ExplicitShowHide)) part->show();
@@ -211,17 +217,25 @@ void RefundFormView::showRepairType() {
     }
 }
 
-void RefundFormView::arrange(bool wide) {
-    if (m_arranged && wide == m_wide) return;
+void RefundFormView::arrange() {
+    // Side by side where the window is wide and both cards get the room
+    // their fields need; there the claim, the part that is typed, takes the
+    // rest, the contract card no wider than 560 px unless its texts need it.
+    const QMargins m = m_cards->contentsMargins();
+    const int room = width() - m.left() - m.right() - m_cards->spacing();
+    const int contractNeeds = m_contract->minimumSizeHint().width();
+    const bool wide =
+        width() >= kWideFrom && contractNeeds + m_claim->minimumSizeHint().width() <= room;
+    const int cap = wide ? qMax(560, contractNeeds) : QWIDGETSIZE_MAX;
+    if (m_arranged && wide == m_wide && cap == m_contract->maximumWidth()) return;
     m_arranged = true;
     m_wide = wide;
     m_cards->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    // Side by side the claim, the part that is typed, takes the room.
-    m_contract->setMaximumWidth(wide ? 560 : QWIDGETSIZE_MAX);
+    m_contract->setMaximumWidth(cap);
 }
 
 void RefundFormView::resizeEvent(QResizeEvent* e) {
-    arrange(e->size().width() >= kWideFrom);
+    arrange();
     ScreenView::resizeEvent(e);
 }
 

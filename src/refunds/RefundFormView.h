@@ -25,11 +25,12 @@ protected:
 
 private:
     void showRepairType();
-    void arrange(bool wide);
+    void arrange();
 
     const RefundComputation& m_computation;
     QBoxLayout* m_cards = nullptr;
     QWidget* m_contract = nullptr;
+    QWidget* m_claim = nullptr;
     bool m_arranged = false;
     bool m_wide = false;
 };
