@@ -8,9 +8,14 @@
 #include "ListFixture.h"
 
 #include "app/ListRowsView.h"
+#include "app/FormDraft.h"
+#include "app/NoticeBox.h"
 #include "app/NoticeView.h"
+#include "app/QuestionPanel.h"
 #include "app/ScreenView.h"
+#include "app/StartPanels.h"
 #include "app/WarrantyNumber.h"
+#include "refunds/RefundHistoryView.h"
 #include "shell/MainWindowView.h"
 
 #include <QApplication>
@@ -102,10 +107,8 @@ QWidget* topScreen(MainWindowView* window) {
 }
 
 // What is wrong with the screen on top as laid out now; empty when nothing.
-QStringList layoutFaults(MainWindowView* mainWindow, const QString& root) {
+QStringList layoutFaults(MainWindowView* mainWindow, QWidget* window, bool withNotices) {
     QStringList faults;
-    QWidget* window = root.isEmpty() ? topScreen(mainWindow) : mainWindow->findChild<QWidget*>(root);
-    if (!window) return {QStringLiteral("no ") + root};
     const QList<QWidget*> all = window->findChildren<QWidget*>();
     QHash<QWidget*, QList<QWidget*>> siblings;
     for (QWidget* w : all) {
@@ -166,6 +169,31 @@ QStringList layoutFaults(MainWindowView* mainWindow, const QString& root) {
                               .arg(need) +
                           where(c);
     }
+    // A label shows its whole text: a wrapped one is as tall as its lines,
+    // another as wide as its longest line (one cut on purpose says so in
+    // its tooltip).
+    for (QLabel* l : window->findChildren<QLabel*>()) {
+        if (!l->isVisible() || l->text().isEmpty() || l->property("rowField").toBool() || l->property("mark").toBool())
+            continue;
+        if (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text())))
+            continue;
+        const QRect room = l->contentsRect();
+        if (l->wordWrap()) {
+            if (l->heightForWidth(l->width()) > l->height() + 1)
+                faults << QStringLiteral("label cuts '%1' (%2 of %3 px high): ")
+                                  .arg(l->text().left(24))
+                                  .arg(l->height())
+                                  .arg(l->heightForWidth(l->width())) +
+                              where(l);
+            continue;
+        }
+        int need = 0;
+        for (const QString& line : l->text().split(QLatin1Char('\n')))
+            need = qMax(need, l->fontMetrics().horizontalAdvance(line));
+        if (need > room.width() + 1 && l->toolTip().isEmpty())
+            faults << QStringLiteral("label cuts '%1' (%2 of %3 px): ").arg(l->text()).arg(room.width()).arg(need) +
+                          where(l);
+    }
     // List cells: room for a few characters, and a cut text elided with the
     // whole of it as the tooltip. A column fitted to its texts (the row
     // number, the warranty number) and a row's marks show theirs whole.
@@ -192,7 +220,12 @@ QStringList layoutFaults(MainWindowView* mainWindow, const QString& root) {
     // A notice leaves in sight the field being typed in and what a view
     // keeps clear of notices (a done panel's heading).
     for (NoticeView* n : mainWindow->findChildren<NoticeView*>()) {
-        if (!n->isVisible()) continue;
+        if (!n->isVisible() || !withNotices) continue;
+        // Placed by hand, it still lies whole in the window, its text and
+        // its button as laid out as a screen's.
+        if (!n->parentWidget()->rect().contains(n->geometry()))
+            faults << QStringLiteral("notice outside the window: ") + where(n);
+        faults << layoutFaults(mainWindow, n, false);
         const QRect nr(n->mapToGlobal(QPoint()), n->size());
         for (QWidget* w : mainWindow->findChildren<QWidget*>()) {
             const bool keep = w->property("keepClearOfNotices").toBool() ||
@@ -202,6 +235,12 @@ QStringList layoutFaults(MainWindowView* mainWindow, const QString& root) {
         }
     }
     return faults;
+}
+
+QStringList layoutFaults(MainWindowView* mainWindow, const QString& root) {
+    QWidget* window = root.isEmpty() ? topScreen(mainWindow) : mainWindow->findChild<QWidget*>(root);
+    if (!window) return {QStringLiteral("no ") + root};
+    return layoutFaults(mainWindow, window, true);
 }
 
 // The characters a character-class body names ("0-9A-Z,\\-").
@@ -363,6 +402,77 @@ bool rowButton(ListFixture& s, const char* button, const char* instance) {
     return true;
 }
 
+// A contract's refund history, its claims as long as real ones get (each
+// with its copy of the contract, "ha" before each name), and the first
+// claim's detail.
+bool toRefundDetail(ListFixture& s) {
+    const ContractSpec c = longCustomer();
+    const qint64 id = s.add(c);
+    QMap<QString, QString> claim = {{"hayobi4", "1"},
+                                    {"hayobig", QStringLiteral("コンプレッサー交換、冷媒ガス再充填および制御基板交換")},
+                                    {"hayobih", QStringLiteral("コンプレッサーユニット（KX-9900-A）")},
+                                    {"hayobii", "128000"},
+                                    {"hayobij", "45000"},
+                                    {"hayobi1", "12000"},
+                                    {"hayobi2", "185000"},
+                                    {"hayobip", "18500"},
+                                    {"hayobi5", "5500"},
+                                    {"hayobiq", "209000"},
+                                    {"hayobi6", QStringLiteral("部品取り寄せ 2週間")},
+                                    {"hayobi7", QStringLiteral("お客様立会い済み")},
+                                    {"hayobi8", "2024"},
+                                    {"hayobi9", "12"},
+                                    {"hayobik", "20"},
+                                    {"hayobim", "2024"},
+                                    {"hayobin", "12"},
+                                    {"hayobio", "28"},
+                                    {"hakinga", "254800"},
+                                    {"hatname", c.tname},
+                                    {"hayobia", c.yobia},
+                                    {"hadenwa", QStringLiteral("011-555-0123")},
+                                    {"hakeisi", QStringLiteral("DMR-BZT9600-K")},
+                                    {"haseiba", QStringLiteral("VN2031A0012345")},
+                                    {"hahonen", "10"},
+                                    {"hasnenw", "2026"},
+                                    {"hastuki", "10"},
+                                    {"hasniti", "24"},
+                                    {"hahnitn", "2026"},
+                                    {"hahnitt", "10"},
+                                    {"hahniti", "24"},
+                                    {"hahoyuu", "2036"},
+                                    {"hahoyut", "10"},
+                                    {"hahoyun", "23"},
+                                    {"hayobib", QStringLiteral("マンション管理人室経由で連絡")},
+                                    {"habikou", QStringLiteral("平日午前中の訪問希望")}};
+    for (auto it = c.more.cbegin(); it != c.more.cend(); ++it) claim.insert(QStringLiteral("ha") + it.key(), it.value());
+    for (const char* amount : {"198000", "54800"}) {
+        claim.insert(QStringLiteral("hayobi3"), QLatin1String(amount));
+        s.server.office().addRefund(QStringLiteral("velmaron"), id, claim);
+    }
+    if (!toMenu(s) || !s.openList()) return false;
+    s.list()->fields.userPress(QStringLiteral("mainrirekibutton"), 300);
+    if (!s.waitFor(ContractListScreen::State::list) || !shownAndSettled(s, QStringLiteral("ichiranmc"))) return false;
+    QPushButton* b = s.view()->findChild<ListRowsView*>()->row(1)->button(QStringLiteral("harakakubutton"));
+    if (!b || !b->isEnabled()) return false;
+    QTest::mouseClick(b, Qt::LeftButton);
+    if (!shownAndSettled(s, QStringLiteral("haraikakuninmc"))) return false;
+    auto* history = s.client->window()->findChild<RefundHistoryView*>(QStringLiteral("haraikakuninmc"));
+    if (!history || !s.client->stepUntil([&] { return history->rows()->row(1)->fieldText("no") == "1"; }))
+        return false;
+    QTest::mouseClick(history->rows()->row(1)->button(QStringLiteral("modoshibutton")), Qt::LeftButton);
+    if (!shownAndSettled(s, QStringLiteral("hahyouzimc"))) return false;
+    s.closeNotices();
+    return true;
+}
+
+// Connects to a head office whose settings s has been given; true once the
+// start-up shows the panel.
+bool connectUntil(ListFixture& s, const std::function<bool()>& shown) {
+    s.app().begin();
+    s.app().startup()->onConnectPressed(300);
+    return s.client->stepUntil([&] { return shown() && !s.app().waitingForServer(); });
+}
+
 } // namespace
 
 void ScreenLayoutTest::everyScreenFits_data() {
@@ -444,6 +554,7 @@ void ScreenLayoutTest::everyScreenFits_data() {
     QTest::newRow("refund history") << "refund-history" << Opener([](ListFixture& s) {
         return rowButton(s, "harakakubutton", "haraikakuninmc");
     });
+    QTest::newRow("refund detail") << "refund-detail" << Opener(toRefundDetail);
     QTest::newRow("member data") << "member-data" << Opener([](ListFixture& s) {
         if (!toMenu(s)) return false;
         s.menu()->fields.userPress(QStringLiteral("passhen"), 300);
@@ -453,6 +564,44 @@ void ScreenLayoutTest::everyScreenFits_data() {
         if (!toMenu(s)) return false;
         s.menu()->fields.userPress(QStringLiteral("zandakabutton"), 300);
         return shownAndSettled(s, QStringLiteral("seikyumc"));
+    });
+    // The message panels of the start-up, with messages as long as the head
+    // office writes them.
+    QTest::newRow("special message") << "special-message" << Opener([](ListFixture& s) {
+        s.server.setSetting("tokumes", QStringLiteral("サーバーを移転しました。長期保証の会員サービスは新しいサーバーで"
+                                                      "引き続きご利用いただけます。ブックマークの変更をお願いいたします。"));
+        s.server.setSetting("tokuurl", " " + s.server.address().replace("//", "// "));
+        return connectUntil(s, [&] { return s.app().startup()->tokumesmc()->isShown(); });
+    });
+    QTest::newRow("upgrade") << "upgrade" << Opener([](ListFixture& s) {
+        s.server.setSetting("airversion", "13");
+        s.server.setSetting("airfilename", "kaiin13.lzh");
+        return connectUntil(s, [&] { return s.app().startup()->airvermc()->isShown(); });
+    });
+    // A refusal as long as the head office words them, over the menu.
+    QTest::newRow("long notice") << "long-notice" << Opener([](ListFixture& s) {
+        if (!toMenu(s)) return false;
+        s.app().gaid(QStringLiteral("この契約は本部で確認中のため、変更・払戻の登録はできません。確認が終わり次第、"
+                                    "本部よりご連絡いたします。お急ぎの場合は保証センター（0120-000-000、"
+                                    "受付時間 平日9:00〜17:00）までお問い合わせください。\r"
+                                    "保証番号：W-2031-0001234-0000056789-REFUND-PENDING"),
+                     0xCC0000, s.app().noticeY());
+        return s.client->stepUntil([&] { return s.app().gaidmc().isVisible(); });
+    });
+    // An entry left unfinished: the next login asks whether to restore it.
+    QTest::newRow("draft question") << "draft-question" << Opener([](ListFixture& s) {
+        if (!toRegistration(s)) return false;
+        FormDraft* d = s.screen<RegistrationScreen>(QStringLiteral("tourokumc"))->draft();
+        if (!s.client->stepUntil([d] { return d->writes() > 0 && !d->pending(); })) return false;
+        s.client.reset();
+        s.client = std::make_unique<Client>(s.home, s.server.address(), true);
+        if (!toMenu(s)) return false;
+        s.menu()->fields.userPress(QStringLiteral("tourokubutton"), 300);
+        return s.client->stepUntil([&] {
+            auto* r = s.screen<RegistrationScreen>(QStringLiteral("tourokumc"));
+            auto* q = s.client->window()->findChild<QWidget*>(QStringLiteral("fukugenmc"));
+            return r && r->draft()->question()->asking() && q && q->isVisible() && !s.app().waitingForServer();
+        });
     });
 }
 
@@ -474,6 +623,8 @@ void ScreenLayoutTest::everyScreenFits() {
         for (const QString& f : layoutFaults(window, root)) faults << tag + QStringLiteral(": ") + f;
         for (const QString& f : warrantyNumberFaults(window)) faults << tag + QStringLiteral(": ") + f;
     }
+    // Each on its own line too: a long message is cut short in the failure.
+    for (const QString& f : faults) qWarning("%s", qPrintable(f));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
