@@ -137,11 +137,12 @@ private Q_SLOTS:
         // A short time-out for the silent server; the whole request counts
         // towards it, so the others (a 600 KB upload among them) get more.
         Host host(home.file("cookies.txt"), how == "silent" ? 300 : 5000);
+        // Held, not listening: a port only closed again may be another
+        // server's by the time the request goes out.
+        test::HeldPort closedPort;
         if (how == "refused") {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-            host.base = QStringLiteral("http://127.0.0.1:%1/kaden/velmaron/").arg(probe.serverPort());
-            probe.close();
+            QVERIFY(closedPort.held());
+            host.base = closedPort.address() + "kaden/velmaron/";
         } else if (how == "status") {
             host.base = server.address() + "no/such/place/";
         } else if (how == "oversized") {

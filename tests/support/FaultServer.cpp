@@ -11,12 +11,47 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace kaden::test {
 
 namespace {
 // Per-connection read state, kept on the socket.
 const char* kBuffer = "faultBuffer";
 } // namespace
+
+HeldPort::HeldPort(quint16 port) {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_fd < 0)
+        return;
+    // Bound over the connections that closed on the port (TIME_WAIT) as a
+    // server that listens again would be; a port bound so is still passed
+    // over when the kernel picks a free one, for a server or a connection.
+    const int on = 1;
+    ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        return;
+    }
+    m_port = ntohs(a.sin_port);
+}
+
+HeldPort::~HeldPort() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QString HeldPort::address() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
 
 FaultServer::FaultServer(const QString& upstream, QObject* parent)
     : QObject(parent), m_upstream(upstream), m_nam(new QNetworkAccessManager(this)) {
@@ -33,9 +68,24 @@ QString FaultServer::address() const { return QStringLiteral("http://127.0.0.1:%
 
 void FaultServer::refuseConnections(bool on) {
     if (on) {
+        if (!m_server.isListening())
+            return;
         m_server.close();
-    } else if (!m_server.isListening() && !m_server.listen(QHostAddress::LocalHost, m_port)) {
-        qFatal("fault server did not listen again on port %u", unsigned(m_port));
+        m_held = std::make_unique<HeldPort>(m_port);
+        if (!m_held->held())
+            qFatal("fault server could not hold port %u", unsigned(m_port));
+        // The client keeps connections open for the requests to come; a
+        // server that went away has none. Those without a request yet go
+        // now, and one with a request whose reply is on its way is answered.
+        for (const QPointer<QTcpSocket>& s : std::as_const(m_open))
+            if (s && s->property(kBuffer).toByteArray() != "-")
+                s->abort();
+    } else if (!m_server.isListening()) {
+        // Listens while the port is still held (both bound for reuse, only
+        // one listening), so that it is never free in between.
+        if (!m_server.listen(QHostAddress::LocalHost, m_port))
+            qFatal("fault server did not listen again on port %u", unsigned(m_port));
+        m_held.reset();
     }
 }
 
@@ -62,13 +112,19 @@ FaultServer::Fault FaultServer::faultFor(const QString& key) {
 }
 
 void FaultServer::onConnection() {
+    m_open.removeAll(nullptr);
     while (QTcpSocket* s = m_server.nextPendingConnection()) {
+        m_open.append(s);
         connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadable(s); });
         connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
     }
 }
 
 void FaultServer::onReadable(QTcpSocket* s) {
+    if (refusing()) {
+        s->abort(); // a connection from before the refusal: nothing answers
+        return;
+    }
     QByteArray buf = s->property(kBuffer).toByteArray() + s->readAll();
     s->setProperty(kBuffer, buf);
     const qsizetype headEnd = buf.indexOf("\r\n\r\n");

@@ -1,14 +1,39 @@
 #pragma once
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
+
+#include <memory>
 
 class QNetworkAccessManager;
 class QTcpSocket;
 
 namespace kaden::test {
+
+// A port of the loopback address that refuses every connection for as long
+// as this lives: a socket bound to it that never listens. A port merely
+// closed again is free for the next server any process on the machine
+// starts, and for the kernel to pick as the source port of a connection to
+// itself; held this way it is neither.
+class HeldPort {
+public:
+    // port 0: a free port of the kernel's choosing.
+    explicit HeldPort(quint16 port = 0);
+    ~HeldPort();
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+    bool held() const { return m_fd >= 0; }
+    quint16 port() const { return m_port; }
+    QString address() const; // "http://127.0.0.1:PORT/"
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+};
 
 // A small misbehaving head office for fault tests. It speaks just enough
 // HTTP/1.1 to read one POST per connection and, per command, either passes
@@ -45,7 +70,8 @@ public:
     // The fault for everything without its own.
     void setDefaultFault(Fault fault) { m_default = fault; }
     // Connections refused (nothing listens on the port) until turned off
-    // again; the address stays the same.
+    // again; the address stays the same, and the port stays this server's
+    // meanwhile (no other server takes it over).
     void refuseConnections(bool on);
     bool refusing() const { return !m_server.isListening(); }
     // Every fault off and connections taken again.
@@ -68,6 +94,8 @@ private:
     Fault faultFor(const QString& key);
 
     QTcpServer m_server;
+    std::unique_ptr<HeldPort> m_held; // while refusing
+    QList<QPointer<QTcpSocket>> m_open; // accepted connections
     quint16 m_port = 0;
     QString m_upstream;
     QNetworkAccessManager* m_nam;
