@@ -169,7 +169,7 @@ ScreenCase memberUpdate() {
     c.rests = [](FaultSite& s) {
         auto* m = s.screen<MemberDataScreen>(kMemberData);
         return m->state() == MemberDataScreen::State::stop && m->dame == 0 &&
-               s.notice() == MemberDataScreen::outcomeUnknownText();
+               s.told() == MemberDataScreen::outcomeUnknownText();
     };
     c.forward = [](FaultSite& s) {
         auto* m = s.screen<MemberDataScreen>(kMemberData);
@@ -319,7 +319,7 @@ ScreenCase refundClaimStore() {
     c.typed = claimEntries;
     c.act = [](FaultSite& s) { return s.press(kClaim, QStringLiteral("jikkoubutton")); };
     c.rests = [](FaultSite& s) {
-        return claimOpen(s) && claim(s)->dame == 0 && s.notice() == RefundRegistrationScreen::outcomeUnknownText() &&
+        return claimOpen(s) && claim(s)->dame == 0 && s.told() == RefundRegistrationScreen::outcomeUnknownText() &&
                s.applications().isEmpty();
     };
     c.forward = [](FaultSite& s) {
@@ -546,8 +546,8 @@ ScreenCase registrationStore() {
     // fails as a read: the same form, nothing sent.)
     c.rests = [](FaultSite& s) {
         return registrationOpen(s) && registration(s)->dame == 0 &&
-               (s.notice().startsWith(QStringLiteral("登録できたかどうか確かめられませんでした。")) ||
-                s.notice() == Channel::unreachableText());
+               (s.told().startsWith(QStringLiteral("登録できたかどうか確かめられませんでした。")) ||
+                s.told() == Channel::unreachableText());
     };
     c.forward = [](FaultSite& s) {
         const int stored = contractsOf(s, "lumo");
@@ -574,7 +574,7 @@ ScreenCase firstContractReward() {
     c.rests = [](FaultSite& s) {
         // The done panel (the form held while it shows; its own buttons act).
         return registration(s)->state() == RegistrationScreen::State::owarimae &&
-               s.notice() == QStringLiteral("契約申込み登録は無事に終了しました\r報奨金の払戻し処理はできませんでした。");
+               s.told() == QStringLiteral("契約申込み登録は無事に終了しました\r報奨金の払戻し処理はできませんでした。");
     };
     c.forward = [](FaultSite& s) {
         if (s.faults.count(QStringLiteral("keiyakutouroku")) != 1 || contractsOf(s, "sora") != 1 ||
@@ -624,10 +624,8 @@ RefundDetailScreen* application(FaultSite& s) {
 }
 QWidget* moduleView(FaultSite& s) { return loader(s)->module() ? loader(s)->module()->view() : nullptr; }
 // The module shows its notices in a box of its own.
-QString moduleNotice(FaultSite& s) {
-    NoticeBox* box = loader(s)->module() ? loader(s)->module()->shell()->findChild<NoticeBox*>(QStringLiteral("gaidmc"))
-                                         : nullptr;
-    return box && box->isVisible() ? box->tyuitext() : QString();
+NoticeBox* moduleNotices(FaultSite& s) {
+    return loader(s)->module() ? loader(s)->module()->shell()->findChild<NoticeBox*>(QStringLiteral("gaidmc")) : nullptr;
 }
 bool pendingFree(FaultSite& s) {
     return pending(s) && pending(s)->stateName() == QLatin1String("list") && pending(s)->dame == 0;
@@ -651,7 +649,7 @@ bool filedAndAtMenu(FaultSite& s) {
 ScreenCase pendingList() {
     ScreenCase c;
     c.command = QStringLiteral("kaiinharaiyomu");
-    c.noticeOf = moduleNotice;
+    c.noticeBox = moduleNotices;
     c.reach = filedAndAtMenu;
     c.act = pressModuleButton;
     // An empty list with its way out.
@@ -670,7 +668,7 @@ ScreenCase pendingList() {
 ScreenCase applicationRead(const QString& command) {
     ScreenCase c;
     c.command = command;
-    c.noticeOf = moduleNotice;
+    c.noticeBox = moduleNotices;
     c.reach = [](FaultSite& s) { return filedAndAtMenu(s) && openModule(s); };
     c.act = [](FaultSite& s) { return s.click(pendingRow(s, 1)->button(QStringLiteral("modoshibutton"))); };
     // No detail without its record; the list works on. (Parts that arrive

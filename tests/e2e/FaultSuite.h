@@ -13,6 +13,7 @@
 #include "contracts/ContractConfirmationScreen.h"
 #include "app/ListRowsView.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -62,6 +63,54 @@ public:
     // A control of a screen's own view, pressed or typed into as the user does.
     bool press(const QString& screen, const QString& name) { return click(screen, name); }
     QString notice() { return app().gaidmc().isVisible() ? app().gaidmc().tyuitext() : QString(); }
+
+    // ---- what the user was told ----
+    // A notice that passes over closes by itself after NoticeBox::kShowTicks,
+    // and the steps spent waiting for some other reply to come in can
+    // outlast it on a loaded machine: a row asks what the user was told
+    // since the action, in the order told, not what still shows.
+    struct Told {
+        QPointer<NoticeBox> box;
+        QString text;
+    };
+    // Records every notice the box shows from now on; one first seen after
+    // the action (a module's own box) counts what it shows already.
+    void watchNotices(NoticeBox* box) {
+        if (!box || m_watched.contains(box))
+            return;
+        m_watched.append(box);
+        if (m_acted && box->isVisible())
+            m_told.append({box, box->tyuitext()});
+        QObject::connect(box, &NoticeBox::changed, &m_noticeContext, [this, box] {
+            if (box->phase() == NoticeBox::Phase::shown)
+                m_told.append({box, box->tyuitext()});
+        });
+    }
+    // The user acts: only notices shown from here on count.
+    void acting() {
+        m_told.clear();
+        m_acted = true;
+    }
+    // The last notice of the first box since the action ("" when none).
+    QString told() {
+        for (auto it = m_told.crbegin(); it != m_told.crend(); ++it)
+            if (it->box == &app().gaidmc())
+                return it->text;
+        return QString();
+    }
+    // Whether the box (or the second box) told anything since the action.
+    bool toldIn(NoticeBox* box) {
+        for (const Told& t : m_told)
+            if ((box && t.box == box && !t.text.isEmpty()) || t.box == &app().gaidxmc())
+                return true;
+        return false;
+    }
+
+private:
+    QObject m_noticeContext; // the recording ends with the site
+    QList<QPointer<NoticeBox>> m_watched;
+    QList<Told> m_told;
+    bool m_acted = false;
 };
 
 // The active screens with their states, busy flags and waits, and the notice.
@@ -77,7 +126,8 @@ inline QString describe(FaultSite& s) {
             walk(c);
     };
     walk(&s.app());
-    return out.join(QStringLiteral(", ")) + QStringLiteral(" | notice: ") + s.notice();
+    return out.join(QStringLiteral(", ")) + QStringLiteral(" | notice: ") + s.notice() +
+           QStringLiteral(" | told: ") + s.told();
 }
 
 // One screen's request under a fault, as rows of a table: how far the
@@ -99,8 +149,9 @@ struct ScreenCase {
     // Where a garbage reply, taken as a reply, leaves the screen (else `rests`).
     std::function<bool(FaultSite&)> restsOnGarbage = {};
     bool sentOnce = false; // a read not sent again by itself either (stores never are)
-    // Where the screen's notices show (a module has a box of its own).
-    std::function<QString(FaultSite&)> noticeOf = [](FaultSite& s) { return s.notice(); };
+    // Where the screen's notices show (a module has a box of its own, there
+    // once the module is loaded).
+    std::function<NoticeBox*(FaultSite&)> noticeBox = [](FaultSite& s) { return &s.app().gaidmc(); };
     // Faults that do not apply (a refused connection before the login refuses the login).
     QList<Fault> skip = {};
 };
@@ -127,18 +178,28 @@ inline void runScreenCase(const ScreenCase& c, Fault fault) {
     QVERIFY2(c.reach(s), "could not reach the screen with nothing faulted");
     const QHash<QString, QString> typed = c.typed ? c.typed(s) : QHash<QString, QString>();
     const int before = s.faults.count(c.command);
+    for (NoticeBox* box : {&s.app().gaidmc(), &s.app().gaidxmc(), c.noticeBox(s)})
+        s.watchNotices(box);
     s.faults.setFault(c.command, fault, 1);
+    s.acting();
     QVERIFY2(c.act(s), "the user's action failed");
+    // A module's box comes with the module.
+    const auto watching = [&](const std::function<bool()>& condition) {
+        return [&, condition] {
+            s.watchNotices(c.noticeBox(s));
+            return condition();
+        };
+    };
     if (fault != Fault::refused)
-        QVERIFY(s.client->stepUntil([&] { return s.faults.count(c.command) > before; }));
+        QVERIFY(s.client->stepUntil(watching([&] { return s.faults.count(c.command) > before; })));
     const auto& rests = fault == Fault::garbage && c.restsOnGarbage ? c.restsOnGarbage : c.rests;
     const auto resting = [&] { return !s.app().waitingForServer() && rests(s); };
-    QVERIFY2(s.client->stepUntil(resting),
+    QVERIFY2(s.client->stepUntil(watching(resting)),
              qPrintable(QStringLiteral("not at rest (a dead end, a wait or a busy flag left): ") + describe(s)));
     // The user is told; a garbage reply is a reply, and the screen says
     // what it made of it, or nothing.
     if (fault != Fault::garbage && !c.quiet)
-        QVERIFY2(s.client->stepUntil([&] { return !c.noticeOf(s).isEmpty() || s.app().gaidxmc().isVisible(); }, 3000),
+        QVERIFY2(s.client->stepUntil(watching([&] { return s.toldIn(c.noticeBox(s)); })),
                  qPrintable(QStringLiteral("no notice: ") + describe(s)));
     if (!typed.isEmpty() && (fault != Fault::garbage || c.typedKeptOnReply))
         QCOMPARE(c.typed(s), typed);
