@@ -91,7 +91,10 @@ bool Client::stepUntil(const std::function<bool()>& condition, int maxMs) {
     while (!condition()) {
         if (t.elapsed() > maxMs)
             return false;
-        // Waits for events (replies) rather than sleeping; then one step.
+        // Takes in what has arrived (replies) rather than sleeping; then one
+        // step. processEvents does not wait for events: the ticks run as fast
+        // as the loop goes, so what the product times in ticks (a notice that
+        // closes by itself, a watcher's pass) passes quickly beside a reply.
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         m_app->step();
     }

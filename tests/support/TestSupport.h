@@ -73,8 +73,12 @@ public:
     RecordingBrowser& browser() { return m_browser; }
 
     void step(int n = 1);
-    // Steps (and lets replies in) until the condition holds; false after the bound.
-    bool stepUntil(const std::function<bool()>& condition, int maxMs = 15000);
+    // Steps (and lets replies in) until the condition holds; false after the
+    // bound. The bound is wall time, and generous: a reply under the
+    // sanitizers on a loaded machine can take seconds, and the ticks run
+    // meanwhile as fast as the machine steps them.
+    bool stepUntil(const std::function<bool()>& condition, int maxMs = kWaitMs);
+    static constexpr int kWaitMs = 30000;
     // Start-up from the address file to the login form (connect pressed).
     bool toLoginForm();
     // The whole way in with the demo login.
@@ -98,7 +102,7 @@ public:
     ScriptedTransport& transport() { return m_transport; }
     RecordingBrowser& browser() { return m_browser; }
     void step(int n = 1);
-    bool stepUntil(const std::function<bool()>& condition, int maxMs = 5000);
+    bool stepUntil(const std::function<bool()>& condition, int maxMs = Client::kWaitMs);
     // The whole way in, to the idle main menu.
     bool login();
 
