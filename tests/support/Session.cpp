@@ -21,7 +21,7 @@ Session::~Session() = default;
 
 Client& Session::start() {
     if (!client)
-        client = std::make_unique<Client>(home, server.address());
+        client = std::make_unique<Client>(home, server.address(), true, transport);
     return *client;
 }
 

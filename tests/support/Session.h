@@ -85,6 +85,9 @@ private:
 public:
     TestHome home;
     TestServer server;
+    // The client's transport when the test gives one before start() (it
+    // must outlive the session); null: the client's own HTTP.
+    Transport* transport = nullptr;
     std::unique_ptr<Client> client;
 };
 

@@ -53,8 +53,9 @@ void TestServer::setSetting(const QString& key, const QString& value) {
     m_office->setSetting(QStringLiteral("velmaron"), key, value);
 }
 
-Client::Client(const QString& homePath, const QString& serverAddress, bool withWindow) {
+Client::Client(const QString& homePath, const QString& serverAddress, bool withWindow, Transport* transport) {
     AppEnvironment env;
+    env.transport = transport;
     env.homeDir = homePath;
     env.settings.set(QStringLiteral("defaultServer"), serverAddress);
     env.settings.set(QStringLiteral("requestTimeoutMs"), QStringLiteral("5000"));

@@ -63,10 +63,13 @@ public:
 // recording browser, the ticker stepped by the test, and optionally the window.
 class Client {
 public:
-    Client(const TestHome& home, const QString& serverAddress, bool withWindow = true)
-        : Client(home.path(), serverAddress, withWindow) {}
+    // `transport`: the client's, when the test gives one (it must outlive the
+    // client); null: an HTTP transport of its own.
+    Client(const TestHome& home, const QString& serverAddress, bool withWindow = true, Transport* transport = nullptr)
+        : Client(home.path(), serverAddress, withWindow, transport) {}
     // A client on a home folder made elsewhere (a child process's parent).
-    Client(const QString& homePath, const QString& serverAddress, bool withWindow = true);
+    Client(const QString& homePath, const QString& serverAddress, bool withWindow = true,
+           Transport* transport = nullptr);
     ~Client();
     App& app() { return *m_app; }
     MainWindowView* window() { return m_window.get(); }
