@@ -7,6 +7,7 @@ namespace kaden {
 
 namespace {
 const QString kYubin = QStringLiteral("yubin");
+const QString kSumai = QStringLiteral("sumai");
 } // namespace
 
 PostalCodeWatcher::PostalCodeWatcher(App* app, Screen* parent, const Fields& form)
@@ -23,6 +24,7 @@ QString PostalCodeWatcher::codeOf(const QString& yubin) {
 
 void PostalCodeWatcher::start() {
     setActive(true);
+    m_formSent = false;
     Q_EMIT messageChanged(QString());
     const QString yubin = m_form.value(kYubin);
     if (!yubin.isEmpty()) Q_EMIT codeTidied(syori(yubin));
@@ -33,6 +35,7 @@ void PostalCodeWatcher::start() {
 
 void PostalCodeWatcher::startResting() {
     setActive(true);
+    m_formSent = false;
     Q_EMIT messageChanged(QString());
     m_last = m_form.value(kYubin);
     m_idle = 0;
@@ -41,6 +44,12 @@ void PostalCodeWatcher::startResting() {
 
 void PostalCodeWatcher::takeCustomer() {
     m_last = m_form.value(kYubin);
+    if (state() == State::loop2) enter(State::loop); // its answer was for the form before the pick
+}
+
+void PostalCodeWatcher::formSent() {
+    m_formSent = true;
+    enter(State::idle);
 }
 
 void PostalCodeWatcher::close() {
@@ -50,6 +59,7 @@ void PostalCodeWatcher::close() {
 
 void PostalCodeWatcher::lookUpNow() {
     if (state() == State::loop2) return; // a lookup is on its way
+    if (m_formSent) return;                // the entries are on their way
     setActive(true);
     examine();
 }
@@ -58,9 +68,11 @@ void PostalCodeWatcher::enter(State s) {
     setStateValue(int(s));
     m_passTick = 0;
     if (s != State::go) return;
+    m_askedCode = codeOf(m_form.value(kYubin));
+    m_askedSumai = m_form.value(kSumai);
     FormPairs pairs{{QStringLiteral("topdata"), QStringLiteral("0")},
                     {QStringLiteral("command"), QStringLiteral("address")},
-                    {QStringLiteral("ubangou"), codeOf(m_form.value(kYubin))}};
+                    {QStringLiteral("ubangou"), m_askedCode}};
     if (channel.postRaw(QStringLiteral("../../zip/zip8.php"), pairs))
         enter(State::loop2);
     else
@@ -77,10 +89,15 @@ void PostalCodeWatcher::tick() {
         break;
     case State::loop2:
         if (channel.poll()) {
-            // Without an answer the address stays as typed.
-            const QString kekka = channel.mapw.value(QStringLiteral("kekka"));
-            if (!kekka.isNull()) Q_EMIT addressFound(kekka);
-            Q_EMIT codeTidied(syori(m_form.value(kYubin)));
+            // Taken only by the form it was asked for: the clerk who has
+            // since typed another code or another address keeps it, and
+            // another code is looked up on the next pass.
+            if (codeOf(m_form.value(kYubin)) == m_askedCode && m_form.value(kSumai) == m_askedSumai) {
+                // Without an answer the address stays as typed.
+                const QString kekka = channel.mapw.value(QStringLiteral("kekka"));
+                if (!kekka.isNull()) Q_EMIT addressFound(kekka);
+                Q_EMIT codeTidied(syori(m_form.value(kYubin)));
+            }
             enter(State::loop); // motoi
         } else if (channel.failed()) {
             enter(State::loop); // a read: the button or Enter asks again

@@ -14,6 +14,13 @@ namespace kaden {
 // as long as the form is shown: a clerk who types the postal code last still
 // gets the address. A customer handed over with the form is left as it came:
 // the watcher rests until a look-up-now.
+//
+// An answer belongs to the form as it stood when the service was asked: it
+// fills the address only while the form still holds the code asked for and
+// the address it held then. One that comes back after the clerk has typed
+// another code or another address, picked a customer, sent the form, or
+// after the form was emptied or closed, is dropped, and the form keeps what
+// it shows.
 class KADEN_EXPORT PostalCodeWatcher : public Screen {
     Q_OBJECT
 public:
@@ -38,8 +45,12 @@ public:
     void startResting();
     // The parent wrote a customer into the form (a customer-search pick, a
     // restored draft): its postal code counts as seen, so its address is not
-    // looked up over it.
+    // looked up over it, and a lookup still on its way is dropped.
     void takeCustomer();
+    // The form's entries are on their way (a registration accepted): a lookup
+    // still on its way is dropped, and none is asked until the form is shown
+    // again (start).
+    void formSent();
     // Postal-code button, Enter in the postal-code field.
     void lookUpNow();
     // Stops watching (the form closes).
@@ -71,6 +82,11 @@ private:
     void examine();
     const Fields& m_form;
     QString m_last;
+    // What the lookup on its way was asked for: the code, and the address the
+    // form held then.
+    QString m_askedCode;
+    QString m_askedSumai;
+    bool m_formSent = false;
     int m_idle = 0;
     int m_passTick = 0;
 };

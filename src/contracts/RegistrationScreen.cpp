@@ -227,6 +227,9 @@ void RegistrationScreen::onEnter(State s) {
         break;
     }
     case State::tyoufukuloop:
+        // The entries go as the clerk pressed them: an address looked up
+        // after the press is not written over them.
+        m_ubinmc->formSent();
         askForDuplicates();
         break;
     case State::tyoufuku:

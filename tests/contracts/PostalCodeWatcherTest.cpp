@@ -1,4 +1,11 @@
 #include "ContractsFixture.h"
+#include "HoldingTransport.h"
+
+#include "Contracts.h"
+#include "Store.h"
+#include "app/ListRowsView.h"
+#include "lists/CustomerSearchScreen.h"
+#include "lists/CustomerSearchView.h"
 
 #include <QPushButton>
 
@@ -7,7 +14,24 @@ using namespace kaden::test;
 
 namespace {
 const QList<QPair<QString, QString>> kJune = {{"year", "2026"}, {"mon", "6"}, {"mday", "20"}};
-}
+
+// The late answer's moments: the address the clerk typed before the code, the
+// service's answer for the code (100-0001), and what the clerk may put in
+// its place meanwhile.
+const QString kTyped = QStringLiteral("東京都千代田区千代田1-1");
+const QString kFound = QStringLiteral("東京都千代田区千代田");
+const QString kRetyped = QStringLiteral("東京都千代田区丸の内1-1");
+const QString kOtherCodeFound = QStringLiteral("東京都渋谷区渋谷"); // 150-0002
+// Customers of lumo's, stored earlier, for the customer search to find:
+// another one, and the one whose address and code the clerk has typed.
+struct StoredCustomer {
+    const char* tname;
+    const char* yubin;
+    QString sumai;
+};
+const StoredCustomer kAnother{"郵便花子", "530-0001", QStringLiteral("大阪府大阪市北区梅田1-1")};
+const StoredCustomer kSame{"郵便太郎", "100-0001", kTyped};
+} // namespace
 
 class PostalCodeWatcherTest : public QObject {
     Q_OBJECT
@@ -137,6 +161,164 @@ private slots:
         QTest::mouseClick(s.widget<QPushButton>("yubinkakuninbutton"), Qt::LeftButton);
         s.client->step(3);
         QCOMPARE(s.received("address").size(), 3);
+    }
+
+    // The answer to a lookup lands after the clerk has moved on (the row's
+    // name says how): it fills the address only of the form it was asked
+    // for, with the code and the address it held then; otherwise it is
+    // dropped and the form keeps what it shows.
+    //   shown:  the address on the form once the answer is in (the form
+    //           opened again after a close);
+    //   stored: the address of the contract stored last; a form still open
+    //           is registered with F9 at the end ("" for none stored);
+    //   next:   the address the watcher finds afterwards for a code typed
+    //           meanwhile ("" for none);
+    //   asked:  lookups sent in all.
+    void lateAnswer_data() {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<int>("asked");
+        QTest::newRow("on time") << kFound << kFound << "" << 1;
+        QTest::newRow("address typed over") << kRetyped << kRetyped << "" << 1;
+        QTest::newRow("another code typed") << kTyped << kOtherCodeFound << kOtherCodeFound << 2;
+        QTest::newRow("code emptied") << kTyped << kTyped << "" << 1;
+        QTest::newRow("another customer picked") << kAnother.sumai << kAnother.sumai << "" << 1;
+        QTest::newRow("the same customer picked") << kTyped << kTyped << "" << 1;
+        QTest::newRow("F9, duplicate check out") << kTyped << kTyped << "" << 1;
+        QTest::newRow("F9, contract out") << kTyped << kTyped << "" << 1;
+        // The form under a contract on its way is not looked up again.
+        QTest::newRow("F9, contract out, button") << kTyped << kTyped << "" << 1;
+        QTest::newRow("done panel") << kTyped << kTyped << "" << 1;
+        QTest::newRow("same customer") << kTyped << kTyped << "" << 1;
+        QTest::newRow("new customer") << "" << kTyped << "" << 1;
+        QTest::newRow("ended, opened again") << "" << kTyped << "" << 1;
+        QTest::newRow("cancelled, opened again") << "" << "" << "" << 1;
+    }
+    void lateAnswer() {
+        const QString moment = QString::fromUtf8(QTest::currentDataTag());
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        QFETCH(QString, next);
+        QFETCH(int, asked);
+        HoldingTransport net; // outlives the session's client
+        ContractSession s(kJune);
+        s.transport = &net;
+        {
+            QSqlQuery q(s.server.office().database());
+            q.exec(QStringLiteral("SELECT id FROM members WHERE userid = 'lumo'"));
+            QVERIFY(q.next());
+            int n = 0;
+            for (const StoredCustomer& c : {kAnother, kSame}) {
+                const QString i = QString::number(++n);
+                contracts::insert(s.server.office().store(), QStringLiteral("velmaron"), q.value(0).toLongLong(),
+                                  {{"sibid", "lumo"}, {"tname", QString::fromUtf8(c.tname)}, {"sumai", c.sumai},
+                                   {"yubin", c.yubin}, {"denwa", "06-0000-000" + i}, {"fkana", "ユウビン"},
+                                   {"snenw", "2025"}, {"stuki", "4"}, {"sniti", "10"}, {"yobia", "P-53" + i},
+                                   {"maker", "東栄電機"}, {"hinme", "冷蔵庫"}, {"keisi", "GR-" + i}, {"kinga", "100000"},
+                                   {"honen", "5"}},
+                                  QDate(2025, 4, 11));
+            }
+        }
+        QVERIFY(s.login("lumo"));
+        QVERIFY(s.openRegistration());
+        RegistrationScreen* reg = s.registration();
+        const int storedBefore = s.contractCount("lumo");
+        // The whole contract with the address typed by hand; the postal code last.
+        s.fillRegistration();
+        reg->fields.set("yubin", QString());
+        QVERIFY(s.typeOver("tourokumc", "sumai", kTyped));
+        net.hold("address");
+        auto* yubin = s.widget<QLineEdit>("yubin");
+        QVERIFY(Session::click(yubin));
+        QTest::keyClicks(yubin, "100-0001");
+        QVERIFY(s.client->stepUntil([&] { return net.arrived("address") == 1; }));
+        QCOMPARE(reg->ubinmc()->state(), PostalCodeWatcher::State::loop2);
+        QCOMPARE(reg->fields.value("sumai"), kTyped);
+
+        const auto pressF9 = [&] {
+            QWidget* w = QApplication::focusWidget();
+            if (!w || !s.registrationView()->isAncestorOf(w)) w = s.widget("tname");
+            QTest::keyClick(w, Qt::Key_F9);
+        };
+        const auto registered = [&] {
+            pressF9();
+            return s.stepUntilRegistrationIn(RegistrationScreen::State::owarimae);
+        };
+        bool sent = false; // the form went with F9 before the answer
+        const bool reopened = moment.endsWith("opened again");
+        if (moment == "address typed over") {
+            QVERIFY(s.typeOver("tourokumc", "sumai", kRetyped));
+        } else if (moment == "another code typed") {
+            QVERIFY(s.typeOver("tourokumc", "yubin", "150-0002"));
+        } else if (moment == "code emptied") {
+            QVERIFY(s.typeOver("tourokumc", "yubin", ""));
+        } else if (moment.endsWith("customer picked")) {
+            const StoredCustomer& c = moment.startsWith("another") ? kAnother : kSame;
+            QVERIFY(s.typeOver("tourokumc", "tname", QString::fromUtf8(c.tname)));
+            QVERIFY(Session::click(s.widget("kensakubutton")));
+            auto* search = static_cast<CustomerSearchScreen*>(reg->child(CustomerSearchScreen::instance()));
+            QVERIFY(s.client->stepUntil([&] { return search->state() == CustomerSearchScreen::State::form; }));
+            auto* view = s.client->window()->findChild<CustomerSearchView*>();
+            QVERIFY(Session::click(view->findChild<QPushButton*>("namaebutton")));
+            QVERIFY(s.client->stepUntil([&] { return search->state() == CustomerSearchScreen::State::list; }));
+            QVERIFY(Session::click(view->rows()->row(1)->button("directbutton")));
+            QCOMPARE(reg->fields.value("sumai"), c.sumai);
+            QCOMPARE(reg->fields.value("yubin"), QString::fromUtf8(c.yubin));
+        } else if (moment == "F9, duplicate check out") {
+            net.hold("tyoufukuyomu");
+            pressF9();
+            QVERIFY(s.client->stepUntil([&] { return net.arrived("tyoufukuyomu") == 1; }));
+            QCOMPARE(reg->state(), RegistrationScreen::State::tyoufukuloop);
+            sent = true;
+        } else if (moment.startsWith("F9, contract out")) {
+            net.hold("keiyakutouroku");
+            pressF9();
+            QVERIFY(s.client->stepUntil([&] { return net.arrived("keiyakutouroku") == 1; }));
+            QCOMPARE(reg->state(), RegistrationScreen::State::loop2);
+            if (moment.endsWith("button")) {
+                QVERIFY(Session::click(s.widget("yubinkakuninbutton")));
+                QTest::keyClick(s.widget("yubin"), Qt::Key_Return);
+            }
+            sent = true;
+        } else if (moment != "on time" && moment != "cancelled, opened again") {
+            QVERIFY(registered());
+            sent = true;
+            s.closeNotices();
+            if (moment == "same customer") {
+                QVERIFY(Session::click(s.widget("tudukebutton2")));
+            } else if (moment == "new customer") {
+                QVERIFY(Session::click(s.widget("tudukebutton")));
+            } else if (moment == "ended, opened again") {
+                QVERIFY(Session::click(s.widget("syuryoubutton")));
+                QVERIFY(s.openRegistration());
+            }
+        }
+        if (moment == "cancelled, opened again") {
+            QVERIFY(Session::click(s.widget("cancelbutton")));
+            QCOMPARE(reg->state(), RegistrationScreen::State::idle);
+            QVERIFY(s.openRegistration());
+        }
+
+        // The answer lands.
+        net.release("address");
+        s.client->step(2);
+        QCOMPARE(reg->fields.value("sumai"), shown);
+        QCOMPARE(s.widget<QLineEdit>("sumai")->text(), shown); // what the clerk sees
+        net.release("tyoufukuyomu");
+        net.release("keiyakutouroku");
+        if (sent && reg->state() != RegistrationScreen::State::stopmae) {
+            QVERIFY(s.stepUntilRegistrationIn(RegistrationScreen::State::owarimae));
+            QCOMPARE(reg->fields.value("sumai"), shown);
+        }
+        if (!next.isEmpty())
+            QVERIFY(s.client->stepUntil([&] { return reg->fields.value("sumai") == next; }));
+
+        // What is stored is what the clerk had on the form.
+        if (!sent && !reopened) QVERIFY(registered());
+        QCOMPARE(s.contractCount("lumo"), storedBefore + (stored.isEmpty() ? 0 : 1));
+        if (!stored.isEmpty()) QCOMPARE(s.lastContract("lumo").value("sumai"), stored);
+        QCOMPARE(net.posted("address"), asked);
     }
 
     void codeOf_data() {
