@@ -87,6 +87,88 @@ void ReplyText::addRowUtf8(QByteArrayView key, int row, QByteArrayView value) {
     if (delimiter) escapeFrom(at + length - value.size());
 }
 
+namespace {
+// The two delimiters, looked up a byte at a time without a branch.
+struct Delimiters {
+    bool is[256] = {};
+    constexpr Delimiters() {
+        is[static_cast<unsigned char>('&')] = true;
+        is[static_cast<unsigned char>('=')] = true;
+    }
+};
+constexpr Delimiters kDelimiters;
+} // namespace
+
+ReplyText::RowKeys::RowKeys(const QList<QByteArray>& keys) : m_keys(keys) {
+    m_slots = QByteArray((keys.size() + 1) * kSlot, '\0');
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QByteArray& k = keys.at(i);
+        m_fit = m_fit && k.size() < kSlot;
+        m_lengths.append(k.size());
+        m_length += k.size();
+        if (k.size() >= kSlot) continue;
+        m_slots[i * kSlot] = '&';
+        std::memcpy(m_slots.data() + i * kSlot + 1, k.constData(), size_t(k.size()));
+    }
+}
+
+void ReplyText::addRowUtf8(const RowKeys& keys, int row, const QByteArrayView* values) {
+    // A block of 60 contracts is 60 of these, some 3,000 pairs: the row's
+    // length is summed first and its pairs are written into room made once,
+    // keys and row number as pieces of one size, which are copied without a
+    // call; the delimiters are looked for as the values are copied, and a row
+    // that holds one (rare) is written again pair by pair.
+    const qsizetype count = keys.size();
+    if (!keys.m_fit) {
+        for (qsizetype i = 0; i < count; ++i)
+            addRowUtf8(keys.m_keys.at(i), row, values[i]);
+        return;
+    }
+    constexpr qsizetype kSlot = RowKeys::kSlot;
+    // The row number and "=", in a piece of one slot.
+    char number[kSlot] = {};
+    char digits[12];
+    int nd = 0;
+    for (unsigned r = unsigned(qMax(0, row)); nd == 0 || r > 0; r /= 10)
+        digits[nd++] = char('0' + r % 10);
+    for (int i = 0; i < nd; ++i)
+        number[i] = digits[nd - 1 - i];
+    number[nd] = '=';
+    const qsizetype numberLength = nd + 1;
+
+    qsizetype length = keys.m_length + count * (1 + numberLength);
+    for (qsizetype i = 0; i < count; ++i)
+        length += values[i].size();
+    const qsizetype at = m_text.size();
+    const qsizetype room = at + length + 2 * kSlot; // the last pieces copy past the end
+    if (m_text.capacity() < room) m_text.reserve(qMax(2 * m_text.capacity(), room));
+    m_text.resize(room);
+    char* const begin = m_text.data();
+    char* p = begin + at;
+    const char* slot = keys.m_slots.constData();
+    bool delimiter = false;
+    for (qsizetype i = 0; i < count; ++i, slot += kSlot) {
+        // The "&" before every pair but the reply's first.
+        const qsizetype skip = p == begin ? 1 : 0;
+        std::memcpy(p, slot + skip, kSlot);
+        p += 1 + keys.m_lengths.at(i) - skip;
+        std::memcpy(p, number, kSlot);
+        p += numberLength;
+        const char* v = values[i].data();
+        const qsizetype n = values[i].size();
+        for (qsizetype j = 0; j < n; ++j) {
+            p[j] = v[j];
+            delimiter |= kDelimiters.is[static_cast<unsigned char>(v[j])];
+        }
+        p += n;
+    }
+    m_text.resize(p - begin);
+    if (!delimiter) return;
+    m_text.resize(at);
+    for (qsizetype i = 0; i < count; ++i)
+        addRowUtf8(keys.m_keys.at(i), row, values[i]);
+}
+
 void ReplyText::escapeFrom(qsizetype at) {
     // "&" and "=" are single bytes in UTF-8 and never part of another character.
     const char* begin = m_text.constData() + at;

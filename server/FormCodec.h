@@ -30,6 +30,27 @@ public:
     void addRow(const QString& key, int row, const QString& value);
     // The same with the key and the value already in UTF-8.
     void addRowUtf8(QByteArrayView key, int row, QByteArrayView value);
+    // The keys of a list's rows, made ready once for writing whole rows.
+    class RowKeys {
+    public:
+        explicit RowKeys(const QList<QByteArray>& keys);
+        qsizetype size() const { return m_keys.size(); }
+
+    private:
+        friend class ReplyText;
+        QList<QByteArray> m_keys;
+        // "&" and the key in a slot of kSlot bytes each, and a slot to spare:
+        // a row's pairs are copied in pieces of one size (keys of up to
+        // kSlot - 1 bytes; rows of longer ones are written pair by pair).
+        static constexpr qsizetype kSlot = 16;
+        QByteArray m_slots;
+        QList<qsizetype> m_lengths;
+        qsizetype m_length = 0; // of all keys
+        bool m_fit = true;
+    };
+    // A whole row at once: a pair per key, the key with the row number
+    // appended, values[i] (UTF-8) for keys' key i.
+    void addRowUtf8(const RowKeys& keys, int row, const QByteArrayView* values);
     void append(const ReplyText& other);
     bool isEmpty() const { return m_text.isEmpty(); }
     void reserve(qsizetype bytes) { m_text.reserve(bytes); }

@@ -340,31 +340,61 @@ void TestServerCore::replyRows_data() {
     QTest::newRow("delimiters in values are full-width")
         << QStringList{"a|1|&", "b|1|x=y&z", "c|1|==", "d|1|A&B"} << "a1=＆&b1=x＝y＆z&c1=＝＝&d1=A＆B";
     QTest::newRow("empty values") << QStringList{"a|1|", "b|1|", "c|2|"} << "a1=&b1=&c2=";
+    QTest::newRow("keys of fifteen bytes and more, long row numbers")
+        << QStringList{"abcdefghijklmno|7|x", "k|7|", "abcdefghijklmnop|2147483647|住所", "k|2147483647|y"}
+        << "abcdefghijklmno7=x&k7=&abcdefghijklmnop2147483647=住所&k2147483647=y";
+    QTest::newRow("a long value between short ones")
+        << QStringList{"a|3|1", "sumai|3|大阪府大阪市北区梅田1丁目2番3号　梅田ビル101", "b|3|2"}
+        << "a3=1&sumai3=大阪府大阪市北区梅田1丁目2番3号　梅田ビル101&b3=2";
 }
 
 void TestServerCore::replyRows() {
     QFETCH(QStringList, pairs);
     QFETCH(QString, text);
-    // The same pairs through the text path, after a leading pair, and many
-    // times over (the reply grows past its first room).
-    ReplyText utf8, plain, after, many, manyPlain;
+    // The same pairs through the text path, a pair at a time and a row at a
+    // time (the pairs of one row number in turn), after a leading pair, and
+    // many times over (the reply grows past its first room).
+    struct Row {
+        int row;
+        QList<QByteArray> keys, values;
+    };
+    QList<Row> rows;
+    ReplyText utf8, plain, after, whole, wholeAfter, many, manyPlain, manyWhole;
     after.add(QStringLiteral("maintotal"), 3);
+    wholeAfter.add(QStringLiteral("maintotal"), 3);
     for (const QString& p : pairs) {
         const QStringList f = p.split(QLatin1Char('|'));
         utf8.addRowUtf8(f.at(0).toUtf8(), f.at(1).toInt(), f.at(2).toUtf8());
         plain.addRow(f.at(0), f.at(1).toInt(), f.at(2));
         after.addRowUtf8(f.at(0).toUtf8(), f.at(1).toInt(), f.at(2).toUtf8());
+        if (rows.isEmpty() || rows.last().row != f.at(1).toInt()) rows.append({f.at(1).toInt(), {}, {}});
+        rows.last().keys << f.at(0).toUtf8();
+        rows.last().values << f.at(2).toUtf8();
+    }
+    const auto addWhole = [](ReplyText& r, const Row& row, int number) {
+        const QList<QByteArrayView> values(row.values.begin(), row.values.end());
+        r.addRowUtf8(ReplyText::RowKeys(row.keys), number, values.constData());
+    };
+    for (const Row& row : std::as_const(rows)) {
+        addWhole(whole, row, row.row);
+        addWhole(wholeAfter, row, row.row);
     }
     QCOMPARE(QString::fromUtf8(utf8.toUtf8()), text);
     QCOMPARE(QString::fromUtf8(plain.toUtf8()), text);
+    QCOMPARE(QString::fromUtf8(whole.toUtf8()), text);
     QCOMPARE(QString::fromUtf8(after.toUtf8()), QStringLiteral("maintotal=3&") + text);
-    for (int row = 1; row <= 300; ++row)
+    QCOMPARE(QString::fromUtf8(wholeAfter.toUtf8()), QStringLiteral("maintotal=3&") + text);
+    for (int row = 1; row <= 300; ++row) {
         for (const QString& p : pairs) {
             const QStringList f = p.split(QLatin1Char('|'));
             many.addRowUtf8(f.at(0).toUtf8(), row, f.at(2).toUtf8());
             manyPlain.addRow(f.at(0), row, f.at(2));
         }
+        for (const Row& r : std::as_const(rows))
+            addWhole(manyWhole, r, row);
+    }
     QCOMPARE(many.toUtf8(), manyPlain.toUtf8());
+    QCOMPARE(manyWhole.toUtf8(), manyPlain.toUtf8());
 }
 
 void TestServerCore::fieldsArriveWholeAndInOrder() {
