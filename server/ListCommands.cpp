@@ -87,11 +87,62 @@ Search searchOf(const CommandContext& ctx) {
     return {QStringLiteral("contract_grams"), phrase(token), counted ? token : QString(), !counted};
 }
 
-QString contractColumns() {
-    QStringList cols;
-    for (const QString& field : records::contractFields())
-        cols << QStringLiteral("c.") + field;
-    return cols.join(QStringLiteral(", "));
+const QString& contractColumns() {
+    static const QString columns = [] {
+        QStringList cols;
+        for (const QString& field : records::contractFields())
+            cols << QStringLiteral("c.") + field;
+        return cols.join(QStringLiteral(", "));
+    }();
+    return columns;
+}
+
+// The contracts of up to `size` keys, newest first.
+QString rowsByKey(int size) {
+    static const QString head = QStringLiteral("SELECT ") + contractColumns() + QStringLiteral(" FROM contracts c WHERE c.skey IN (");
+    QString sql = head;
+    sql.reserve(head.size() + 2 * size + 32);
+    for (int i = 0; i < size; ++i)
+        sql += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return sql + QStringLiteral(") ORDER BY c.skey DESC");
+}
+
+// The newest `need` matches of the search in the member's keys from..to, newest
+// first, walked from the oldest end of a range of the newest keys that should
+// hold them, and of older ranges, each wider, while they do not: the index's
+// walk from the newest end costs a large site more than from the oldest (for
+// "ヤマダ" at the large member of a site of a million 0.22 ms for the 60 newest
+// against 0.07 for the 60 oldest, however narrow the range). The first range
+// is twice as many of the member's newest contracts as should hold `need`
+// matches at the rate of `matches` in `contracts` (a second range costs more
+// than walking past a few more matches).
+QList<qint64> newestMatches(const CommandContext& ctx, const Search& search, qint64 from, qint64 to, qint64 need,
+                            qint64 matches, qint64 contracts) {
+    QList<qint64> found;
+    found.reserve(need);
+    const QString walkSql =
+        QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ? ORDER BY rowid").arg(search.index);
+    const QString startSql =
+        QStringLiteral("SELECT skey FROM contracts WHERE skey BETWEEN ? AND ? ORDER BY skey DESC LIMIT 1 OFFSET ?");
+    qint64 span = 2 * need * contracts / matches + 32;
+    for (qint64 upper = to; found.size() < need && upper >= from;) {
+        qint64 start = from;
+        Store::TextRows s = ctx.store.textRows(startSql, {from, upper, span - 1});
+        if (s.next()) start = s.integer(0);
+        // This range's matches, oldest first; the newest of them that are still wanted.
+        std::deque<qint64> last;
+        const qint64 wanted = need - found.size();
+        Store::TextRows walk = ctx.store.textRows(walkSql, {search.match, start, upper});
+        while (walk.next()) {
+            last.push_back(walk.integer(0));
+            if (qint64(last.size()) > wanted) last.pop_front();
+        }
+        for (auto k = last.rbegin(); k != last.rend(); ++k)
+            found.append(*k);
+        upper = start - 1;
+        span = qMin<qint64>(span * 4, qint64(1) << 40);
+    }
+    return found;
 }
 
 // One block of the member's contracts in the years, newest first, and how many
@@ -99,8 +150,8 @@ QString contractColumns() {
 // of the site; only the block's rows are read whole.
 // - Without a search the counts table gives the number and the date key the block.
 // - A word that is one counted token takes its number from the token counts
-//   (over whole decades, as the list screen asks) and its block's keys from the
-//   newest end of the token index.
+//   (over whole decades, as the list screen asks), and its block's keys from
+//   the newest matches (newestMatches).
 // - A phrase of several trigrams, and a part of a phone or certificate number
 //   (not counted), walks its matches once, from the oldest end, counting them
 //   and keeping the last ones. A walk from the newest end costs more than from
@@ -110,7 +161,7 @@ QString contractColumns() {
 //   walk from the newest end, 0.53 with the one walk, both at the large
 //   member of a site of a million. Such parts have few matches, mostly.
 // - Any other word (or range) is counted in the index, and its block's keys
-//   taken from the newest end: one term, whose walk to the block is short.
+//   taken from the newest matches.
 ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* search) {
     const qint64 size = numberField(ctx, QStringLiteral("mainkankaku"), 1, 200, 60);
     const qint64 base = numberField(ctx, QStringLiteral("mainbase"), 0, 100000000, 0);
@@ -125,9 +176,10 @@ ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* searc
                                                     " ORDER BY c.skey DESC LIMIT ? OFFSET ?"),
                                      {from, to, size, base}));
     } else {
-        // The block's keys, newest first; its rows are then read by key in the
-        // key's order (a join with the index's walk would sort the whole rows).
-        QList<qint64> block;
+        // The newest base + size matches, newest first, hold the block; its
+        // rows are then read by key in the key's order (a join with the
+        // index's walk would sort the whole rows).
+        QList<qint64> newest;
         if (!search->walkOnce) {
             const std::optional<qint64> counted =
                 search->countedToken.isEmpty() ? std::nullopt : tokenCountOf(ctx, years, search->countedToken);
@@ -137,15 +189,9 @@ ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* searc
                                             .arg(search->index),
                                         {search->match, from, to})
                                 .toLongLong();
-            Store::TextRows k = ctx.store.textRows(
-                QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?"
-                               " ORDER BY rowid DESC LIMIT ? OFFSET ?")
-                    .arg(search->index),
-                {search->match, from, to, size, base});
-            while (k.next())
-                block.append(k.integer(0));
+            if (base < all)
+                newest = newestMatches(ctx, *search, from, to, qMin(all, base + size), all, countOf(ctx, years));
         } else {
-            // The last base + size matches in the walk's order hold the block.
             std::deque<qint64> last;
             Store::TextRows walk = ctx.store.textRows(
                 QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ? ORDER BY rowid")
@@ -156,38 +202,34 @@ ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* searc
                 last.push_back(walk.integer(0));
                 if (qint64(last.size()) > base + size) last.pop_front();
             }
-            // Matches from the oldest: last.front() is number all - last.size();
-            // the block is the numbers before all - base, down to all - base - size (or 0).
-            const qint64 front = all - qint64(last.size());
-            for (qint64 i = all - base - 1; i >= qMax<qint64>(0, all - base - size); --i)
-                block.append(last.at(size_t(i - front)));
+            for (auto k = last.rbegin(); k != last.rend(); ++k)
+                newest.append(*k);
         }
+        const QList<qint64> block = newest.mid(qMin<qint64>(base, newest.size()), size);
         if (!block.isEmpty()) {
-            QByteArray list = "[";
-            for (const qint64 k : std::as_const(block)) {
-                if (list.size() > 1) list += ',';
-                list += QByteArray::number(k);
-            }
-            list += ']';
-            q.emplace(ctx.store.textRows(QStringLiteral("SELECT ") + contractColumns() +
-                                             QStringLiteral(" FROM contracts c WHERE c.skey IN"
-                                                            " (SELECT value FROM json_each(?)) ORDER BY c.skey DESC"),
-                                         {QString::fromLatin1(list)}));
+            // The keys as parameters, as many as the block's size (the rest
+            // NULL, which no key equals): one statement per size of block.
+            QVariantList keys(size);
+            for (qsizetype i = 0; i < block.size(); ++i)
+                keys[i] = block.at(i);
+            q.emplace(ctx.store.textRows(rowsByKey(int(size)), keys));
         }
     }
     ReplyText rows;
     rows.reserve(size * 1024);
     int n = 0;
-    static const QList<QByteArray> keys = [] {
+    static const ReplyText::RowKeys keys([] {
         QList<QByteArray> k;
         for (const QString& f : records::contractFields())
             k << f.toUtf8();
         return k;
-    }();
+    }());
+    QList<QByteArrayView> values(keys.size());
     while (q && q->next()) {
         ++n;
-        for (int i = 0; i < keys.size(); ++i)
-            rows.addRowUtf8(keys.at(i), n, q->text(i));
+        for (int i = 0; i < values.size(); ++i)
+            values[i] = q->text(i);
+        rows.addRowUtf8(keys, n, values.constData());
     }
     ReplyText r;
     r.reserve(rows.toUtf8().size() + 64);

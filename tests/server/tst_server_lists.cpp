@@ -212,6 +212,8 @@ private slots:
     void searchCountsFollowTheStoredContracts();
     void phraseBlocksFollowTheNewestFirst_data();
     void phraseBlocksFollowTheNewestFirst();
+    void newestBlocksWhereTheMatchesThinOut_data();
+    void newestBlocksWhereTheMatchesThinOut();
     void countsMigrationCountsTheStoredContracts();
     void oneContract();
     void writeOutPages_data();
@@ -223,6 +225,9 @@ private slots:
 private:
     std::unique_ptr<TestOffice> m_office;
     std::unique_ptr<ServerClient> m_sora;
+    // A member whose matches thin out towards the newest contracts.
+    std::unique_ptr<TestOffice> m_thin;
+    std::unique_ptr<ServerClient> m_thinSora;
 };
 
 void TestServerLists::initTestCase() {
@@ -678,6 +683,65 @@ void TestServerLists::phraseBlocksFollowTheNewestFirst() {
     QCOMPARE(a["maintotal"], QString::number(matches));
     QCOMPARE(a["total"].toInt(), qBound(0, matches - base, size));
     QCOMPARE(a.text(), b.text());
+}
+
+void TestServerLists::newestBlocksWhereTheMatchesThinOut_data() {
+    // 150 contracts of 古川 一郎 in 2010 and 2011, then 2 in January 2020 and
+    // 150 of 田中 花子 after them: the newest contracts hold few matches for
+    // their number, so that the newest matches are found only in older and
+    // older ranges of keys. A character and a pair (counted), a word of three
+    // characters (counted in the index) and one of four (walked once).
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("base");
+    for (const QString& word : {QStringLiteral("古"), QStringLiteral("古川"), QStringLiteral("古川一"), QStringLiteral("古川一郎")})
+        for (const auto& [size, base] : QList<QPair<int, int>>{{60, 0}, {1, 0}, {1, 1}, {1, 2}, {30, 0}, {60, 60},
+                                                               {60, 100}, {7, 145}, {60, 150}, {60, 152}, {200, 0}})
+            QTest::addRow("%s %d from %d", qPrintable(word), size, base) << word << size << base;
+}
+
+void TestServerLists::newestBlocksWhereTheMatchesThinOut() {
+    QFETCH(QString, word);
+    QFETCH(int, size);
+    QFETCH(int, base);
+    if (!m_thin) {
+        m_thin = std::make_unique<TestOffice>();
+        m_thinSora = std::make_unique<ServerClient>(*m_thin->office);
+        QVERIFY(m_thinSora->login("sora", "sora"));
+        QList<Sample> thin;
+        for (int i = 0; i < 150; ++i)
+            thin.append({2010 + i % 2, 1 + i % 12, 1 + i % 28, "古川 一郎", "ふるかわ いちろう", "06-1111-0000",
+                         "530-0001", QStringLiteral("TH-%1").arg(i), "テレビ", 50000});
+        for (int i = 0; i < 2; ++i)
+            thin.append({2020, 1, 5 + i, "古川 一郎", "ふるかわ いちろう", "06-1111-0000", "530-0001",
+                         QStringLiteral("TH-2020-%1").arg(i), "テレビ", 50000});
+        for (int i = 0; i < 150; ++i)
+            thin.append({2020 + i % 4, 2 + i % 11, 1 + i % 28, "田中 花子", "たなか はなこ", "03-5555-0000",
+                         "100-0001", QStringLiteral("TN-%1").arg(i), "冷蔵庫", 10000});
+        for (const Sample& c : std::as_const(thin)) {
+            const auto a = m_thinSora->command("keisansyori8.cgi", "keiyakutouroku", contractFields(c));
+            QVERIFY2(a["kekka"] == "1", qPrintable(a.text()));
+        }
+    }
+    Fields f = listFields(word, "tname", "2020", "2024", "2010", base);
+    f[2].second = QString::number(size);
+    const auto a = m_thinSora->command(kList, "rirekikensakuyomu", f);
+    QVERIFY2(!a.map.contains("error"), qPrintable(a.text()));
+    QCOMPARE(a["maintotal"], QString("152"));
+    // The block as the stored contracts have it: newest first, from base.
+    QSqlQuery q(m_thin->office->database());
+    QVERIFY(q.prepare("SELECT c.id FROM contracts c JOIN members m ON m.id = c.member_id WHERE m.userid = 'sora'"
+                      " AND c.y BETWEEN 2010 AND 2029 AND instr(c.n_tname, ?) > 0 ORDER BY c.skey DESC LIMIT ? OFFSET ?"));
+    q.addBindValue(searchtext::forField("tname", word));
+    q.addBindValue(size);
+    q.addBindValue(base);
+    QVERIFY(q.exec());
+    QStringList expected, answered;
+    while (q.next())
+        expected << q.value(0).toString();
+    for (int n = 1; n <= a["total"].toInt(); ++n)
+        answered << a["idnow" + QString::number(n)];
+    QCOMPARE(answered, expected);
 }
 
 void TestServerLists::countsMigrationCountsTheStoredContracts() {
