@@ -97,11 +97,10 @@ const QString& contractColumns() {
     return columns;
 }
 
-// The contracts of up to `size` keys, newest first.
+// The contracts of up to `size` keys, newest first, from FROM on.
 QString rowsByKey(int size) {
-    static const QString head = QStringLiteral("SELECT ") + contractColumns() + QStringLiteral(" FROM contracts c WHERE c.skey IN (");
-    QString sql = head;
-    sql.reserve(head.size() + 2 * size + 32);
+    QString sql = QStringLiteral(" FROM contracts c WHERE c.skey IN (");
+    sql.reserve(sql.size() + 2 * size + 32);
     for (int i = 0; i < size; ++i)
         sql += i ? QStringLiteral(",?") : QStringLiteral("?");
     return sql + QStringLiteral(") ORDER BY c.skey DESC");
@@ -168,13 +167,13 @@ ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* searc
     const qint64 from = contracts::keyFrom(ctx.member.id, int(years.from));
     const qint64 to = contracts::keyTo(ctx.member.id, int(years.to));
     qint64 all = 0;
-    std::optional<Store::TextRows> q;
+    // The block's rows: the statement from FROM on and its binds.
+    QString rest;
+    QVariantList binds;
     if (!search) {
         all = countOf(ctx, years);
-        q.emplace(ctx.store.textRows(QStringLiteral("SELECT ") + contractColumns() +
-                                     QStringLiteral(" FROM contracts c WHERE c.skey BETWEEN ? AND ?"
-                                                    " ORDER BY c.skey DESC LIMIT ? OFFSET ?"),
-                                     {from, to, size, base}));
+        rest = QStringLiteral(" FROM contracts c WHERE c.skey BETWEEN ? AND ? ORDER BY c.skey DESC LIMIT ? OFFSET ?");
+        binds = {from, to, size, base};
     } else {
         // The newest base + size matches, newest first, hold the block; its
         // rows are then read by key in the key's order (a join with the
@@ -209,10 +208,10 @@ ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* searc
         if (!block.isEmpty()) {
             // The keys as parameters, as many as the block's size (the rest
             // NULL, which no key equals): one statement per size of block.
-            QVariantList keys(size);
+            binds.resize(size);
             for (qsizetype i = 0; i < block.size(); ++i)
-                keys[i] = block.at(i);
-            q.emplace(ctx.store.textRows(rowsByKey(int(size)), keys));
+                binds[i] = block.at(i);
+            rest = rowsByKey(int(size));
         }
     }
     ReplyText rows;
@@ -224,13 +223,12 @@ ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* searc
             k << f.toUtf8();
         return k;
     }());
-    QList<QByteArrayView> values(keys.size());
-    while (q && q->next()) {
-        ++n;
-        for (int i = 0; i < values.size(); ++i)
-            values[i] = q->text(i);
-        rows.addRowUtf8(keys, n, values.constData());
-    }
+    if (!rest.isEmpty())
+        n = int(ctx.store.eachRow(contractColumns(), rest, binds, [&](const QByteArrayView* values, int count) {
+            Q_ASSERT(count == keys.size());
+            rows.addRowUtf8(keys, n + 1, values);
+            ++n;
+        }));
     ReplyText r;
     r.reserve(rows.toUtf8().size() + 64);
     r.add(QStringLiteral("maintotal"), all);

@@ -9,6 +9,8 @@
 #include <QSqlDriver>
 #include <QSqlRecord>
 #include <QThread>
+#include <QVarLengthArray>
+#include <exception>
 #include <sqlite3.h>
 
 namespace {
@@ -39,6 +41,38 @@ void ownerOnly(const QString& path) {
     }
     for (const QString& p : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
         if (QFile::exists(p)) QFile::setPermissions(p, kOwnerOnly);
+}
+// Store::eachRow: the statement's one column is row_to_sink(?, columns...),
+// which hands the row's values to the sink bound (as a pointer of this type)
+// to its first parameter.
+const char* const kRowSinkType = "kaden-row-sink";
+
+struct RowSinkCall {
+    const Store::RowSink* row = nullptr;
+    qint64 rows = 0;
+    std::exception_ptr error;
+};
+
+void rowToSink(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    auto* call = argc > 0 ? static_cast<RowSinkCall*>(sqlite3_value_pointer(argv[0], kRowSinkType)) : nullptr;
+    if (!call) {
+        sqlite3_result_error(context, "row_to_sink is for Store::eachRow", -1);
+        return;
+    }
+    QVarLengthArray<QByteArrayView, 64> values(argc - 1);
+    for (int i = 1; i < argc; ++i) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
+        values[i - 1] = p ? QByteArrayView(p, sqlite3_value_bytes(argv[i])) : QByteArrayView("");
+    }
+    try {
+        (*call->row)(values.constData(), argc - 1);
+        ++call->rows;
+    } catch (...) {
+        call->error = std::current_exception();
+        sqlite3_result_error(context, "the row's reader failed", -1);
+        return;
+    }
+    sqlite3_result_null(context);
 }
 } // namespace
 
@@ -177,6 +211,11 @@ bool Store::openConnection(Connection& c, QString* error) const {
             return false;
         }
     }
+    if (sqlite3_create_function_v2(c.raw(), "row_to_sink", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, rowToSink,
+                                   nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (error) *error = QString::fromUtf8(sqlite3_errmsg(c.raw()));
+        return false;
+    }
     return true;
 }
 
@@ -274,6 +313,26 @@ Store::Rows Store::exec(const QString& sql, const QVariantList& binds) const {
 }
 
 Store::TextRows Store::textRows(const QString& sql, const QVariantList& binds) const {
+    return textRowsFrom(sql, binds, 1);
+}
+
+qint64 Store::eachRow(const QString& columns, const QString& rest, const QVariantList& binds, const RowSink& row) const {
+    TextRows rows = textRowsFrom(QStringLiteral("SELECT row_to_sink(?, ") + columns + QStringLiteral(") ") + rest, binds, 2);
+    RowSinkCall call;
+    call.row = &row;
+    if (sqlite3_bind_pointer(rows.statement(), 1, &call, kRowSinkType, nullptr) != SQLITE_OK)
+        throw StoreError{QStringLiteral("cannot bind the row's reader")};
+    try {
+        while (rows.next()) {
+        }
+    } catch (const StoreError&) {
+        if (call.error) std::rethrow_exception(call.error);
+        throw;
+    }
+    return call.rows;
+}
+
+Store::TextRows Store::textRowsFrom(const QString& sql, const QVariantList& binds, int firstParameter) const {
     const std::shared_ptr<Connection> c = connection();
     if (!onlyReads(sql)) throw StoreError{QStringLiteral("textRows is for reads: ") + sql};
     sqlite3* db = c->raw();
@@ -295,17 +354,17 @@ Store::TextRows Store::textRows(const QString& sql, const QVariantList& binds) c
         case QMetaType::UInt:
         case QMetaType::ULongLong:
         case QMetaType::Bool:
-            rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
+            rc = sqlite3_bind_int64(st, firstParameter + i, v.toLongLong());
             break;
         case QMetaType::Double:
-            rc = sqlite3_bind_double(st, i + 1, v.toDouble());
+            rc = sqlite3_bind_double(st, firstParameter + i, v.toDouble());
             break;
         default:
             if (v.isNull() && v.typeId() != QMetaType::QString) {
-                rc = sqlite3_bind_null(st, i + 1);
+                rc = sqlite3_bind_null(st, firstParameter + i);
             } else {
                 const QByteArray text = v.toString().toUtf8();
-                rc = sqlite3_bind_text(st, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                rc = sqlite3_bind_text(st, firstParameter + i, text.constData(), int(text.size()), SQLITE_TRANSIENT);
             }
         }
         if (rc != SQLITE_OK) throw StoreError{QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral(" in ") + sql};

@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 // A statement that failed: the caller's transaction is rolled back.
@@ -44,6 +45,7 @@ public:
     private:
         friend class Store;
         TextRows(sqlite3_stmt* statement, std::weak_ptr<Connection> home);
+        sqlite3_stmt* statement() const { return m_statement; }
         sqlite3_stmt* m_statement;
         std::weak_ptr<Connection> m_home;
     };
@@ -92,6 +94,15 @@ public:
     QVariant scalar(const QString& sql, const QVariantList& binds = {}) const;
     // A read (SELECT) whose values are wanted as text.
     TextRows textRows(const QString& sql, const QVariantList& binds = {}) const;
+    // A read of rows whose values are wanted as UTF-8 text, a row at a time:
+    // SELECT `columns` `rest` (rest from FROM on). Each row is handed to `row`
+    // as it is found, its values read where the statement computed them,
+    // without a result row to take apart value by value (a block of 60
+    // contracts is some 2,800 values); valid during the call, "" for NULL.
+    // An exception from `row` ends the read and is thrown on. Returns the
+    // number of rows.
+    using RowSink = std::function<void(const QByteArrayView* values, int count)>;
+    qint64 eachRow(const QString& columns, const QString& rest, const QVariantList& binds, const RowSink& row) const;
 
     // Runs f inside one transaction; commits when it returns, rolls back when
     // it throws. A transaction starts as a reader beside the others; at its
@@ -161,6 +172,9 @@ private:
     void rollback() const;
     bool migrate(QString* error);
     std::shared_ptr<Connection> connection() const;
+    // textRows() with binds from parameter firstParameter on (the ones before
+    // are the caller's to bind).
+    TextRows textRowsFrom(const QString& sql, const QVariantList& binds, int firstParameter) const;
     bool openConnection(Connection& c, QString* error) const;
 
     QString m_path;

@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -45,6 +46,7 @@ private slots:
     void fieldsArriveWholeAndInOrder();
     void replyRows_data();
     void replyRows();
+    void rowsReachTheirReader();
     void mailGoesToTheOutbox();
     void mailRefusals_data();
     void mailRefusals();
@@ -395,6 +397,57 @@ void TestServerCore::replyRows() {
     }
     QCOMPARE(many.toUtf8(), manyPlain.toUtf8());
     QCOMPARE(manyWhole.toUtf8(), manyPlain.toUtf8());
+}
+
+void TestServerCore::rowsReachTheirReader() {
+    // A read handed to a reader row by row gives the values textRows gives:
+    // NULL as "", numbers as their text, delimiters and other characters as
+    // stored, in the order of the columns and the rows; the rows are counted;
+    // a reader that throws ends the read with its exception, and the next
+    // read of the same statement starts afresh.
+    QTemporaryDir dir;
+    Store store(dir.filePath(QStringLiteral("rows.sqlite")));
+    QString error;
+    QVERIFY2(store.open(&error), qPrintable(error));
+    store.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, a, b, c)"));
+    const QList<QVariantList> stored{{1, QVariant(), 12, QStringLiteral("x&y=z")},
+                                     {2, QString(""), 1.5, QStringLiteral("山田　𠮷子")},
+                                     {3, -7, QStringLiteral("0012"), QString()},
+                                     {4, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}};
+    for (const QVariantList& r : stored)
+        store.exec(QStringLiteral("INSERT INTO t (id, a, b, c) VALUES (?, ?, ?, ?)"), r);
+    const QString columns = QStringLiteral("a, b, id, c");
+    const QString rest = QStringLiteral("FROM t WHERE id >= ? ORDER BY id DESC");
+    for (const int from : {1, 3, 5}) {
+        QStringList expected, read;
+        Store::TextRows t = store.textRows(QStringLiteral("SELECT ") + columns + QLatin1Char(' ') + rest, {from});
+        while (t.next())
+            for (int i = 0; i < t.columns(); ++i)
+                expected << QString::fromUtf8(t.text(i));
+        const qint64 n = store.eachRow(columns, rest, {from}, [&](const QByteArrayView* values, int count) {
+            QCOMPARE(count, 4);
+            for (int i = 0; i < count; ++i)
+                read << QString::fromUtf8(values[i]);
+        });
+        QCOMPARE(read, expected);
+        QCOMPARE(n, qMax(0, 5 - from));
+        QCOMPARE(read.size(), 4 * n);
+    }
+    QCOMPARE(store.eachRow(columns, rest, {1}, [](const QByteArrayView*, int) {}), 4);
+    int seen = 0;
+    bool thrown = false;
+    try {
+        store.eachRow(columns, rest, {1}, [&](const QByteArrayView*, int) {
+            if (++seen == 2) throw StoreError{QStringLiteral("the reader's own")};
+        });
+    } catch (const StoreError& e) {
+        thrown = e.message == QLatin1String("the reader's own");
+    }
+    QVERIFY(thrown);
+    QCOMPARE(seen, 2);
+    QStringList first;
+    QCOMPARE(store.eachRow(columns, rest, {1}, [&](const QByteArrayView* values, int) { first << QString::fromUtf8(values[2]); }), 4);
+    QCOMPARE(first, (QStringList{"4", "3", "2", "1"}));
 }
 
 void TestServerCore::fieldsArriveWholeAndInOrder() {
