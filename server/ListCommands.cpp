@@ -106,6 +106,9 @@ QString rowsByKey(int size) {
     return sql + QStringLiteral(") ORDER BY c.skey DESC");
 }
 
+// The most matches a block read takes from newestMatches.
+constexpr qint64 kNewestMatchesAtMost = 240;
+
 // The newest `need` matches of the search in the member's keys from..to, newest
 // first, walked from the oldest end of a range of the newest keys that should
 // hold them, and of older ranges, each wider, while they do not: the index's
@@ -175,10 +178,9 @@ ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* searc
         rest = QStringLiteral(" FROM contracts c WHERE c.skey BETWEEN ? AND ? ORDER BY c.skey DESC LIMIT ? OFFSET ?");
         binds = {from, to, size, base};
     } else {
-        // The newest base + size matches, newest first, hold the block; its
-        // rows are then read by key in the key's order (a join with the
-        // index's walk would sort the whole rows).
-        QList<qint64> newest;
+        // The block's keys, newest first; its rows are then read by key in the
+        // key's order (a join with the index's walk would sort the whole rows).
+        QList<qint64> block;
         if (!search->walkOnce) {
             const std::optional<qint64> counted =
                 search->countedToken.isEmpty() ? std::nullopt : tokenCountOf(ctx, years, search->countedToken);
@@ -188,9 +190,25 @@ ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* searc
                                             .arg(search->index),
                                         {search->match, from, to})
                                 .toLongLong();
-            if (base < all)
-                newest = newestMatches(ctx, *search, from, to, qMin(all, base + size), all, countOf(ctx, years));
+            // The first blocks from the newest matches; one further on from the
+            // newest end, whose walk skips the matches before the block at
+            // less cost than keeping them (at the large member of a site of a
+            // million, base 600 of "山": 0.76 ms from the newest end, 0.78 with
+            // the newest 660 matches; base 240: 0.72 against 0.59).
+            const qint64 need = qMin(all, base + size);
+            if (base < all && need <= kNewestMatchesAtMost) {
+                block = newestMatches(ctx, *search, from, to, need, all, countOf(ctx, years)).mid(base, size);
+            } else if (base < all) {
+                Store::TextRows k = ctx.store.textRows(
+                    QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?"
+                                   " ORDER BY rowid DESC LIMIT ? OFFSET ?")
+                        .arg(search->index),
+                    {search->match, from, to, size, base});
+                while (k.next())
+                    block.append(k.integer(0));
+            }
         } else {
+            // The last base + size matches in the walk's order hold the block.
             std::deque<qint64> last;
             Store::TextRows walk = ctx.store.textRows(
                 QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ? ORDER BY rowid")
@@ -201,10 +219,10 @@ ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* searc
                 last.push_back(walk.integer(0));
                 if (qint64(last.size()) > base + size) last.pop_front();
             }
-            for (auto k = last.rbegin(); k != last.rend(); ++k)
-                newest.append(*k);
+            // Newest first, from the base-th newest.
+            for (qint64 i = qint64(last.size()) - 1 - base; i >= 0 && block.size() < size; --i)
+                block.append(last.at(size_t(i)));
         }
-        const QList<qint64> block = newest.mid(qMin<qint64>(base, newest.size()), size);
         if (!block.isEmpty()) {
             // The keys as parameters, as many as the block's size (the rest
             // NULL, which no key equals): one statement per size of block.

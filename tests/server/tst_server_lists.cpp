@@ -686,17 +686,19 @@ void TestServerLists::phraseBlocksFollowTheNewestFirst() {
 }
 
 void TestServerLists::newestBlocksWhereTheMatchesThinOut_data() {
-    // 150 contracts of 古川 一郎 in 2010 and 2011, then 2 in January 2020 and
+    // 250 contracts of 古川 一郎 in 2010 and 2011, then 2 in January 2020 and
     // 150 of 田中 花子 after them: the newest contracts hold few matches for
     // their number, so that the newest matches are found only in older and
-    // older ranges of keys. A character and a pair (counted), a word of three
-    // characters (counted in the index) and one of four (walked once).
+    // older ranges of keys; blocks further on than the newest 240 matches are
+    // found from the newest end. A character and a pair (counted), a word of
+    // three characters (counted in the index) and one of four (walked once).
     QTest::addColumn<QString>("word");
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("base");
     for (const QString& word : {QStringLiteral("古"), QStringLiteral("古川"), QStringLiteral("古川一"), QStringLiteral("古川一郎")})
-        for (const auto& [size, base] : QList<QPair<int, int>>{{60, 0}, {1, 0}, {1, 1}, {1, 2}, {30, 0}, {60, 60},
-                                                               {60, 100}, {7, 145}, {60, 150}, {60, 152}, {200, 0}})
+        for (const auto& [size, base] :
+             QList<QPair<int, int>>{{60, 0}, {1, 0}, {1, 1}, {1, 2}, {30, 0}, {60, 60}, {60, 100}, {7, 145}, {60, 180},
+                                    {60, 181}, {1, 239}, {1, 240}, {200, 100}, {60, 250}, {60, 252}, {200, 0}})
             QTest::addRow("%s %d from %d", qPrintable(word), size, base) << word << size << base;
 }
 
@@ -709,7 +711,7 @@ void TestServerLists::newestBlocksWhereTheMatchesThinOut() {
         m_thinSora = std::make_unique<ServerClient>(*m_thin->office);
         QVERIFY(m_thinSora->login("sora", "sora"));
         QList<Sample> thin;
-        for (int i = 0; i < 150; ++i)
+        for (int i = 0; i < 250; ++i)
             thin.append({2010 + i % 2, 1 + i % 12, 1 + i % 28, "古川 一郎", "ふるかわ いちろう", "06-1111-0000",
                          "530-0001", QStringLiteral("TH-%1").arg(i), "テレビ", 50000});
         for (int i = 0; i < 2; ++i)
@@ -727,7 +729,7 @@ void TestServerLists::newestBlocksWhereTheMatchesThinOut() {
     f[2].second = QString::number(size);
     const auto a = m_thinSora->command(kList, "rirekikensakuyomu", f);
     QVERIFY2(!a.map.contains("error"), qPrintable(a.text()));
-    QCOMPARE(a["maintotal"], QString("152"));
+    QCOMPARE(a["maintotal"], QString("252"));
     // The block as the stored contracts have it: newest first, from base.
     QSqlQuery q(m_thin->office->database());
     QVERIFY(q.prepare("SELECT c.id FROM contracts c JOIN members m ON m.id = c.member_id WHERE m.userid = 'sora'"
