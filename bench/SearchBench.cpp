@@ -14,7 +14,9 @@
 // crosses into it) against its first block.
 //
 // Usage: bench-search [--runs R] [--dir D] [--contracts N] [--members M] [--large L] [--small N] [--only TEXT]
+//                     [--later B]
 // --only times only the requests whose label contains TEXT (for profiling one).
+// --later times a block further on instead of the second: the one at mainbase B.
 // --dir keeps the generated databases there and reuses them on the next run.
 #include "HeadOffice.h"
 #include "HttpFrontend.h"
@@ -217,10 +219,14 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption onlyOpt(QStringLiteral("only"),
                                      QStringLiteral("Only the requests whose label contains this text."),
                                      QStringLiteral("text"));
-    p.addOptions({runsOpt, dirOpt, contractsOpt, membersOpt, largeOpt, smallOpt, onlyOpt});
+    const QCommandLineOption laterOpt(QStringLiteral("later"),
+                                      QStringLiteral("Time the block at this mainbase against the first (default 60)."),
+                                      QStringLiteral("base"), QStringLiteral("60"));
+    p.addOptions({runsOpt, dirOpt, contractsOpt, membersOpt, largeOpt, smallOpt, onlyOpt, laterOpt});
     p.process(app);
 
     const int runs = qMax(1, p.value(runsOpt).toInt());
+    const int later = qMax(1, p.value(laterOpt).toInt());
     sitefill::Shape big{p.value(contractsOpt).toLongLong(), p.value(membersOpt).toInt(),
                         p.value(largeOpt).toLongLong()};
     const qint64 smallCount = p.value(smallOpt).toLongLong();
@@ -292,8 +298,9 @@ int main(int argc, char* argv[]) {
                 QString::number(ratio, 'f', 2).rightJustified(8));
         }
         out(QString());
-        out(QStringLiteral("%1 contracts: the block at mainbase 60 (\"next\" crossing into it) against the first")
-                .arg(big.contracts));
+        out(later == 60 ? QStringLiteral("%1 contracts: the block at mainbase 60 (\"next\" crossing into it) against the first")
+                              .arg(big.contracts)
+                        : QStringLiteral("%1 contracts: the block at mainbase %2 against the first").arg(big.contracts).arg(later));
         out(pad(QStringLiteral("request"), 22) + QStringLiteral("first block").rightJustified(22) +
             QStringLiteral("second block").rightJustified(22) + QStringLiteral("ratio").rightJustified(8));
         double worstCrossing = 0;
@@ -305,7 +312,7 @@ int main(int argc, char* argv[]) {
                 double ms = 0;
                 s2->post(kList, r.command, listFields(r, 0), &ms);
                 first << ms;
-                s2->post(kList, r.command, listFields(r, 60), &ms);
+                s2->post(kList, r.command, listFields(r, later), &ms);
                 second << ms;
             }
             const Figures a = figures(first), b = figures(second);
@@ -313,9 +320,11 @@ int main(int argc, char* argv[]) {
             out(pad(r.label, 22) + three(a) + three(b) + QString::number(b.median / a.median, 'f', 2).rightJustified(8));
         }
         out(QString());
-        out(QStringLiteral("largest ratio large/small site: %1 (bound 3); largest crossing ratio: %2 (bound 1.5)")
+        out(QStringLiteral("largest ratio large/small site: %1 (bound 3); largest %2 ratio: %3%4")
                 .arg(worst, 0, 'f', 2)
-                .arg(worstCrossing, 0, 'f', 2));
+                .arg(later == 60 ? QStringLiteral("crossing") : QStringLiteral("later block"))
+                .arg(worstCrossing, 0, 'f', 2)
+                .arg(later == 60 ? QStringLiteral(" (bound 1.5)") : QString()));
     } catch (const SetupFailure& f) {
         std::fprintf(stderr, "bench-search: %s\n", qPrintable(f.message));
         return 1;
