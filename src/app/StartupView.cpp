@@ -62,6 +62,12 @@ void follow(Fields& fields, QLabel* l, const QString& name) {
 } // namespace
 
 StartupView::StartupView(StartupScreen* model, QWidget* parent) : ScreenView(model, parent), m_model(model) {
+    m_waitTimer.setSingleShot(true);
+    m_waitTimer.setInterval(kNoticeableWaitMs);
+    connect(&m_waitTimer, &QTimer::timeout, this, [this] {
+        m_waitLong = true;
+        update();
+    });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -89,6 +95,8 @@ StartupView::StartupView(StartupScreen* model, QWidget* parent) : ScreenView(mod
     connect(model, &Screen::stateChanged, this, &StartupView::update);
     connect(model, &Screen::changed, this, &StartupView::update);
     connect(model->nokosumc(), &Screen::changed, this, &StartupView::update);
+    connect(model->tokumesmc(), &Screen::shownChanged, this, &StartupView::update);
+    connect(model->airvermc(), &Screen::shownChanged, this, &StartupView::update);
     connect(&model->fields, &Fields::changed, this, [this, title](const QString& name) {
         if (name == QLatin1String("maintitle") && !m_model->fields[name].isEmpty())
             title->setText(m_model->fields[name]);
@@ -127,38 +135,27 @@ void StartupView::createControls(const QStringList& names, QWidget* parent) {
 }
 
 void StartupView::buildLater() {
-    if (m_buildStep > 0)
+    if (m_buildPosted || m_loginStep < 0)
         return;
-    m_buildStep = 1;
+    m_buildPosted = true;
     // Behind the events already posted, the request just started among
-    // them, a page at a time: the request needs this thread on its way (its
-    // body is handed over from here).
+    // them, a piece at a time: the request needs this thread on its way (Qt's
+    // HTTP thread asks here for the body once it has connected), and waits
+    // at most for one piece.
     QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
 }
 
 bool StartupView::event(QEvent* e) {
     if (e->type() != QEvent::User)
         return ScreenView::event(e);
-    // The wait page, then the login form, while the first reads are on their
-    // way, so that the form is ready when they are in.
-    switch (m_buildStep++) {
-    case 1:
-        waitPage();
-        update();
-        break;
-    default:
-        loginPage();
-        return true;
-    }
-    QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
+    m_buildPosted = false;
+    if (!buildLoginStep())
+        buildLater();
     return true;
 }
 
 QWidget* StartupView::loginPage() {
-    if (!m_login) {
-        buildLoginPage();
-        m_stack->addWidget(m_login);
-        update();
+    while (!buildLoginStep()) {
     }
     return m_login;
 }
@@ -213,26 +210,38 @@ void StartupView::update() {
     // Logged in, the menu covers the login page: it takes no focus and no keys.
     m_stack->parentWidget()->setEnabled(s != S::go);
     const bool onLogin = s == S::stop || s == S::ikeike || s == S::passloop || s == S::cooke;
+    const bool waiting = !onLogin && s != S::start && s != S::yomu && s != S::setuzoku && s != S::lock && s != S::go;
+    const bool failedHere = m_model->readFailed() && s != S::stop;
+    if (!waiting) {
+        m_waitTimer.stop();
+        m_waitLong = false;
+    }
     if (s == S::start || s == S::yomu || s == S::setuzoku)
         m_stack->setCurrentWidget(m_connection);
     else if (onLogin)
         m_stack->setCurrentWidget(loginPage());
     else if (s == S::lock)
         m_stack->setCurrentWidget(lockPage());
-    else if (s != S::go && m_waitPage)
-        m_stack->setCurrentWidget(m_waitPage);
-    else if (s != S::go)
-        buildLater(); // the wait page, then the login form
-    const bool failedHere = m_model->readFailed() && s != S::stop;
+    else if (waiting) {
+        // A failed read offers its way forward, and a panel is read over the
+        // wait page; a plain wait shows it once it is long enough to notice.
+        if (failedHere || m_model->tokumesmc()->isShown() || m_model->airvermc()->isShown() || m_waitLong)
+            m_stack->setCurrentWidget(waitPage());
+        else if (!m_waitTimer.isActive() && m_stack->currentWidget() != m_waitPage)
+            m_waitTimer.start();
+        buildLater(); // the login form, while the reads are on their way
+        if (s == S::cyomu || s == S::loop3)
+            prepareLoginFill();
+    }
     if (m_retryRow) {
         m_retryRow->setVisible(failedHere);
         m_waitPage->findChild<QLabel*>(QStringLiteral("waittext"))
             ->setText(failedHere ? QStringLiteral("サーバーから応答がありませんでした。")
                                  : QStringLiteral("サーバーに接続しています…"));
     }
-    if (!m_login)
-        return;
-    form()->widget(QStringLiteral("loginmodorubutton"))->setVisible(m_model->readFailed() && s == S::stop);
+    // The login form's controls, once they are made.
+    if (QWidget* back = form()->widget(QStringLiteral("loginmodorubutton")))
+        back->setVisible(m_model->readFailed() && s == S::stop);
     if (auto* toggle = qobject_cast<QPushButton*>(form()->widget(QStringLiteral("playbutton"))))
         toggle->setText(m_model->nokosumc()->buttonLabel());
 }
@@ -269,13 +278,44 @@ void StartupView::buildConnectionPage() {
     lay->addLayout(row);
 }
 
-void StartupView::buildLoginPage() {
+bool StartupView::buildLoginStep() {
+    if (m_loginStep < 0)
+        return true;
     FormBinder* f = form();
-    QFrame* card = nullptr;
-    m_login = centredPage(m_stack->parentWidget(), &card);
-    createControls({QStringLiteral("tomarubx"), QStringLiteral("passbx"), QStringLiteral("okdabutton"),
-                    QStringLiteral("playbutton"), QStringLiteral("loginmodorubutton")},
-                   card);
+    // The page and its card, its controls one at a time, its lines, their
+    // style, its place in the stack; then it is whole.
+    static const QStringList controls{QStringLiteral("tomarubx"), QStringLiteral("passbx"),
+                                      QStringLiteral("okdabutton"), QStringLiteral("playbutton"),
+                                      QStringLiteral("loginmodorubutton")};
+    const int step = m_loginStep++;
+    if (step == 0) {
+        m_login = centredPage(m_stack->parentWidget(), &m_loginCard);
+        return false;
+    }
+    if (step <= controls.size()) {
+        createControls({controls.at(step - 1)}, m_loginCard);
+        return false;
+    }
+    switch (step - controls.size()) {
+    case 1:
+        break; // the form's lines, below
+    case 2:
+        for (QWidget* w : m_login->findChildren<QWidget*>())
+            w->ensurePolished();
+        return false;
+    case 3:
+        // Laid out at the page's size while hidden, so that showing it
+        // only shows it.
+        m_stack->addWidget(m_login);
+        m_login->setGeometry(m_connection->geometry());
+        m_login->layout()->activate();
+        return false;
+    default:
+        m_loginStep = -1;
+        update();
+        return true;
+    }
+    QFrame* card = m_loginCard;
     auto* lay = new QVBoxLayout(card);
     lay->setContentsMargins(32, 28, 32, 28);
     lay->setSpacing(12);
@@ -324,6 +364,22 @@ void StartupView::buildLoginPage() {
         if (name == QLatin1String("uyobih"))
             hintCaption->setVisible(!m_model->fields[name].isEmpty());
     });
+    return false;
+}
+
+void StartupView::prepareLoginFill() {
+    // The form is filled with the stored login and the demo hint when it is
+    // first shown (a later showing keeps what it holds): its hint is known
+    // from the settings already.
+    if (m_loginStep >= 0 || m_model->nokosumc()->state() != RememberToggle::State::idle)
+        return;
+    const QString hint = m_model->demoHint();
+    auto* demo = m_login->findChild<QLabel*>(QStringLiteral("hyouziz"));
+    if (demo->text() == hint)
+        return;
+    demo->setText(hint);
+    demo->setVisible(!hint.isEmpty());
+    m_login->layout()->activate();
 }
 
 } // namespace kaden

@@ -355,6 +355,8 @@ private Q_SLOTS:
             c.app().startup()->onConnectPressed(300);
             QVERIFY(c.stepUntil([&] { return c.app().startup()->tokumesmc()->isShown(); }));
             QCOMPARE(c.app().startup()->stateName(), QStringLiteral("tokumes"));
+            // Read over the wait page, however quick the settings were.
+            QVERIFY(c.window()->findChild<QLabel*>("waittext") && c.window()->findChild<QLabel*>("waittext")->isVisible());
             QVERIFY(c.window()->findChild<QWidget*>("tokumesmc")->findChild<QTextBrowser*>("messagearea")->toPlainText().contains(
                 QStringLiteral("お手数ですが以下のURLにアクセスしなおしてください。")));
             test::grabPng(c.window(), "special-message");

@@ -115,6 +115,9 @@ private Q_SLOTS:
         auto* login = c.window()->loginPage();
         QVERIFY(login->isVisible());
         QVERIFY(c.window()->findChild<QLineEdit*>("tomarubx")->isVisible());
+        auto* demo = login->findChild<QLabel*>("hyouziz");
+        QVERIFY(demo->isVisible());
+        QCOMPARE(demo->text(), QStringLiteral("IDパスワード共に「lumo」でログインできます。"));
         test::grabPng(c.window(), "login-form");
     }
 
@@ -251,6 +254,63 @@ private Q_SLOTS:
         c.app().startup()->fields.set("mainurlx", server.address());
         c.app().startup()->onConnectPressed(300);
         QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::stop; }));
+    }
+
+    // A wait long enough to notice turns to the wait page. Until then the
+    // connection screen stays under the waiting indicator, so that a head
+    // office that answers at once leads from it straight to the login form.
+    void waitPageOnlyForANoticeableWait() {
+        TestHome home;
+        TestServer server;
+        test::FaultServer faults(server.address());
+        faults.setFault("setuyomu", test::FaultServer::Fault::stall, 1);
+        Client c(home, faults.address());
+        c.app().begin();
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::setuzoku; }));
+        c.app().startup()->onConnectPressed(300);
+        QCOMPARE(c.app().startup()->stateName(), QStringLiteral("loop"));
+        QVERIFY(c.window()->connectionPage()->isVisible());
+        QVERIFY(c.window()->findChild<QLabel*>("waitingIndicator")->isVisible());
+        test::grabPng(c.window(), "startup-short-wait");
+        c.window()->resize(800, 1280);
+        test::grabPng(c.window(), "startup-short-wait-tall");
+        c.window()->resize(1280, 800);
+        auto waitText = [&] { return c.window()->findChild<QLabel*>("waittext"); };
+        QVERIFY(c.stepUntil([&] { return waitText() && waitText()->isVisible(); }));
+        QVERIFY(!c.window()->connectionPage()->isVisible());
+        QCOMPARE(waitText()->text(), QStringLiteral("サーバーに接続しています…"));
+        test::grabPng(c.window(), "startup-long-wait");
+        QVERIFY(!c.app().startup()->readFailed());
+        QCOMPARE(c.app().startup()->stateName(), QStringLiteral("loop"));
+    }
+
+    // The login form takes its demo hint from the settings while the stored
+    // login is on its way. A form made ready for one head office and never
+    // shown takes the next one's hint (here none) when the user goes back
+    // and connects again.
+    void loginFormHintFollowsTheServerItCameFrom() {
+        TestHome home;
+        TestServer server;
+        test::FaultServer faults(server.address());
+        faults.setFault("cyomu", test::FaultServer::Fault::status500, 1);
+        Client c(home, faults.address());
+        c.app().begin();
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::setuzoku; }));
+        c.app().startup()->onConnectPressed(300);
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->readFailed(); }));
+        QCOMPARE(c.app().startup()->stateName(), QStringLiteral("loop3"));
+        auto* demo = c.window()->loginPage()->findChild<QLabel*>("hyouziz");
+        QCOMPARE(demo->text(), QStringLiteral("IDパスワード共に「lumo」でログインできます。"));
+        c.app().gaidmc().pressOk();
+        test::clickButton(c.window(), "setuzokumodorubutton");
+        QCOMPARE(c.app().startup()->stateName(), QStringLiteral("setuzoku"));
+        server.setSetting("useridwa", "");
+        c.app().startup()->onConnectPressed(300);
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::stop; }));
+        QVERIFY(c.window()->loginPage()->isVisible());
+        QCOMPARE(c.app().startup()->fields["hyouziz"], QString());
+        QCOMPARE(demo->text(), QString());
+        QVERIFY(!demo->isVisible());
     }
 
     // Each start-up read that fails can be sent again from the wait page and
