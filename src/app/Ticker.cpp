@@ -24,10 +24,15 @@ void Ticker::requestStep() {
     if (!running() || m_extraPending)
         return;
     m_extraPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_extraPending = false;
-        step();
-    });
+    // A posted call, not a zero timer: timers wait until every posted event
+    // is through, work posted at low priority to fill the waits included.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_extraPending = false;
+            step();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace kaden
