@@ -65,12 +65,14 @@ void MainWindowView::refresh() {
         else
             unsetCursor();
     }
-    m_waiting->setVisible(waiting);
+    // Placed before it is shown: shown first, it would be drawn once where
+    // it was (the window's corner under the title) and then moved.
     if (waiting) {
         m_waiting->adjustSize();
         m_waiting->move(width() - m_waiting->width() - 12, height() - m_waiting->height() - 12);
         m_waiting->raise();
     }
+    m_waiting->setVisible(waiting);
 }
 
 bool MainWindowView::eventFilter(QObject* o, QEvent* e) {

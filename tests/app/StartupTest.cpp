@@ -18,6 +18,18 @@ using test::TestHome;
 using test::TestServer;
 
 namespace {
+// Where a widget was when it was shown.
+class ShownAt : public QObject {
+public:
+    explicit ShownAt(QWidget* w) { w->installEventFilter(this); }
+    QList<QRect> places;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show)
+            places << static_cast<QWidget*>(o)->geometry();
+        return false;
+    }
+};
+
 void writeRaw(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -267,10 +279,15 @@ private Q_SLOTS:
         Client c(home, faults.address());
         c.app().begin();
         QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::setuzoku; }));
+        auto* indicator = c.window()->findChild<QLabel*>("waitingIndicator");
+        ShownAt shown(indicator);
         c.app().startup()->onConnectPressed(300);
         QCOMPARE(c.app().startup()->stateName(), QStringLiteral("loop"));
         QVERIFY(c.window()->connectionPage()->isVisible());
-        QVERIFY(c.window()->findChild<QLabel*>("waitingIndicator")->isVisible());
+        QVERIFY(indicator->isVisible());
+        // Shown in its place, the window's lower right corner, from the start.
+        QCOMPARE(shown.places.size(), 1);
+        QCOMPARE(shown.places.first().bottomRight(), c.window()->rect().bottomRight() - QPoint(12, 12));
         test::grabPng(c.window(), "startup-short-wait");
         c.window()->resize(800, 1280);
         test::grabPng(c.window(), "startup-short-wait-tall");
