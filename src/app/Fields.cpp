@@ -46,12 +46,26 @@ void Fields::setTextColor(const QString& name, quint32 rgb) {
     Q_EMIT changed(name);
 }
 
+void Fields::setSending(bool on) {
+    if (on == m_sending) return;
+    m_sending = on;
+    Q_EMIT sendingChanged(on);
+}
+
 void Fields::userEdit(const QString& name, const QString& value) {
+    if (m_sending) {
+        Q_EMIT changed(name);
+        return;
+    }
     m_values.insert(name, value);
     Q_EMIT edited(name);
 }
 
 void Fields::userChoose(const QString& name, int index) {
+    if (m_sending) {
+        Q_EMIT changed(name);
+        return;
+    }
     m_index.insert(name, index);
     Q_EMIT chosen(name, index);
 }

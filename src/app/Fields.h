@@ -33,8 +33,14 @@ public:
     quint32 textColor(const QString& name) const { return m_colors.value(name, 0); }
     void setTextColor(const QString& name, quint32 rgb);
     void focus(const QString& name) { Q_EMIT focusRequested(name); }
+    // The entries are on their way to the head office (from an accepted
+    // press until the form or its outcome is back): the user's edits and
+    // choices are not taken, and the view shows the form as not editable.
+    bool sending() const { return m_sending; }
+    void setSending(bool on);
 
-    // What the user did, reported by views.
+    // What the user did, reported by views. While sending, an edit or a
+    // choice is dropped, and the view shows the value in force again.
     void userEdit(const QString& name, const QString& value);
     void userChoose(const QString& name, int index);
     void userLeave(const QString& name) { Q_EMIT left(name); }
@@ -49,6 +55,7 @@ Q_SIGNALS:
     void entered(const QString& name);
     void pressed(const QString& name, int pointerY);
     void focusRequested(const QString& name);
+    void sendingChanged(bool sending);
 
 private:
     QHash<QString, QString> m_values;
@@ -57,6 +64,7 @@ private:
     QHash<QString, quint32> m_colors;
     QSet<QString> m_disabled;
     QSet<QString> m_hidden;
+    bool m_sending = false;
 };
 
 } // namespace kaden

@@ -96,6 +96,13 @@ inline FieldSpec ownEnter(FieldSpec s) {
     return s;
 }
 
+// A button that works while the form is on its way too (a close that
+// leaves at any time).
+inline FieldSpec whileSending(FieldSpec s) {
+    s.whileSending = true;
+    return s;
+}
+
 inline constexpr const char* kPrimaryKey = "F9";
 inline constexpr const char* kCancelKey = "Esc";
 

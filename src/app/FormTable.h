@@ -32,6 +32,9 @@ struct KADEN_EXPORT FieldSpec {
     bool ownEnter = false;
     int chars = 0;              // texts: characters the field is sized for (0: its length rule or its text)
     QString spoken = {};        // what a screen reader says when the label alone is not enough ("申込日 年")
+    // Buttons: still pressed while the form is sending (a close that works
+    // at any time); every other control of the form then takes nothing.
+    bool whileSending = false;
 };
 
 using FormTable = QList<FieldSpec>;

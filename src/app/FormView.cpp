@@ -3,18 +3,20 @@
 #include "Fields.h"
 #include "Platform.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QTextBrowser>
@@ -95,6 +97,25 @@ int listWidth(QComboBox* c, const QStringList& items) {
 
 QString cssColor(quint32 rgb) { return QStringLiteral("#%1").arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0')); }
 
+namespace {
+
+// The background a row of the table gives its control, "" for the window's.
+QString tintSheet(const FieldSpec& s) {
+    if (s.background == 0xFFFFFF || s.kind == FieldKind::button) return QString();
+    return QStringLiteral("background-color: %1;").arg(cssColor(s.background));
+}
+
+// The window's style sheet gives a frozen control its look (app/StyleView.cpp).
+void setFrozenLook(QWidget* w, bool frozen) {
+    if (w->property("frozen").toBool() == frozen) return;
+    w->setProperty("frozen", frozen);
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+    w->update();
+}
+
+} // namespace
+
 FormBinder::FormBinder(Fields* fields, FormTable table, QObject* parent)
     : QObject(parent), m_fields(fields), m_table(std::move(table)) {
     connect(m_fields, &Fields::changed, this, &FormBinder::refresh);
@@ -102,6 +123,7 @@ FormBinder::FormBinder(Fields* fields, FormTable table, QObject* parent)
         if (QWidget* w = widget(name))
             w->setFocus(Qt::OtherFocusReason);
     });
+    connect(m_fields, &Fields::sendingChanged, this, &FormBinder::followSending);
 }
 
 const FieldSpec* FormBinder::entry(const QString& name) const {
@@ -277,8 +299,7 @@ void FormBinder::bind(QWidget* w, const FieldSpec& s) {
     if (s.imeOff) {
         platform::inputMethodOff(w);
     }
-    if (s.background != 0xFFFFFF && s.kind != FieldKind::button)
-        w->setStyleSheet(QStringLiteral("background-color: %1;").arg(cssColor(s.background)));
+    if (const QString tint = tintSheet(s); !tint.isEmpty()) w->setStyleSheet(tint);
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
         if (!s.allowed.isEmpty())
             e->setValidator(new QRegularExpressionValidator(
@@ -341,6 +362,46 @@ bool FormBinder::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+void FormBinder::followSending(bool sending) {
+    QWidget* focus = QApplication::focusWidget();
+    // The view the form lies in holds the focus while the control that had
+    // it is disabled: Qt would pass it down the chain, into the screen under
+    // this one.
+    auto* holder = qobject_cast<QWidget*>(parent());
+    if (sending) {
+        m_focusAtSend = nullptr;
+        for (const auto& w : std::as_const(m_widgets))
+            if (w && w == focus) m_focusAtSend = focus;
+    }
+    m_frozen.clear();
+    for (const FieldSpec& s : std::as_const(m_table)) {
+        QWidget* w = widget(s.name);
+        if (!w || s.readOnly) continue; // read, never typed, anyway
+        const bool frozen = sending && !s.whileSending;
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            // Read-only, not disabled: it keeps the focus and its text can
+            // still be selected and copied.
+            e->setReadOnly(frozen);
+            // The frozen look is the window's; the row's tint comes back after.
+            if (const QString tint = tintSheet(s); !tint.isEmpty())
+                e->setStyleSheet(frozen ? QString() : tint);
+            setFrozenLook(e, frozen);
+        } else if (s.kind == FieldKind::list || s.kind == FieldKind::check || s.kind == FieldKind::button) {
+            if (frozen) {
+                m_frozen.insert(s.name);
+                if (w == focus && holder) holder->setFocus(Qt::OtherFocusReason);
+            }
+            setFrozenLook(w, frozen);
+            w->setEnabled(m_fields->enabled(s.name) && !frozen);
+        }
+    }
+    if (!sending && m_focusAtSend) {
+        QWidget* back = m_focusAtSend;
+        m_focusAtSend = nullptr;
+        if (back->isVisible() && back->isEnabled()) back->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void FormBinder::refresh(const QString& name) {
     QWidget* w = widget(name);
     if (!w)
@@ -381,7 +442,7 @@ void FormBinder::refresh(const QString& name) {
         shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         l->setText(shown);
     }
-    w->setEnabled(m_fields->enabled(name));
+    w->setEnabled(m_fields->enabled(name) && !m_frozen.contains(name));
     const bool vis = m_fields->visible(name);
     if (w->isVisibleTo(w->parentWidget()) != vis && w->parentWidget())
         w->setVisible(vis);

@@ -3,6 +3,7 @@
 #include "FormTable.h"
 
 #include <QHash>
+#include <QSet>
 #include <initializer_list>
 
 class QGridLayout;
@@ -63,6 +64,11 @@ public:
 private:
     void bind(QWidget* w, const FieldSpec& entry);
     void refresh(const QString& name);
+    // While the form is sending, its texts are read-only and its lists,
+    // checks and buttons disabled (but those marked whileSending), all in
+    // the form's frozen look; the focus stays in the form, and comes back
+    // to where it was when the form is given back.
+    void followSending(bool sending);
     int windowY(QWidget* w) const;
     static void moveOn(QWidget* from);
 
@@ -70,6 +76,8 @@ private:
     FormTable m_table;
     QHash<QString, QPointer<QWidget>> m_widgets;
     QHash<QString, QPointer<QLabel>> m_labels;
+    QSet<QString> m_frozen; // disabled while sending
+    QPointer<QWidget> m_focusAtSend;
     bool m_updating = false;
 };
 

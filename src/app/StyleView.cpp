@@ -28,12 +28,14 @@ QLabel[role="muted"] { color: #5b6b7f; font-size: 12pt; }
 QLineEdit, QComboBox { font-size: 12pt; padding: 4px 8px; border: 1px solid #b8c4d4; border-radius: 6px; min-height: 30px; }
 QLineEdit:focus, QComboBox:focus { border: 2px solid #2f6fb8; }
 QLineEdit:disabled, QComboBox:disabled { background: #eceff3; color: #7a8796; }
+QLineEdit[frozen="true"], QComboBox[frozen="true"]:disabled { background: #eceff3; color: #3d4a5a; }
 QPushButton { font-size: 12pt; color: #ccffff; background: #2f6fb8; border: none; border-radius: 8px; padding: 8px 18px; min-height: 30px; }
 QPushButton:hover { background: #3a80cf; }
 QPushButton:pressed { background: #245a96; }
 QPushButton:disabled { background: #b9c3cf; color: #eef2f6; }
 QPushButton[flavor="secondary"] { background: #e6edf6; color: #1d4e89; border: 1px solid #b8c8dc; }
 QPushButton[flavor="danger"] { background: transparent; color: #ff0000; font-size: 12pt; border: 1px solid #ff9a9a; }
+QPushButton[frozen="true"]:disabled { background: #dde3ea; color: #3d4a5a; border: none; }
 QLabel#waitingIndicator { background: #1d4e89; color: white; border-radius: 10px; padding: 4px 12px; font-size: 12pt; }
 QFrame[notice="true"] { background: #fffef7; border: 2px solid #c9b458; border-radius: 12px; }
 QTextBrowser { background: white; border: 1px solid #d5dde8; border-radius: 8px; padding: 8px; }
