@@ -183,6 +183,12 @@ QString RegistrationScreen::periodLabel() const { return m_fee.periodLabel(); }
 
 // ---- states ----
 
+const QList<RegistrationScreen::State>& RegistrationScreen::sendingStates() {
+    static const QList<State> states = {State::tyoufukuloop, State::tyoufuku, State::sending,
+                                        State::loop2,        State::reward,   State::loop3};
+    return states;
+}
+
 void RegistrationScreen::start() {
     if (!idle()) return;
     m_entry = RegistrationEntry::of(handOver());
@@ -191,6 +197,9 @@ void RegistrationScreen::start() {
 }
 
 void RegistrationScreen::onEnter(State s) {
+    // From the accepted press until the form or the done panel is back, the
+    // contract goes as the clerk pressed it: the form takes no edits.
+    fields.setSending(sendingStates().contains(s));
     switch (s) {
     case State::idle:
         break;

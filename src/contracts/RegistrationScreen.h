@@ -33,6 +33,9 @@ public:
 
     // The form as data: every control with its rule, colour and tab order.
     static const FormTable& formTable();
+    // The states in which the form is on its way (the duplicate check, its
+    // question, the contract, the reward): the form takes no edits.
+    static const QList<State>& sendingStates();
     // The fields that the done panel's buttons empty.
     static const QStringList& sameCustomerEmpties();
     static const QStringList& newCustomerEmpties();

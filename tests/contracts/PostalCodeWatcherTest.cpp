@@ -277,7 +277,10 @@ private slots:
             QVERIFY(s.client->stepUntil([&] { return net.arrived("keiyakutouroku") == 1; }));
             QCOMPARE(reg->state(), RegistrationScreen::State::loop2);
             if (moment.endsWith("button")) {
-                QVERIFY(Session::click(s.widget("yubinkakuninbutton")));
+                // The button is not there to be pressed; a press that comes
+                // anyway looks nothing up.
+                QVERIFY(!s.widget("yubinkakuninbutton")->isEnabled());
+                reg->fields.userPress("yubinkakuninbutton", 400);
                 QTest::keyClick(s.widget("yubin"), Qt::Key_Return);
             }
             sent = true;
