@@ -49,7 +49,7 @@ const FormTable& MemberDataScreen::formTable() {
         text("ginbangou", "口座番号", "0-9", 0, kTyped, true),
         text("ginsyurui", "口座種別"),
         primary(button("tourokubutton", "この内容で更新")),
-        cancel(button("owaributton", "終了")),
+        whileSending(cancel(button("owaributton", "終了"))),
         label("namehyouzi"),
         label("ginmeiwa"),
     };
@@ -69,6 +69,9 @@ void MemberDataScreen::start() {
 }
 
 void MemberDataScreen::onEnter(State s) {
+    // The update on its way goes as the member pressed it: the form takes no
+    // edits; 終了 still leaves at once.
+    fields.setSending(s == State::loop2);
     switch (s) {
     case State::idle:
     case State::loop2:

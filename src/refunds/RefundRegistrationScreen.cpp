@@ -64,6 +64,8 @@ void RefundRegistrationScreen::close() {
 }
 
 void RefundRegistrationScreen::onEnter(State s) {
+    // The claim on its way goes as the clerk pressed it: the form takes no edits.
+    fields.setSending(s == State::touroku || s == State::loop2);
     switch (s) {
     case State::idle:
         Screen::close();

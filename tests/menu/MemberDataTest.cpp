@@ -273,6 +273,49 @@ private slots:
         QCOMPARE(storedMember(s.server)["usumai"], QStringLiteral("東京都港区芝5-3"));
     }
 
+    // From the press until the head office answers, the form takes no edits
+    // and shows so; only 終了 still leaves at once.
+    void updateOnItsWayTakesNoEdits_data() {
+        QTest::addColumn<bool>("leave");
+        QTest::newRow("answered") << false;
+        QTest::newRow("left while out") << true;
+    }
+    void updateOnItsWayTakesNoEdits() {
+        QFETCH(bool, leave);
+        MemberSession s;
+        QVERIFY(s.open());
+        s.retype("usumaix", QStringLiteral("東京都港区芝5-3"));
+        s.press("tourokubutton");
+        QCOMPARE(s.screen()->state(), MS::loop2); // the answer is read at the next step
+        QStringList taking;
+        for (QLineEdit* e : s.view()->findChildren<QLineEdit*>())
+            if (e->isEnabled() && !e->isReadOnly()) taking << e->objectName();
+        for (QWidget* w : s.view()->findChildren<QComboBox*>())
+            if (w->isEnabled()) taking << w->objectName();
+        for (QPushButton* b : s.view()->findChildren<QPushButton*>())
+            if (b->isEnabled()) taking << b->objectName();
+        QCOMPARE(taking, QStringList{"owaributton"});
+        QVERIFY(s.edit("usumaix")->property("frozen").toBool());
+        s.retype("usumaix", QStringLiteral("押した後の住所"));
+        s.retype("udenwax", QStringLiteral("0311112222"));
+        QTest::keyClick(s.widget<QComboBox>("shibumeicombo"), Qt::Key_Down);
+        s.screen()->fields.userEdit(QStringLiteral("ginmei"), QStringLiteral("別の銀行"));
+        QCOMPARE(s.edit("usumaix")->text(), QStringLiteral("東京都港区芝5-3"));
+        QCOMPARE(s.screen()->fields.value("ginmei"), s.edit("ginmei")->text());
+        QVERIFY(s.screen()->fields.value("ginmei") != QStringLiteral("別の銀行"));
+        if (leave) {
+            s.press("owaributton");
+            QVERIFY(s.menuIn(MainMenuScreen::State::stop));
+            QVERIFY(!s.view()->isVisible());
+            return;
+        }
+        QVERIFY(s.updateAnswered());
+        QCOMPARE(s.notice(), member::kUpdatedNotice);
+        const QHash<QString, QString> m = storedMember(s.server);
+        QCOMPARE(m["usumai"], QStringLiteral("東京都港区芝5-3"));
+        QCOMPARE(m["uyobib"], s.screen()->fields.value("ginmei"));
+    }
+
     // The checks stop the update before anything is sent.
     void checksStopTheUpdate_data() {
         QTest::addColumn<QString>("field");

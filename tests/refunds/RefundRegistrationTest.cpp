@@ -43,6 +43,7 @@ private slots:
     void formRules();
     void claimFiledFromTheRowIsStoredFieldByField();
     void refusedClaimKeepsEveryEntry();
+    void claimOnItsWayTakesNoEdits();
     void lostClaimSaysTheOutcomeIsUnknown();
     void missingContractClosesWithItsNotice();
     void cancelReadsTheListAgain();
@@ -344,6 +345,57 @@ void RefundRegistrationTest::refusedClaimKeepsEveryEntry() {
     QVERIFY(f->client->stepUntil([this] { return screen()->idle(); }));
     QCOMPARE(f->applications().size(), 1);
     QCOMPARE(f->applications()[0]["hayobi4"], QStringLiteral("0"));
+}
+
+// From the press until the head office has answered, the form takes no
+// edits and shows so; refused, it takes them again with every entry.
+void RefundRegistrationTest::claimOnItsWayTakesNoEdits() {
+    QVERIFY(open());
+    QVERIFY(fillIn(Repair{}));
+    f->sql(QStringLiteral("UPDATE contracts SET yobih = '90000' WHERE id = %1").arg(f->contractId));
+    ScreenView* view = f->screenView(kScreen);
+    const auto taking = [view] {
+        QStringList names;
+        for (QLineEdit* e : view->findChildren<QLineEdit*>())
+            if (!view->form()->entry(e->objectName())->readOnly && e->isEnabled() && !e->isReadOnly())
+                names << e->objectName();
+        for (QComboBox* c : view->findChildren<QComboBox*>())
+            if (c->isEnabled()) names << c->objectName();
+        for (QPushButton* b : view->findChildren<QPushButton*>())
+            if (view->form()->entry(b->objectName()) && b->isEnabled()) names << b->objectName();
+        names.sort();
+        return names;
+    };
+    const QStringList all = taking();
+    QVERIFY(all.contains("hayobii") && all.contains("syuuricombo") && all.contains("cancelbutton"));
+    const QHash<QString, QString> before = entries();
+    QWidget* at = f->control<QLineEdit>(kScreen, "hayobij");
+    at->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(at, Qt::Key_F9);
+    QCOMPARE(screen()->state(), State::loop2); // the answer is read at the next step
+
+    QCOMPARE(taking(), QStringList());
+    QVERIFY(f->control<QLineEdit>(kScreen, "hayobii")->property("frozen").toBool());
+    QVERIFY(!f->typeOver(kScreen, "hayobii", "99999"));
+    auto* content = f->control<QComboBox>(kScreen, "syuuricombo");
+    const int item = content->currentIndex();
+    QTest::keyClick(content, Qt::Key_Down);
+    QCOMPARE(content->currentIndex(), item);
+    QTest::mouseClick(f->control<QPushButton>(kScreen, "hanbaibutton"), Qt::LeftButton);
+    QTest::keyClick(at, Qt::Key_Escape);
+    QCOMPARE(screen()->state(), State::loop2);
+    QHash<QString, QString> expected = before;
+    for (const char* name : {"hayobig", "hayobi6"})
+        expected[QLatin1String(name)].replace(QLatin1Char('='), QStringLiteral("＝"));
+    QCOMPARE(entries(), expected);
+    QCOMPARE(screen()->computation().selector().ddottisyuri(), QStringLiteral("1"));
+
+    QVERIFY(f->client->stepUntil([this] { return screen()->state() == State::stopmae; }));
+    QCOMPARE(f->applications().size(), 0);
+    QCOMPARE(taking(), all);
+    QCOMPARE(entries(), expected);
+    QCOMPARE(QApplication::focusWidget(), at);
+    QVERIFY(f->typeOver(kScreen, "hayobii", "9000"));
 }
 
 void RefundRegistrationTest::lostClaimSaysTheOutcomeIsUnknown() {
