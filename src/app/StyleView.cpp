@@ -36,7 +36,7 @@ QPushButton:disabled { background: #b9c3cf; color: #eef2f6; }
 QPushButton[flavor="secondary"] { background: #e6edf6; color: #1d4e89; border: 1px solid #b8c8dc; }
 QPushButton[flavor="danger"] { background: transparent; color: #ff0000; font-size: 12pt; border: 1px solid #ff9a9a; }
 QPushButton[frozen="true"]:disabled { background: #dde3ea; color: #3d4a5a; border: none; }
-QLabel#waitingIndicator { background: #1d4e89; color: white; border-radius: 10px; padding: 4px 12px; font-size: 12pt; }
+QLabel#waitingIndicator { background: #1d4e89; color: white; border: 1px solid #e3eefa; border-radius: 10px; padding: 4px 12px; font-size: 12pt; }
 QFrame[notice="true"] { background: #fffef7; border: 2px solid #c9b458; border-radius: 12px; }
 QTextBrowser { background: white; border: 1px solid #d5dde8; border-radius: 8px; padding: 8px; }
 /* ---- main menu and head-office messages (src/menu) ---- */

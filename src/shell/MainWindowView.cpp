@@ -1,6 +1,7 @@
 #include "MainWindowView.h"
 
 #include "ModuleLoader.h"
+#include "WaitingIndicator.h"
 #include "menu/MainMenuScreen.h"
 
 #include "app/App.h"
@@ -35,9 +36,7 @@ MainWindowView::MainWindowView(App* app, QWidget* parent) : QWidget(parent), m_a
     m_startup = new StartupView(app->startup(), m_appView);
     m_appView->hostChild(m_startup);
 
-    m_waiting = new QLabel(QStringLiteral("通信中…"), this);
-    m_waiting->setObjectName(QStringLiteral("waitingIndicator"));
-    m_waiting->hide();
+    m_waiting = new WaitingIndicator(this);
 
     m_appView->setVisible(app->isShown());
 
@@ -55,6 +54,7 @@ MainWindowView::MainWindowView(App* app, QWidget* parent) : QWidget(parent), m_a
 
 QWidget* MainWindowView::connectionPage() const { return m_startup->connectionPage(); }
 QWidget* MainWindowView::loginPage() const { return m_startup->loginPage(); }
+QWidget* MainWindowView::waitingIndicator() const { return m_waiting; }
 
 void MainWindowView::refresh() {
     const bool waiting = m_app->waitingForServer();
@@ -65,14 +65,9 @@ void MainWindowView::refresh() {
         else
             unsetCursor();
     }
-    // Placed before it is shown: shown first, it would be drawn once where
-    // it was (the window's corner under the title) and then moved.
-    if (waiting) {
-        m_waiting->adjustSize();
-        m_waiting->move(width() - m_waiting->width() - 12, height() - m_waiting->height() - 12);
-        m_waiting->raise();
-    }
-    m_waiting->setVisible(waiting);
+    // Placed before it is shown (WaitingIndicator::showWaiting): shown
+    // first, it would be drawn once where it was and then moved.
+    m_waiting->showWaiting(waiting);
 }
 
 bool MainWindowView::eventFilter(QObject* o, QEvent* e) {

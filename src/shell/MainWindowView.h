@@ -11,6 +11,7 @@ class ModuleLoader;
 class NoticeView;
 class ScreenView;
 class StartupView;
+class WaitingIndicator;
 
 // The one window: the start-up view, the main menu and its screens as
 // overlays above it, the notice boxes on top of everything, and
@@ -28,6 +29,8 @@ public:
     ScreenView* appView() const { return m_appView; }
     // Loads the confirmation module for the main menu (null without a menu).
     ModuleLoader* moduleLoader() const { return m_modules; }
+    // 「通信中…」 while a screen waits for the server.
+    QWidget* waitingIndicator() const;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 protected:
@@ -39,7 +42,7 @@ private:
     App* m_app;
     ScreenView* m_appView;
     StartupView* m_startup = nullptr;
-    QLabel* m_waiting = nullptr;
+    WaitingIndicator* m_waiting = nullptr;
     QLabel* m_toggleText = nullptr;
     NoticeView* m_gaid;
     NoticeView* m_gaidx;

@@ -4,6 +4,7 @@
 // room for their text and elide the rest with its tooltip. Each screen is
 // also grabbed to PNG at each size, to be looked at.
 #include "ContractsFixture.h"
+#include "FaultServer.h"
 #include "app/StartupScreen.h"
 #include "ListFixture.h"
 
@@ -18,6 +19,8 @@
 #include "refunds/RefundHistoryView.h"
 #include "shell/MainWindowView.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -307,7 +310,19 @@ QStringList warrantyNumberFaults(MainWindowView* window) {
 
 } // namespace
 
-using Opener = std::function<bool(ListFixture&)>;
+// The client reaches the stand-in through a fault server, which passes
+// every request on until a test holds them (a request in flight).
+struct LayoutFixture : ListFixture {
+    LayoutFixture() : front(server.address()) {
+        client.reset();
+        client = std::make_unique<Client>(home, front.address(), true);
+    }
+    // Every request from now on stays in flight.
+    void holdRequests() { front.setDefaultFault(FaultServer::Fault::stall); }
+    FaultServer front;
+};
+
+using Opener = std::function<bool(LayoutFixture&)>;
 Q_DECLARE_METATYPE(Opener)
 
 class ScreenLayoutTest : public QObject {
@@ -316,6 +331,12 @@ class ScreenLayoutTest : public QObject {
 private Q_SLOTS:
     void everyScreenFits_data();
     void everyScreenFits();
+    void busyTextLeavesControlsInSight_data();
+    void busyTextLeavesControlsInSight();
+
+private:
+    // Adds the rows of every screen to the table being built.
+    static void screenRows();
 };
 
 namespace {
@@ -475,9 +496,30 @@ bool connectUntil(ListFixture& s, const std::function<bool()>& shown) {
 
 } // namespace
 
+// An entry left unfinished: the next login's registration asks whether to
+// restore it.
+static bool toDraftQuestion(LayoutFixture& s) {
+    if (!toRegistration(s)) return false;
+    FormDraft* d = s.screen<RegistrationScreen>(QStringLiteral("tourokumc"))->draft();
+    if (!s.client->stepUntil([d] { return d->writes() > 0 && !d->pending(); })) return false;
+    s.client.reset();
+    s.client = std::make_unique<Client>(s.home, s.front.address(), true);
+    if (!toMenu(s)) return false;
+    s.menu()->fields.userPress(QStringLiteral("tourokubutton"), 300);
+    return s.client->stepUntil([&] {
+        auto* r = s.screen<RegistrationScreen>(QStringLiteral("tourokumc"));
+        auto* q = s.client->window()->findChild<QWidget*>(QStringLiteral("fukugenmc"));
+        return r && r->draft()->question()->asking() && q && q->isVisible() && !s.app().waitingForServer();
+    });
+}
+
 void ScreenLayoutTest::everyScreenFits_data() {
     QTest::addColumn<QString>("shot");
     QTest::addColumn<Opener>("open");
+    screenRows();
+}
+
+void ScreenLayoutTest::screenRows() {
     QTest::newRow("connection") << "connection" << Opener([](ListFixture& s) {
         s.app().begin();
         return s.client->stepUntil([&] { return s.app().startup()->state() == StartupScreen::State::setuzoku; });
@@ -589,26 +631,13 @@ void ScreenLayoutTest::everyScreenFits_data() {
         return s.client->stepUntil([&] { return s.app().gaidmc().isVisible(); });
     });
     // An entry left unfinished: the next login asks whether to restore it.
-    QTest::newRow("draft question") << "draft-question" << Opener([](ListFixture& s) {
-        if (!toRegistration(s)) return false;
-        FormDraft* d = s.screen<RegistrationScreen>(QStringLiteral("tourokumc"))->draft();
-        if (!s.client->stepUntil([d] { return d->writes() > 0 && !d->pending(); })) return false;
-        s.client.reset();
-        s.client = std::make_unique<Client>(s.home, s.server.address(), true);
-        if (!toMenu(s)) return false;
-        s.menu()->fields.userPress(QStringLiteral("tourokubutton"), 300);
-        return s.client->stepUntil([&] {
-            auto* r = s.screen<RegistrationScreen>(QStringLiteral("tourokumc"));
-            auto* q = s.client->window()->findChild<QWidget*>(QStringLiteral("fukugenmc"));
-            return r && r->draft()->question()->asking() && q && q->isVisible() && !s.app().waitingForServer();
-        });
-    });
+    QTest::newRow("draft question") << "draft-question" << Opener(toDraftQuestion);
 }
 
 void ScreenLayoutTest::everyScreenFits() {
     QFETCH(QString, shot);
     QFETCH(Opener, open);
-    ListFixture s;
+    LayoutFixture s;
     QVERIFY2(open(s), "the screen did not open");
     MainWindowView* window = s.client->window();
     QStringList faults;
@@ -624,6 +653,156 @@ void ScreenLayoutTest::everyScreenFits() {
         for (const QString& f : warrantyNumberFaults(window)) faults << tag + QStringLiteral(": ") + f;
     }
     // Each on its own line too: a long message is cut short in the failure.
+    for (const QString& f : faults) qWarning("%s", qPrintable(f));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+namespace {
+
+bool isControl(const QWidget* w) {
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+ScreenView* screenOf(const QWidget* w) {
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* v = qobject_cast<ScreenView*>(p)) return v;
+    return nullptr;
+}
+
+// The controls a user sees under root: those of the screen on top (the
+// deepest one shown) and, where it lets what is under it show through (a
+// question), those of the screens below it; and the buttons of the notices.
+QList<QWidget*> seenControls(MainWindowView* window, QWidget* root) {
+    QList<ScreenView*> seen;
+    int depth = -1;
+    for (ScreenView* v : root->findChildren<ScreenView*>()) {
+        if (!v->isVisible()) continue;
+        int d = 0;
+        for (ScreenView* up = screenOf(v); up; up = screenOf(up)) ++d;
+        if (d >= depth) {
+            depth = d;
+            seen = {v};
+        }
+    }
+    while (!seen.isEmpty() && !seen.last()->testAttribute(Qt::WA_OpaquePaintEvent) && screenOf(seen.last()))
+        seen << screenOf(seen.last());
+    QList<QWidget*> out;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->isVisible() && isControl(w) && seen.contains(screenOf(w))) out << w;
+    for (NoticeView* n : window->findChildren<NoticeView*>())
+        if (n->isVisible())
+            for (QWidget* w : n->findChildren<QWidget*>())
+                if (w->isVisible() && isControl(w)) out << w;
+    return out;
+}
+
+// While a request is in flight the window says so, over none of the
+// controls a user sees: each such control's seen part (cut to what its
+// scroll area shows) lies clear of 「通信中…」.
+QStringList busyTextFaults(LayoutFixture& s, QWidget* root) {
+    MainWindowView* window = s.client->window();
+    if (!s.app().waitingForServer()) return {QStringLiteral("no request in flight")};
+    QWidget* busy = window->waitingIndicator();
+    if (!busy->isVisible()) return {QStringLiteral("no busy text while a request is in flight")};
+    const QRect b(busy->mapTo(window, QPoint()), busy->size());
+    QStringList faults;
+    if (!window->rect().contains(b)) faults << QStringLiteral("busy text outside the window: ") + where(busy);
+    for (QWidget* c : seenControls(window, root)) {
+        const QRect part = c->visibleRegion().boundingRect().translated(c->mapTo(window, QPoint()));
+        if (!part.isEmpty() && part.intersects(b))
+            faults << QStringLiteral("busy text at %1,%2 over ").arg(b.x()).arg(b.y()) + where(c);
+    }
+    return faults;
+}
+
+} // namespace
+
+// Each screen while its request is in flight (the fault server holds it):
+// opened, then the action that sends the request.
+void ScreenLayoutTest::busyTextLeavesControlsInSight_data() {
+    QTest::addColumn<QString>("shot");
+    QTest::addColumn<Opener>("open");
+    QTest::addColumn<Opener>("act");
+    const auto press = [](const char* screen, const char* button) {
+        return Opener([screen, button](LayoutFixture& s) {
+            s.screen<Screen>(QLatin1String(screen))->fields.userPress(QLatin1String(button), 300);
+            return true;
+        });
+    };
+    // A button of the list's first row.
+    const auto rowPress = [](const char* button) {
+        return Opener([button](LayoutFixture& s) {
+            QPushButton* b = s.view()->findChild<ListRowsView*>()->row(1)->button(QLatin1String(button));
+            if (!b || !b->isEnabled()) return false;
+            QTest::mouseClick(b, Qt::LeftButton);
+            return true;
+        });
+    };
+    QTest::newRow("connection") << "connection" << Opener([](LayoutFixture& s) {
+        s.app().begin();
+        return s.client->stepUntil([&] { return s.app().startup()->state() == StartupScreen::State::setuzoku; });
+    }) << Opener([](LayoutFixture& s) {
+        s.app().startup()->onConnectPressed(300);
+        return true;
+    });
+    QTest::newRow("login") << "login" << Opener([](LayoutFixture& s) { return s.client->toLoginForm(); })
+                           << Opener([](LayoutFixture& s) {
+                                  s.app().startup()->fields.set(QStringLiteral("tomarubx"), QLatin1String(s.member));
+                                  s.app().startup()->fields.set(QStringLiteral("passbx"), QLatin1String(s.password));
+                                  s.app().startup()->onLoginRequested();
+                                  return true;
+                              });
+    QTest::newRow("menu") << "menu" << Opener(toMenu) << press("mainmc", "keisanbutton");
+    QTest::newRow("registration") << "registration" << Opener(toRegistration) << press("tourokumc", "jikkoubutton");
+    QTest::newRow("draft question") << "draft-question" << Opener(toDraftQuestion) << Opener([](LayoutFixture&) {
+        return true;
+    });
+    QTest::newRow("list search") << "list-search" << Opener([](LayoutFixture& s) {
+        return toMenu(s) && s.openList() && shownAndSettled(s, QStringLiteral("ichiranmc"));
+    }) << press("ichiranmc", "mainrirekibutton");
+    QTest::newRow("list page") << "list-page" << Opener(toListPage) << rowPress("kakuninbutton");
+    QTest::newRow("member data") << "member-data" << Opener([](LayoutFixture& s) {
+        if (!toMenu(s)) return false;
+        s.menu()->fields.userPress(QStringLiteral("passhen"), 300);
+        return shownAndSettled(s, QStringLiteral("kobetumc"));
+    }) << press("kobetumc", "tourokubutton");
+    QTest::newRow("module pending") << "module-pending" << Opener([](LayoutFixture& s) {
+        if (!s.login(QStringLiteral("lumo"), QStringLiteral("lumo"))) return false;
+        s.closeNotices();
+        s.menu()->fields.userPress(QStringLiteral("haraikakuninbutton"), 300);
+        return rowsShown(s, QStringLiteral("subharaikakuninmc"));
+    }) << Opener([](LayoutFixture& s) {
+        auto* v = s.client->window()->findChild<QWidget*>(QStringLiteral("subharaikakuninmc"));
+        QPushButton* b = v->findChild<ListRowsView*>()->row(1)->button(QStringLiteral("modoshibutton"));
+        if (!b || !b->isEnabled()) return false;
+        QTest::mouseClick(b, Qt::LeftButton);
+        return true;
+    });
+}
+
+void ScreenLayoutTest::busyTextLeavesControlsInSight() {
+    QFETCH(QString, shot);
+    QFETCH(Opener, open);
+    QFETCH(Opener, act);
+    LayoutFixture s;
+    QVERIFY2(open(s), "the screen did not open");
+    s.holdRequests();
+    QVERIFY2(act(s), "the action was not there to take");
+    QVERIFY2(s.client->stepUntil([&] { return s.app().waitingForServer(); }), "nothing was sent");
+    MainWindowView* window = s.client->window();
+    QStringList faults;
+    for (const QSize& size : kSizes) {
+        window->resize(size);
+        s.client->step(3);
+        QCoreApplication::processEvents();
+        const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        grabPng(window, QStringLiteral("layout-busy-%1-%2").arg(shot, tag));
+        QWidget* root = shot.startsWith(QLatin1String("module"))
+                            ? window->findChild<QWidget*>(QStringLiteral("subharaikakuninmc"))
+                            : window->appView();
+        for (const QString& f : busyTextFaults(s, root)) faults << tag + QStringLiteral(": ") + f;
+    }
     for (const QString& f : faults) qWarning("%s", qPrintable(f));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
