@@ -423,12 +423,9 @@ bool rowButton(ListFixture& s, const char* button, const char* instance) {
     return true;
 }
 
-// A contract's refund history, its claims as long as real ones get (each
-// with its copy of the contract, "ha" before each name), and the first
-// claim's detail.
-bool toRefundDetail(ListFixture& s) {
-    const ContractSpec c = longCustomer();
-    const qint64 id = s.add(c);
+// A claim as long as real ones get, with its copy of the contract c ("ha"
+// before each name).
+QMap<QString, QString> longClaim(const ContractSpec& c) {
     QMap<QString, QString> claim = {{"hayobi4", "1"},
                                     {"hayobig", QStringLiteral("コンプレッサー交換、冷媒ガス再充填および制御基板交換")},
                                     {"hayobih", QStringLiteral("コンプレッサーユニット（KX-9900-A）")},
@@ -466,6 +463,15 @@ bool toRefundDetail(ListFixture& s) {
                                     {"hayobib", QStringLiteral("マンション管理人室経由で連絡")},
                                     {"habikou", QStringLiteral("平日午前中の訪問希望")}};
     for (auto it = c.more.cbegin(); it != c.more.cend(); ++it) claim.insert(QStringLiteral("ha") + it.key(), it.value());
+    return claim;
+}
+
+// A contract's refund history, its claims as long as real ones get, and the
+// first claim's detail.
+bool toRefundDetail(ListFixture& s) {
+    const ContractSpec c = longCustomer();
+    const qint64 id = s.add(c);
+    QMap<QString, QString> claim = longClaim(c);
     for (const char* amount : {"198000", "54800"}) {
         claim.insert(QStringLiteral("hayobi3"), QLatin1String(amount));
         s.server.office().addRefund(QStringLiteral("velmaron"), id, claim);
@@ -482,6 +488,36 @@ bool toRefundDetail(ListFixture& s) {
         return false;
     QTest::mouseClick(history->rows()->row(1)->button(QStringLiteral("modoshibutton")), Qt::LeftButton);
     if (!shownAndSettled(s, QStringLiteral("hahyouzimc"))) return false;
+    s.closeNotices();
+    return true;
+}
+
+// The demo member's pending applications, the first opened in the
+// module's detail, each as long as real claims get.
+bool toModuleDetail(ListFixture& s) {
+    const QMap<QString, QString> claim = longClaim(longCustomer());
+    QStringList sets;
+    QVariantList values;
+    for (auto it = claim.cbegin(); it != claim.cend(); ++it) {
+        sets << it.key() + QStringLiteral(" = ?");
+        values << it.value();
+    }
+    s.server.office().store().exec(
+        QStringLiteral("UPDATE refund_applications SET %1 WHERE state = 'pending'").arg(sets.join(QStringLiteral(", "))),
+        values);
+    if (!s.login(QStringLiteral("lumo"), QStringLiteral("lumo"))) return false;
+    s.closeNotices();
+    s.menu()->fields.userPress(QStringLiteral("haraikakuninbutton"), 300);
+    if (!rowsShown(s, QStringLiteral("subharaikakuninmc"))) return false;
+    auto* module = s.client->window()->findChild<QWidget*>(QStringLiteral("subharaikakuninmc"));
+    QPushButton* b = module->findChild<ListRowsView*>()->row(1)->button(QStringLiteral("modoshibutton"));
+    if (!b || !b->isEnabled()) return false;
+    QTest::mouseClick(b, Qt::LeftButton);
+    if (!s.client->stepUntil([&] {
+            auto* v = module->findChild<ScreenView*>(QStringLiteral("hahyouzimc"));
+            return v && v->isVisible() && !s.app().waitingForServer();
+        }))
+        return false;
     s.closeNotices();
     return true;
 }
@@ -570,6 +606,7 @@ void ScreenLayoutTest::screenRows() {
         s.menu()->fields.userPress(QStringLiteral("haraikakuninbutton"), 300);
         return rowsShown(s, QStringLiteral("subharaikakuninmc"));
     });
+    QTest::newRow("module detail") << "module-detail" << Opener(toModuleDetail);
     QTest::newRow("module") << "module" << Opener([](ListFixture& s) {
         if (!toMenu(s)) return false;
         s.menu()->fields.userPress(QStringLiteral("haraikakuninbutton"), 300);
@@ -777,6 +814,15 @@ void ScreenLayoutTest::busyTextLeavesControlsInSight_data() {
         QPushButton* b = v->findChild<ListRowsView*>()->row(1)->button(QStringLiteral("modoshibutton"));
         if (!b || !b->isEnabled()) return false;
         QTest::mouseClick(b, Qt::LeftButton);
+        return true;
+    });
+    // Closing the detail reads the list again.
+    QTest::newRow("module detail") << "module-detail" << Opener(toModuleDetail) << Opener([](LayoutFixture& s) {
+        auto* detail = s.client->window()->findChild<QWidget*>(QStringLiteral("subharaikakuninmc"))
+                           ->findChild<ScreenView*>(QStringLiteral("hahyouzimc"));
+        auto* close = detail ? detail->findChild<QPushButton*>(QStringLiteral("cancelbutton")) : nullptr;
+        if (!close) return false;
+        QTest::mouseClick(close, Qt::LeftButton);
         return true;
     });
 }
