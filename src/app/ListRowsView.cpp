@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -83,11 +84,13 @@ public:
         setProperty("fitted", true);
         updateGeometry();
     }
-    // The room for a text in this cell's font.
+    // The room for a text in this cell's font: its advance rounded up, as
+    // the cell lays it out (a rounded-down width would cut it by a fraction
+    // of a pixel).
     int widthFor(const QString& text) const {
         ensurePolished();
         const QMargins m = contentsMargins();
-        return fontMetrics().horizontalAdvance(text) + m.left() + m.right() + 2 * margin();
+        return qCeil(QFontMetricsF(font(), this).horizontalAdvance(text)) + m.left() + m.right() + 2 * margin();
     }
     // False when the cell already showed the text.
     bool showText(const QString& text) {
@@ -352,6 +355,7 @@ ListRowView::ListRowView(RowListScreen* model, const RowLook& look, int n, QWidg
     for (const RowColumn& c : look.columns) {
         Cell* l = cell(c.field, this, "rowField", c.minWidth);
         l->setAlignment(c.align);
+        if (c.wholeUpTo > 0) l->setProperty("wholeUpTo", c.wholeUpTo);
         m_lines->addColumn(l, c.stretch, c.secondLine);
         m_fields.insert(c.field, l);
         if (m_titleFields.size() < 2) m_titleFields << c.field;
@@ -517,6 +521,15 @@ ListRowsView::ListRowsView(RowListScreen* model, const RowLook& look, QWidget* p
     rowScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lay->addWidget(rowScroll, 1);
     if (headMarks && !m_rows.isEmpty()) headMarks->setFixedWidth(m_rows.first()->marksWidth());
+    // A column's least room in the rows' font, its heading's alike, so that
+    // the headings stay over their columns.
+    for (const RowColumn& c : look.columns) {
+        if (c.leastChars <= 0 || m_rows.isEmpty()) continue;
+        const int width = static_cast<Cell*>(m_rows.first()->fieldCell(c.field))
+                              ->widthFor(QString(c.leastChars, QChar(0x56FD))); // 国, a full-width character
+        m_headCells.value(c.field)->setMinimumWidth(width);
+        for (ListRowView* r : m_rows) r->fieldCell(c.field)->setMinimumWidth(width);
+    }
 
     auto* paging = new QWidget(this);
     auto* pl = new QHBoxLayout(paging);
@@ -582,16 +595,34 @@ ListRowsView::ListRowsView(RowListScreen* model, const RowLook& look, QWidget* p
     refresh();
 }
 
+std::array<int, 3> ListRowsView::blockKey() const {
+    return {m_model->replyChanges(), m_model->list.mainbase, m_model->list.total};
+}
+
+QStringList ListRowsView::blockValues(const QString& field, int upTo) const {
+    const RowField* f = nullptr;
+    for (const RowField& k : m_model->rowKind().fields)
+        if (k.name == field) f = &k;
+    if (!f) return {};
+    const PagedList& l = m_model->list;
+    const KeyReader read = [this](const QString& k) { return m_model->mapyomu(k); };
+    QStringList out;
+    for (int i = 1; i <= l.total; ++i) out << f->value(Record(read, i, l.ordinal(i))).left(upTo);
+    return out;
+}
+
 void ListRowsView::fitColumns() {
     if (m_rows.isEmpty()) return;
     const PagedList& l = m_model->list;
     const int all = qMax(1, l.maintotal > 0 ? l.maintotal : l.total);
     m_ordinalDigits = int(QString::number(all).size());
+    m_fittedBlock = blockKey();
     for (const RowColumn& c : m_look.columns) {
-        if (c.fits.isEmpty() && !c.ordinal) continue;
+        if (c.fits.isEmpty() && !c.ordinal && c.wholeUpTo == 0) continue;
         QStringList texts = c.fits;
         if (c.ordinal)
             for (char d = '0'; d <= '9'; ++d) texts << QString(m_ordinalDigits, QLatin1Char(d));
+        if (c.wholeUpTo > 0) texts << blockValues(c.field, c.wholeUpTo);
         auto* sample = static_cast<Cell*>(m_rows.first()->fieldCell(c.field));
         auto* heading = static_cast<Cell*>(m_headCells.value(c.field));
         int width = qMax(c.ordinal ? 0 : c.minWidth, heading->widthFor(c.heading));
@@ -631,10 +662,12 @@ QPushButton* ListRowsView::pagingButton(QWidget* control, const QString& name, c
 }
 
 void ListRowsView::refresh() {
-    // A list with more digits in its count widens its number column: once
-    // when its read comes in, never on a page move.
+    // A list with more digits in its count widens its number column, and a
+    // column sized to the block's values fits the new block: once when its
+    // read comes in, never on a page move.
     const PagedList& pl = m_model->list;
-    if (QString::number(qMax(1, pl.maintotal > 0 ? pl.maintotal : pl.total)).size() != m_ordinalDigits)
+    if (QString::number(qMax(1, pl.maintotal > 0 ? pl.maintotal : pl.total)).size() != m_ordinalDigits ||
+        blockKey() != m_fittedBlock)
         fitColumns();
     const QList<RowState> page = m_model->page();
     for (int i = 0; i < m_rows.size() && i < page.size(); ++i)

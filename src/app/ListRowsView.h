@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QWidget>
+#include <array>
 #include <functional>
 
 class QHBoxLayout;
@@ -36,6 +37,16 @@ struct KADEN_EXPORT RowColumn {
     // Narrow (the buttons under the texts), the column goes to that second
     // line too, before the buttons, and leaves the first to the others.
     bool secondLine = false;
+    // The column's values of up to this many characters show whole (the
+    // warranty numbers): it is as wide as the widest value the block held
+    // has, counting the first this many characters of a longer one, which
+    // is cut with its tooltip. Sized once per block read, never on a page
+    // move; what the block does not use is left to the other columns.
+    int wholeUpTo = 0;
+    // Never narrower than this many full-width characters (a typical name
+    // or product, in the rows' font): the others take their shares of what
+    // is left. Beyond it the column takes its share like any other.
+    int leastChars = 0;
 };
 
 // How a list shows its rows: the columns, the button labels and the mark pictures' texts.
@@ -113,6 +124,10 @@ private:
     void refreshBars();
     // Sets the fitted columns' widths on the headings and every row.
     void fitColumns();
+    // Which block is held: the reply, where it starts and how many records.
+    std::array<int, 3> blockKey() const;
+    // The values of a row field in the block held, each cut to `upTo` characters.
+    QStringList blockValues(const QString& field, int upTo) const;
     void saveCsv();
     void refreshCsv();
     // A paging button, placed in its control.
@@ -134,6 +149,8 @@ private:
     RowLines* m_headLines = nullptr;
     QHash<QString, QLabel*> m_headCells;
     int m_ordinalDigits = 0;
+    std::array<int, 3> m_fittedBlock = {-1, -1, -1}; // the block the columns were fitted to
+
     SavePathChooser m_chooser;
     QPushButton* m_csvButton = nullptr;
     QProgressBar* m_csvProgress = nullptr;

@@ -44,6 +44,9 @@ public:
     // The reply map the rows read their records from ("" when absent).
     QString mapyomu(const QString& key) const { return mapLookup(m_reply, key); }
     const ReplyMap& reply() const { return m_reply; }
+    // Counts every change of the reply held (a block read in, a clear): a
+    // view sized to the block's values fits them again when it moves.
+    int replyChanges() const { return m_replyChanges; }
 
     PagedList list;
     const RowKind& rowKind() const { return m_rowKind; }
@@ -116,8 +119,14 @@ protected:
     // Advances the bars and waits for the reads.
     void tick() override;
 
-    void setReply(const ReplyMap& reply) { m_reply = reply; }
-    void clearReply() { m_reply.clear(); }
+    void setReply(const ReplyMap& reply) {
+        m_reply = reply;
+        ++m_replyChanges;
+    }
+    void clearReply() {
+        m_reply.clear();
+        ++m_replyChanges;
+    }
     // After a read: takes the reply. A first read opens the first page; a
     // re-read keeps the page the paging action chose. False when there is
     // nothing to show; the notice (the head office's reason, or "no data")
@@ -155,6 +164,7 @@ private:
     const RowKind& m_rowKind;
     ListStates m_states;
     ReplyMap m_reply;
+    int m_replyChanges = 0;
     HighlightBars m_bars;
     CsvRun m_csv;
 };

@@ -24,7 +24,7 @@ RowLook pendingLook() {
         {QStringLiteral("no"), QStringLiteral("No."), 0, Qt::AlignRight | Qt::AlignVCenter, 0, {}, true},
         // The warranty number whole; narrow, the product and its maker go
         // beside the button, under the number and the customer.
-        {QStringLiteral("hayobia"), QStringLiteral("保証書番号"), 0, left, 0, warranty::longestNumbers()},
+        {QStringLiteral("hayobia"), QStringLiteral("保証書番号"), 0, left, 0, {}, false, false, warranty::kNumberRoomFor},
         {QStringLiteral("hatname"), QStringLiteral("お客様名"), 3},
         {QStringLiteral("hayobi3"), QStringLiteral("返金額"), 2, Qt::AlignRight | Qt::AlignVCenter},
         {QStringLiteral("hahinme"), QStringLiteral("品目"), 3, left, 0, {}, false, true},

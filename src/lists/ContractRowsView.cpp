@@ -9,14 +9,19 @@ RowLook contractRowLook() {
     const auto left = Qt::AlignLeft | Qt::AlignVCenter;
     RowLook look;
     // The warranty number is what a clerk finds the contract by: always
-    // whole, and no wider. Counts, amounts and dates take what they need
-    // and leave the rest to the name, the product and the address.
+    // whole (up to the length the lists keep room for), and no wider than
+    // the block's numbers need. Counts, amounts and dates take what they
+    // need and leave the rest to the name, the product and the address.
+    // The name keeps room for 7 characters and the product for 10 (the
+    // demo's longest, ブルーレイレコーダー); the address, cut in any case,
+    // gives way first.
     // Narrow, the product and the address go under the name and the
     // number, beside the buttons.
     look.columns = {{QStringLiteral("no"), QStringLiteral("No."), 0, right, 0, {}, true},
-                    {QStringLiteral("tname"), QStringLiteral("お客様名"), 5},
-                    {QStringLiteral("yobia"), QStringLiteral("保証書番号"), 0, left, 0, warranty::longestNumbers()},
-                    {QStringLiteral("hinme"), QStringLiteral("商品名"), 4, left, 0, {}, false, true},
+                    {QStringLiteral("tname"), QStringLiteral("お客様名"), 5, left, 0, {}, false, false, 0, 7},
+                    {QStringLiteral("yobia"), QStringLiteral("保証書番号"), 0, left, 0, {}, false, false,
+                     warranty::kNumberRoomFor},
+                    {QStringLiteral("hinme"), QStringLiteral("商品名"), 4, left, 0, {}, false, true, 0, 10},
                     {QStringLiteral("sumai"), QStringLiteral("住所"), 7, left, 0, {}, false, true},
                     {QStringLiteral("yobif"), QStringLiteral("払戻回数"), 0, Qt::AlignCenter, 0, {QStringLiteral("99")}},
                     {QStringLiteral("yobihx"), QStringLiteral("残り保証額"), 0, right, 0, {QStringLiteral("99999999")}},

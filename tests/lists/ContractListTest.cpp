@@ -54,6 +54,7 @@ private slots:
     void storedTextIsNotMarkup();
     void cellsDrawTheirTextAsTheStyleDoes();
     void pageMovesRepaintWhatTheyChange();
+    void numberColumnFitsEachBlock();
 
 private:
     bool toForm();
@@ -643,6 +644,60 @@ void ContractListTest::pageMovesRepaintWhatTheyChange() {
     QCoreApplication::sendEvent(rows()->row(12)->button("kakuninbutton"), &leave);
     window->resize(1280, 800);
     QCoreApplication::processEvents();
+}
+
+// The warranty number's column is as wide as the widest number of the block
+// held: it keeps that width on every page of the block, and fits the next
+// block when paging reads it, whole numbers on every page.
+void ContractListTest::numberColumnFitsEachBlock() {
+    // 70 contracts, newest first: the oldest (ordinal 70, in the second
+    // block) has a number of 16 of the widest letter, the others short ones.
+    f->server.office().store().transaction([&] {
+        for (int k = 1; k <= 70; ++k)
+            f->add({QStringLiteral("幅広%1").arg(k), k == 1 ? QString(16, u'W') : QStringLiteral("N-%1").arg(k)});
+    });
+    QVERIFY(search(QStringLiteral("namaex"), QStringLiteral("namaebutton"), QStringLiteral("幅広")));
+    const auto numbers = [this] { return rows()->row(1)->fieldCell(QStringLiteral("yobia"))->width(); };
+    const auto wholeNumbers = [this] {
+        QStringList cut;
+        for (int n = 1; n <= rows()->rowCount(); ++n) {
+            QLabel* c = rows()->row(n)->fieldCell(QStringLiteral("yobia"));
+            if (!c->text().isEmpty() &&
+                (!c->toolTip().isEmpty() || QFontMetricsF(c->font()).horizontalAdvance(c->text()) > c->contentsRect().width()))
+                cut << c->text();
+        }
+        return cut.join(QLatin1Char(' '));
+    };
+    QCOMPARE(wholeNumbers(), QString());
+    const int firstBlock = numbers();
+    const QFontMetricsF fm(rows()->row(1)->fieldCell(QStringLiteral("yobia"))->font());
+    QVERIFY2(firstBlock < fm.horizontalAdvance(QString(16, u'W')), "the first block's column keeps room it does not use");
+    const int reads = f->count("rirekikensakuyomu");
+    // The block's pages: no read, the same width.
+    for (int page = 2; page <= 4; ++page) {
+        f->press(paging("listsaki", "tugibutton"));
+        QVERIFY(f->settle());
+        f->client->step(2);
+        QCOMPARE(numbers(), firstBlock);
+        QCOMPARE(wholeNumbers(), QString());
+    }
+    QCOMPARE(f->count("rirekikensakuyomu"), reads);
+    // Into the second block: read, and wide enough for its number.
+    f->press(paging("listsaki", "tugibutton"));
+    QVERIFY(f->settle());
+    QVERIFY(f->client->stepUntil([&] { return rows()->row(10)->fieldText("no") == QLatin1String("70"); }));
+    QCOMPARE(f->count("rirekikensakuyomu"), reads + 1);
+    f->client->step(2); // the rows laid out at the new width
+    QCOMPARE(rows()->row(10)->fieldText("yobia"), QString(16, u'W'));
+    QCOMPARE(wholeNumbers(), QString());
+    QVERIFY(numbers() > firstBlock);
+    // Back in the first block, as narrow as before.
+    f->press(paging("listmae", "maebotton"));
+    QVERIFY(f->settle());
+    QVERIFY(f->client->stepUntil([&] { return rows()->row(1)->fieldText("no") == QLatin1String("49"); }));
+    f->client->step(2);
+    QCOMPARE(numbers(), firstBlock);
+    QCOMPARE(wholeNumbers(), QString());
 }
 
 QTEST_MAIN(ContractListTest)

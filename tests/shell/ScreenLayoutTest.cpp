@@ -203,7 +203,8 @@ QStringList layoutFaults(MainWindowView* mainWindow, QWidget* window, bool withN
     for (QLabel* l : window->findChildren<QLabel*>()) {
         if (!l->isVisible()) continue;
         const QFontMetrics fm(l->font());
-        const bool cut = fm.horizontalAdvance(l->text()) > l->contentsRect().width();
+        // As the text is laid out: a fraction of a pixel too wide is cut.
+        const bool cut = QFontMetricsF(l->font()).horizontalAdvance(l->text()) > l->contentsRect().width();
         if (l->property("mark").toBool() && (cut || l->width() < l->sizeHint().width()))
             faults << QStringLiteral("cut mark '%1' (%2 px for %3): ")
                               .arg(l->text())
@@ -212,7 +213,15 @@ QStringList layoutFaults(MainWindowView* mainWindow, QWidget* window, bool withN
                           where(l);
         if (!l->property("rowField").toBool()) continue;
         if (l->property("fitted").toBool()) {
-            if (cut) faults << QStringLiteral("cut '%1' in a column fitted to it: ").arg(l->text()) + where(l);
+            // A column that shows whole its values up to a length cuts a
+            // longer one, with its tooltip.
+            const int upTo = l->property("wholeUpTo").toInt();
+            if (cut && upTo > 0 && l->text().size() > upTo) {
+                if (l->toolTip() != l->text())
+                    faults << QStringLiteral("cut cell '%1' without its tooltip: ").arg(l->text()) + where(l);
+            } else if (cut) {
+                faults << QStringLiteral("cut '%1' in a column fitted to it: ").arg(l->text()) + where(l);
+            }
             continue;
         }
         if (l->width() < fm.horizontalAdvance(QStringLiteral("山田…")))
@@ -275,35 +284,43 @@ QStringList longestWarrantyNumbers() {
 }
 
 // What a clerk looks a contract up by: every list that shows warranty
-// numbers has room for the longest the form takes, whatever its characters,
-// and the list of contracts shows its customers' names whole.
-QStringList warrantyNumberFaults(MainWindowView* window) {
+// numbers shows whole each of up to the length the lists keep room for, of
+// any characters the form takes (the rows hold the widest of them), and
+// cuts a longer one with its tooltip; the list of contracts shows its
+// customers' names whole, and a product's name as long as the demo's.
+QStringList warrantyNumberFaults(MainWindowView* window, bool demoNumbers) {
     QStringList faults;
-    const QStringList longest = longestWarrantyNumbers();
-    if (longest.isEmpty()) return {QStringLiteral("the registration form has no warranty number")};
     for (QLabel* l : window->findChildren<QLabel*>()) {
         if (!l->isVisible() || !l->property("rowField").toBool()) continue;
         const QString field = l->objectName();
-        const QFontMetrics fm(l->font());
+        const QFontMetricsF fm(l->font()); // as the cells lay their texts out
         // A column is told by its heading (the customer search's rows show
         // the application date under the field of the warranty number).
         QWidget* rows = l->parentWidget();
         while (rows && !qobject_cast<ListRowsView*>(rows)) rows = rows->parentWidget();
         auto* heading = rows ? rows->findChild<QLabel*>(QStringLiteral("head_") + field) : nullptr;
         if (heading && heading->text() == QStringLiteral("保証書番号")) {
-            for (const QString& n : longest)
-                if (fm.horizontalAdvance(n) > l->contentsRect().width()) {
-                    faults << QStringLiteral("no room for the warranty number %1 (%2 of %3 px): ")
-                                      .arg(n)
-                                      .arg(l->contentsRect().width())
-                                      .arg(fm.horizontalAdvance(n)) +
-                                  where(l);
-                    break;
-                }
+            const QString n = l->text().left(kaden::warranty::kNumberRoomFor);
+            if (fm.horizontalAdvance(n) > l->contentsRect().width())
+                faults << QStringLiteral("no room for the warranty number %1 (%2 of %3 px): ")
+                                  .arg(n)
+                                  .arg(l->contentsRect().width())
+                                  .arg(fm.horizontalAdvance(n)) +
+                              where(l);
+            if (l->text().size() > kaden::warranty::kNumberRoomFor &&
+                fm.horizontalAdvance(l->text()) > l->contentsRect().width() && l->toolTip() != l->text())
+                faults << QStringLiteral("cuts the number '%1' without its tooltip: ").arg(l->text()) + where(l);
         }
         if (field == QLatin1String("tname") && l->text() == QStringLiteral("長谷川 久美子") &&
             fm.horizontalAdvance(l->text()) > l->contentsRect().width())
             faults << QStringLiteral("cuts the name '%1': ").arg(l->text()) + where(l);
+        if (demoNumbers && field == QLatin1String("hinme") && l->text() == QStringLiteral("ブルーレイレコーダー") &&
+            fm.horizontalAdvance(l->text()) > l->contentsRect().width())
+            faults << QStringLiteral("cuts the product '%1' (%2 of %3 px): ")
+                              .arg(l->text())
+                              .arg(l->contentsRect().width())
+                              .arg(fm.horizontalAdvance(l->text())) +
+                          where(l);
     }
     return faults;
 }
@@ -392,6 +409,10 @@ bool addLongContracts(ListFixture& s) {
     ContractSpec written = longCustomer();
     written.yobia = QStringLiteral("W-2031-000123456").left(longest.first().size());
     s.add(written);
+    // A maker's number longer than the lists keep room for.
+    ContractSpec printed = longCustomer();
+    printed.yobia = QStringLiteral("W-2031-0001234-0000056789-REFUND");
+    s.add(printed);
     s.add(longCustomer());
     s.add({QStringLiteral("山田 陽子"), QStringLiteral("5-0001"), 2025, 1, 10});
     return true;
@@ -624,6 +645,17 @@ void ScreenLayoutTest::screenRows() {
         return toMenu(s) && s.openList() && shownAndSettled(s, QStringLiteral("ichiranmc"));
     });
     QTest::newRow("list page") << "list-page" << Opener(toListPage);
+    // The demo member's contracts, their numbers as the demo writes them,
+    // under the demo's longest product name.
+    QTest::newRow("list page demo") << "list-page-demo" << Opener([](ListFixture& s) {
+        s.server.office().store().exec(QStringLiteral("UPDATE contracts SET hinme = ? WHERE site = 'velmaron'"),
+                                       {QStringLiteral("ブルーレイレコーダー")});
+        if (!s.login(QStringLiteral("lumo"), QStringLiteral("lumo"))) return false;
+        s.closeNotices();
+        if (!s.openList()) return false;
+        s.list()->fields.userPress(QStringLiteral("mainrirekibutton"), 300);
+        return s.waitFor(ContractListScreen::State::list) && rowsShown(s, QStringLiteral("ichiranmc"));
+    });
     QTest::newRow("confirmation") << "confirmation" << Opener([](ListFixture& s) {
         return rowButton(s, "kakuninbutton", "kakuninmc");
     });
@@ -687,7 +719,8 @@ void ScreenLayoutTest::everyScreenFits() {
         // The module's view lies over the menu, outside the screens' views.
         const QString root = shot.startsWith(QLatin1String("module")) ? QStringLiteral("subharaikakuninmc") : QString();
         for (const QString& f : layoutFaults(window, root)) faults << tag + QStringLiteral(": ") + f;
-        for (const QString& f : warrantyNumberFaults(window)) faults << tag + QStringLiteral(": ") + f;
+        for (const QString& f : warrantyNumberFaults(window, shot.endsWith(QLatin1String("-demo"))))
+            faults << tag + QStringLiteral(": ") + f;
     }
     // Each on its own line too: a long message is cut short in the failure.
     for (const QString& f : faults) qWarning("%s", qPrintable(f));
