@@ -517,6 +517,7 @@ ListRowsView::ListRowsView(RowListScreen* model, const RowLook& look, QWidget* p
     }
     rowLay->addStretch(1);
     auto* rowScroll = new RowScroll(this);
+    m_rowScroll = rowScroll;
     rowScroll->setWidget(rowHost);
     rowScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lay->addWidget(rowScroll, 1);
@@ -721,8 +722,13 @@ void ListRowsView::refreshCsv() {
 void ListRowsView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     const bool compact = width() < kCompactBelow;
+    const bool wasCompact = m_headLines->compact(); // the headings follow below
     for (ListRowView* r : m_rows)
         r->setCompact(compact);
+    // Rows of two lines ask for twice the height; a scroll area does not
+    // pass its content's new size on by itself, so a page that has the
+    // room gives it to the rows instead of scrolling them.
+    if (compact != wasCompact) m_rowScroll->updateGeometry();
     // The headings keep the buttons' room while the buttons share a line
     // with columns: the first line wide, the second narrow where columns
     // go there too.

@@ -146,6 +146,7 @@ private:
     QLabel* m_position = nullptr;
     RowLook m_look;
     QWidget* m_head = nullptr;
+    QWidget* m_rowScroll = nullptr;
     RowLines* m_headLines = nullptr;
     QHash<QString, QLabel*> m_headCells;
     int m_ordinalDigits = 0;

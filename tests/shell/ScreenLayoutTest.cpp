@@ -144,6 +144,19 @@ QStringList layoutFaults(MainWindowView* mainWindow, QWidget* window, bool withN
                 if (ws[i]->geometry().intersects(ws[j]->geometry()))
                     faults << QStringLiteral("overlap: ") + where(ws[i]) + QStringLiteral(" and ") + where(ws[j]);
     }
+    // A list's rows scroll only where the window is too low for them, not
+    // while a row's height or more lies free under the list.
+    for (ListRowsView* l : window->findChildren<ListRowsView*>()) {
+        auto* rowScroll = l->findChild<QScrollArea*>();
+        if (!l->isVisible() || !rowScroll || !rowScroll->verticalScrollBar()->isVisible() || !l->row(1)) continue;
+        int below = l->geometry().bottom();
+        for (QWidget* sibling : l->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (sibling != l && sibling->isVisible() && laidOut(sibling) && sibling->geometry().top() > l->geometry().top())
+                below = qMax(below, sibling->geometry().bottom());
+        const int free = l->parentWidget()->contentsRect().bottom() - below;
+        if (free >= l->row(1)->height())
+            faults << QStringLiteral("rows scroll with %1 px free under them: ").arg(free) + where(l);
+    }
     // Scrolling down is fine in a low window; sideways nobody expects.
     for (QScrollArea* a : window->findChildren<QScrollArea*>())
         if (a->isVisible() && a->horizontalScrollBar()->isVisible())
