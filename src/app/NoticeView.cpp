@@ -91,6 +91,9 @@ NoticeView::NoticeView(NoticeBox* box, QWidget* parent) : QFrame(parent), m_box(
     connect(m_ok, &QPushButton::pressed, box, &NoticeBox::pressOk);
     connect(box, &NoticeBox::changed, this, &NoticeView::update);
     hide();
+    // Made for a box already on show: shown as it is.
+    if (box->phase() != NoticeBox::Phase::hidden)
+        update();
 }
 
 bool NoticeView::eventFilter(QObject* o, QEvent* e) {

@@ -40,8 +40,17 @@ MainWindowView::MainWindowView(App* app, QWidget* parent) : QWidget(parent), m_a
 
     m_appView->setVisible(app->isShown());
 
-    m_gaid = new NoticeView(&app->gaidmc(), this);
-    m_gaidx = new NoticeView(&app->gaidxmc(), this);
+    // A notice box's view is made when the box is first shown (or first
+    // asked for); until then nothing of it is drawn, and the first frame
+    // need not build it.
+    connect(&app->gaidmc(), &NoticeBox::changed, this, [this] {
+        if (!m_gaid && m_app->gaidmc().phase() != NoticeBox::Phase::hidden)
+            gaidView();
+    });
+    connect(&app->gaidxmc(), &NoticeBox::changed, this, [this] {
+        if (!m_gaidx && m_app->gaidxmc().phase() != NoticeBox::Phase::hidden)
+            gaidxView();
+    });
     if (auto* menu = qobject_cast<MainMenuScreen*>(app->child(QStringLiteral("mainmc"))))
         m_modules = new ModuleLoader(app, menu, this);
 
@@ -50,6 +59,18 @@ MainWindowView::MainWindowView(App* app, QWidget* parent) : QWidget(parent), m_a
     connect(app->startup(), &Screen::changed, this, &MainWindowView::refresh);
     qApp->installEventFilter(this);
     refresh();
+}
+
+NoticeView* MainWindowView::gaidView() {
+    if (!m_gaid)
+        m_gaid = new NoticeView(&m_app->gaidmc(), this);
+    return m_gaid;
+}
+
+NoticeView* MainWindowView::gaidxView() {
+    if (!m_gaidx)
+        m_gaidx = new NoticeView(&m_app->gaidxmc(), this);
+    return m_gaidx;
 }
 
 QWidget* MainWindowView::connectionPage() const { return m_startup->connectionPage(); }
@@ -85,9 +106,9 @@ void MainWindowView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     m_appView->setGeometry(rect());
     // A hidden notice is placed when it is shown.
-    if (m_gaid->isVisible())
+    if (m_gaid && m_gaid->isVisible())
         m_gaid->place();
-    if (m_gaidx->isVisible())
+    if (m_gaidx && m_gaidx->isVisible())
         m_gaidx->place();
     refresh();
 }

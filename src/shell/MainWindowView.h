@@ -21,8 +21,9 @@ class KADEN_EXPORT MainWindowView : public QWidget {
 public:
     explicit MainWindowView(App* app, QWidget* parent = nullptr);
     App* app() const { return m_app; }
-    NoticeView* gaidView() const { return m_gaid; }
-    NoticeView* gaidxView() const { return m_gaidx; }
+    // The notice boxes' views, made on first use.
+    NoticeView* gaidView();
+    NoticeView* gaidxView();
     QWidget* connectionPage() const;
     QWidget* loginPage() const;
     StartupView* startupView() const { return m_startup; }
@@ -44,8 +45,8 @@ private:
     StartupView* m_startup = nullptr;
     WaitingIndicator* m_waiting = nullptr;
     QLabel* m_toggleText = nullptr;
-    NoticeView* m_gaid;
-    NoticeView* m_gaidx;
+    NoticeView* m_gaid = nullptr;
+    NoticeView* m_gaidx = nullptr;
     bool m_busyCursor = false;
     ModuleLoader* m_modules = nullptr;
 };
