@@ -247,8 +247,10 @@ void StartupScreen::onConnectPressed(int y) {
         a->mainurl = address + QStringLiteral("kaden/") + site + QStringLiteral("/");
         a->mainurlxx = address;
         a->mainidxx = site;
-        a->kakuurl();
+        // The settings read goes out first; the address file is written
+        // while its connection is made.
         enter(State::urlgo);
+        a->kakuurl();
     } else {
         a->gaid(QStringLiteral("正しい接続URLとユーザーIDを代入してください。"), 0xFF3300, y - 100);
     }

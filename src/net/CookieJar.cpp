@@ -4,11 +4,22 @@
 
 #include <QDateTime>
 #include <QNetworkCookie>
+#include <QTimer>
 
 namespace kaden {
 
 PersistentCookieJar::PersistentCookieJar(const QString& file, QObject* parent) : QNetworkCookieJar(parent), m_file(file) {
     load();
+    m_saveTimer = new QTimer(this);
+    m_saveTimer->setSingleShot(true);
+    m_saveTimer->setInterval(kSaveWithinMs);
+    connect(m_saveTimer, &QTimer::timeout, this, &PersistentCookieJar::saveIfChanged);
+}
+
+PersistentCookieJar::~PersistentCookieJar() {
+    // Going away with the client: nobody is left to tell of a failed write.
+    if (m_unsaved)
+        write();
 }
 
 void PersistentCookieJar::load() {
@@ -18,6 +29,22 @@ void PersistentCookieJar::load() {
 }
 
 bool PersistentCookieJar::save() const {
+    const bool saved = write();
+    if (!saved && m_saveFailed)
+        m_saveFailed();
+    return saved;
+}
+
+bool PersistentCookieJar::saveIfChanged() {
+    if (!m_unsaved)
+        return false;
+    m_unsaved = false;
+    m_saveTimer->stop();
+    save();
+    return true;
+}
+
+bool PersistentCookieJar::write() const {
     if (m_file.isEmpty())
         return false;
     QByteArray text;
@@ -27,16 +54,15 @@ bool PersistentCookieJar::save() const {
         text += c.toRawForm(QNetworkCookie::Full);
         text += '\n';
     }
-    const bool saved = writeLocalFile(m_file, text, true);
-    if (!saved && m_saveFailed)
-        m_saveFailed();
-    return saved;
+    return writeLocalFile(m_file, text, true);
 }
 
 bool PersistentCookieJar::setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QUrl& url) {
     const bool changed = QNetworkCookieJar::setCookiesFromUrl(cookies, url);
-    if (changed)
-        save();
+    if (changed && !m_unsaved) {
+        m_unsaved = true;
+        m_saveTimer->start();
+    }
     return changed;
 }
 

@@ -6,26 +6,44 @@
 #include <QNetworkCookieJar>
 #include <functional>
 
+class QTimer;
+
 namespace kaden {
 
 // Cookie jar whose cookies outlive the run: the server knows this client by a
-// long-lived cookie, and the remembered login depends on it. Saved after every
-// change, so a crash never leaves half a file; at most the first 256 KB of the
-// file are read.
+// long-lived cookie, and the remembered login depends on it. Saved whole after
+// every change, so a crash never leaves half a file; at most the first 256 KB
+// of the file are read.
+//
+// A change is saved while the client waits for the server anyway: once the
+// next request's body has gone out (the transport calls saveIfChanged()), or
+// kSaveWithinMs after the change when no request goes out before, or when the
+// jar goes away. The reply that set the cookie is handled without waiting for
+// the disk.
 class KADEN_EXPORT PersistentCookieJar : public QNetworkCookieJar {
     Q_OBJECT
 public:
+    static constexpr int kSaveWithinMs = 100;
+
     explicit PersistentCookieJar(const QString& file, QObject* parent = nullptr);
+    ~PersistentCookieJar() override;
     bool setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QUrl& url) override;
     QList<QNetworkCookie> cookies() const { return allCookies(); }
     void load();
     bool save() const;
+    // Saves a change not saved yet; false when there was none.
+    bool saveIfChanged();
+    bool hasUnsavedChange() const { return m_unsaved; }
     // Called when a save fails (the folder cannot be written).
     void setSaveFailed(std::function<void()> f) { m_saveFailed = std::move(f); }
 
 private:
+    bool write() const;
+
     QString m_file;
     std::function<void()> m_saveFailed;
+    QTimer* m_saveTimer = nullptr;
+    bool m_unsaved = false;
 };
 
 } // namespace kaden

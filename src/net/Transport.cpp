@@ -69,6 +69,13 @@ bool HttpTransport::post(const QUrl& url, const FormPairs& pairs, std::function<
     auto* body = new OneShotBody(form);
     QNetworkReply* reply = m_nam->post(req, body);
     body->setParent(reply);
+    // With the body out, the client waits for the server: the time for a
+    // cookie change still to be saved. (Qt reports 0 of 0 once more as the
+    // reply finishes; that is not this moment.)
+    connect(reply, &QNetworkReply::uploadProgress, m_jar, [jar = m_jar](qint64 sent, qint64 total) {
+        if (total > 0 && sent == total)
+            jar->saveIfChanged();
+    });
     // The transfer time-out starts again with every byte, so a server that
     // sends a byte now and then would hold the screen for ever: the whole
     // request gets the same time, counted from the start.

@@ -1,9 +1,13 @@
 #include "FaultServer.h"
 #include "app/StartupScreen.h"
+#include "net/CookieJar.h"
+#include "net/Transport.h"
 #include "HeadOffice.h"
 #include "TestSupport.h"
 #include "shell/MainWindowView.h"
 #include "app/NoticeBox.h"
+#include "app/NoticeView.h"
+#include "util/LocalFile.h"
 #include "util/ShiftJis.h"
 #include "util/Text.h"
 
@@ -133,6 +137,44 @@ private Q_SLOTS:
         test::grabPng(c.window(), "login-form");
     }
 
+    // A first start leaves both files on disk by the time the login form
+    // shows, each written while the client waits for the head office: the
+    // address file once the settings read has gone out, the cookie the
+    // settings reply set once the stored-login read's body has. No notice
+    // was needed, so none was built.
+    void firstStartWritesItsFilesWhileWaiting() {
+        TestHome home;
+        TestServer server;
+        // The real transport, with the files on disk noted at each request.
+        struct Watching : Transport {
+            explicit Watching(const TestHome& home) : home(home), http(home.file("kaden/cookies.txt"), 5000) {}
+            bool post(const QUrl& url, const FormPairs& pairs, std::function<void(const PostResult&)> done) override {
+                seen << QStringLiteral("%1 address:%2 cookie:%3")
+                            .arg(url.fileName())
+                            .arg(QFile::exists(home.file("kaden/mainurl.dat")))
+                            .arg(QFile::exists(home.file("kaden/cookies.txt")));
+                return http.post(url, pairs, std::move(done));
+            }
+            const TestHome& home;
+            HttpTransport http;
+            QStringList seen;
+        } transport(home);
+        Client c(home, server.address(), true, &transport);
+        QVERIFY(c.toLoginForm());
+        QVERIFY(c.window()->loginPage()->isVisible());
+        QCOMPARE(transport.seen, QStringList({"kadenkanri8.cgi address:0 cookie:0", "cooke8.cgi address:1 cookie:0"}));
+        const LocalRead address = readLocalFile(home.file("kaden/mainurl.dat"), 8192);
+        QVERIFY(address.found);
+        QCOMPARE(address.bytes, (server.address() + "\nvelmaron\n").toLatin1());
+        const LocalRead cookies = readLocalFile(home.file("kaden/cookies.txt"), 8192);
+        QVERIFY(cookies.found);
+        QVERIFY2(cookies.bytes.startsWith("kadenclient="), cookies.bytes.constData());
+        QVERIFY(!transport.http.cookieJar()->hasUnsavedChange());
+        QCOMPARE(server.countCommand("setuyomu"), 1);
+        QCOMPARE(server.countCommand("cyomu"), 1);
+        QVERIFY(!c.window()->findChild<NoticeView*>());
+    }
+
     void connectionScreenShot() {
         TestHome home;
         Client c(home, "http://127.0.0.1:8080/");
@@ -154,8 +196,15 @@ private Q_SLOTS:
         QVERIFY(c.window()->connectionPage()->isVisible());
         QVERIFY(c.window()->findChild<QLineEdit*>("mainurlx"));
         for (const char* name : {"tomarubx", "passbx", "playbutton", "loginmodorubutton", "saisoubutton", "waittext",
-                                 "setumei_lock", "tokumesmc", "airvermc"})
+                                 "setumei_lock", "tokumesmc", "airvermc", "gaidmc", "gaidxmc"})
             QVERIFY2(!c.window()->findChild<QWidget*>(name), name);
+        // A notice shown before the form is built (a failed address write
+        // is one) has its view made then, its OK button in the tab order
+        // between the two pages' controls.
+        c.app().gaid(QStringLiteral("お知らせ"), 0xCC0000, 200);
+        auto* notice = c.window()->findChild<NoticeView*>("gaidmc");
+        QVERIFY(notice && notice->isVisible());
+        QCOMPARE(notice->textLabel()->text(), QStringLiteral("お知らせ"));
         c.app().startup()->fields.set("hyouziz", QStringLiteral("IDパスワード共に「lumo」でログインできます。"));
         c.app().startup()->fields.set("uyobih", QStringLiteral("いつもの四文字"));
         QWidget* login = c.window()->loginPage();
@@ -167,9 +216,16 @@ private Q_SLOTS:
         QCOMPARE(login->findChild<QLabel*>("uyobih")->text(), QStringLiteral("いつもの四文字"));
         QVERIFY(login->findChild<QLabel*>("uyobih")->isVisibleTo(login));
         QVERIFY(!login->findChild<QLabel*>("hyouzix")->isVisibleTo(login)); // still empty
-        // Tab goes from the connection screen's controls on to the login form's, in the table's order.
-        QCOMPARE(c.window()->findChild<QWidget*>("tukaikatabutton")->nextInFocusChain(),
-                 c.window()->findChild<QWidget*>("tomarubx"));
+        // Tab goes from the connection screen's controls on to the login
+        // form's, in the table's order (past what takes no focus).
+        auto tabFrom = [](QWidget* w) {
+            do
+                w = w->nextInFocusChain();
+            while (w->focusPolicy() == Qt::NoFocus);
+            return w;
+        };
+        QCOMPARE(tabFrom(c.window()->findChild<QWidget*>("tukaikatabutton")), c.window()->findChild<QWidget*>("tomarubx"));
+        QCOMPARE(tabFrom(c.window()->findChild<QWidget*>("tomarubx")), c.window()->findChild<QWidget*>("passbx"));
     }
 
     void lockedSiteNeverShowsLogin() {

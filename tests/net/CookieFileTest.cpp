@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 using namespace kaden;
 
 namespace {
@@ -77,7 +79,46 @@ private Q_SLOTS:
         QNetworkCookie c("kadenclient", "abc");
         c.setExpirationDate(kNow.addYears(10));
         QVERIFY(jar.setCookiesFromUrl({c}, QUrl("http://127.0.0.1/")));
+        QCOMPARE(failures, 0); // not written yet
+        QVERIFY(jar.saveIfChanged());
         QCOMPARE(failures, 1);
+        QVERIFY(!jar.saveIfChanged()); // nothing left to write
+        QCOMPARE(failures, 1);
+    }
+
+    // A change is written whole, once, by the first of: the transport's
+    // call when a request's body is out, the jar's own timer, the jar going
+    // away.
+    void changeIsWrittenOnce_data() {
+        QTest::addColumn<QString>("by");
+        QTest::newRow("request out") << "request";
+        QTest::newRow("timer") << "timer";
+        QTest::newRow("going away") << "destroyed";
+    }
+    void changeIsWrittenOnce() {
+        QFETCH(QString, by);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("kaden/cookies.txt");
+        auto jar = std::make_unique<PersistentCookieJar>(path);
+        QNetworkCookie first("kadenclient", "abc"), second("kadenother", "def");
+        first.setExpirationDate(QDateTime::currentDateTimeUtc().addYears(10));
+        second.setExpirationDate(first.expirationDate());
+        QVERIFY(jar->setCookiesFromUrl({first}, QUrl("http://127.0.0.1/")));
+        QVERIFY(jar->setCookiesFromUrl({second}, QUrl("http://127.0.0.1/")));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(jar->hasUnsavedChange());
+        if (by == "request")
+            QVERIFY(jar->saveIfChanged());
+        else if (by == "timer")
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 5000);
+        else
+            jar.reset();
+        if (jar) {
+            QVERIFY(!jar->hasUnsavedChange());
+            QVERIFY(!jar->saveIfChanged());
+        }
+        PersistentCookieJar reread(path);
+        QCOMPARE(names(reread.cookies()), QStringList({"kadenclient", "kadenother"}));
     }
 };
 
