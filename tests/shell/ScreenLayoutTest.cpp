@@ -355,6 +355,28 @@ struct LayoutFixture : ListFixture {
 using Opener = std::function<bool(LayoutFixture&)>;
 Q_DECLARE_METATYPE(Opener)
 
+namespace {
+
+// The window at each size in turn, grabbed to "<shot>-<size>.png", with the
+// faults that check() finds there, each headed by its size. Each fault is
+// also printed on its own line: a long failure message is cut short.
+QStringList faultsAtEverySize(LayoutFixture& s, const QString& shot, const std::function<QStringList()>& check) {
+    MainWindowView* window = s.client->window();
+    QStringList faults;
+    for (const QSize& size : kSizes) {
+        window->resize(size);
+        s.client->step(3);
+        QCoreApplication::processEvents();
+        const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        grabPng(window, shot + QLatin1Char('-') + tag);
+        for (const QString& f : check()) faults << tag + QStringLiteral(": ") + f;
+    }
+    for (const QString& f : faults) qWarning("%s", qPrintable(f));
+    return faults;
+}
+
+} // namespace
+
 class ScreenLayoutTest : public QObject {
     Q_OBJECT
 
@@ -722,21 +744,11 @@ void ScreenLayoutTest::everyScreenFits() {
     LayoutFixture s;
     QVERIFY2(open(s), "the screen did not open");
     MainWindowView* window = s.client->window();
-    QStringList faults;
-    for (const QSize& size : kSizes) {
-        window->resize(size);
-        s.client->step(3);
-        QCoreApplication::processEvents();
-        const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-        grabPng(window, QStringLiteral("layout-%1-%2").arg(shot, tag));
+    const QStringList faults = faultsAtEverySize(s, QStringLiteral("layout-") + shot, [&] {
         // The module's view lies over the menu, outside the screens' views.
         const QString root = shot.startsWith(QLatin1String("module")) ? QStringLiteral("subharaikakuninmc") : QString();
-        for (const QString& f : layoutFaults(window, root)) faults << tag + QStringLiteral(": ") + f;
-        for (const QString& f : warrantyNumberFaults(window, shot.endsWith(QLatin1String("-demo"))))
-            faults << tag + QStringLiteral(": ") + f;
-    }
-    // Each on its own line too: a long message is cut short in the failure.
-    for (const QString& f : faults) qWarning("%s", qPrintable(f));
+        return layoutFaults(window, root) + warrantyNumberFaults(window, shot.endsWith(QLatin1String("-demo")));
+    });
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
@@ -883,19 +895,12 @@ void ScreenLayoutTest::busyTextLeavesControlsInSight() {
     QVERIFY2(act(s), "the action was not there to take");
     QVERIFY2(s.client->stepUntil([&] { return s.app().waitingForServer(); }), "nothing was sent");
     MainWindowView* window = s.client->window();
-    QStringList faults;
-    for (const QSize& size : kSizes) {
-        window->resize(size);
-        s.client->step(3);
-        QCoreApplication::processEvents();
-        const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-        grabPng(window, QStringLiteral("layout-busy-%1-%2").arg(shot, tag));
+    const QStringList faults = faultsAtEverySize(s, QStringLiteral("layout-busy-") + shot, [&] {
         QWidget* root = shot.startsWith(QLatin1String("module"))
                             ? window->findChild<QWidget*>(QStringLiteral("subharaikakuninmc"))
                             : window->appView();
-        for (const QString& f : busyTextFaults(s, root)) faults << tag + QStringLiteral(": ") + f;
-    }
-    for (const QString& f : faults) qWarning("%s", qPrintable(f));
+        return busyTextFaults(s, root);
+    });
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
