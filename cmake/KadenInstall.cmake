@@ -1,7 +1,7 @@
 # Where `cmake --install` puts the two programs, and the .deb packages that
 # CPack makes of them (`scripts/package`):
-#   client  kaden, its library and its module folder under <libdir>/kaden,
-#           the desktop entry and the icon
+#   client  kaden; its library, its print preview and its module folder
+#           under <libdir>/kaden; the desktop entry and the icon
 #   server  kaden-server
 # The installed client finds its library and its modules relative to its own
 # folder, so the tree works under any prefix (and in a DESTDIR).
@@ -28,6 +28,11 @@ install(TARGETS kaden RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT clie
 install(TARGETS kaden_client
         LIBRARY DESTINATION ${KADEN_INSTALL_LIBDIR} COMPONENT client
         RUNTIME DESTINATION ${KADEN_INSTALL_LIBDIR} COMPONENT client)
+# The print preview module sits beside the library, which finds it there.
+if(TARGET kaden_print_preview)
+    set_target_properties(kaden_print_preview PROPERTIES INSTALL_RPATH "$ORIGIN")
+    install(TARGETS kaden_print_preview LIBRARY DESTINATION ${KADEN_INSTALL_LIBDIR} COMPONENT client)
+endif()
 install(DIRECTORY DESTINATION ${KADEN_INSTALL_PLUGINDIR} COMPONENT client)
 if(UNIX AND NOT ANDROID)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/kaden.desktop

@@ -10,9 +10,20 @@
 #include <QPageSize>
 #include <QStandardPaths>
 
+#ifdef KADEN_PRINT_MODULE
+#include <QFileInfo>
+#include <QLibrary>
+#include <dlfcn.h>
+#endif
+
 #ifdef KADEN_HAVE_PRINT
-#include <QPrintPreviewDialog>
-#include <QPrinter>
+// app/preview/PrintPreview.cpp: in its own module or built in.
+extern "C" {
+using PreviewFunction = void (*)(QWidget* parent, const kaden::PrintSheet& sheet);
+#ifndef KADEN_PRINT_MODULE
+void kadenPrintPreview(QWidget* parent, const kaden::PrintSheet& sheet);
+#endif
+}
 #endif
 
 namespace kaden {
@@ -90,32 +101,60 @@ bool PrintSheet::writePdf(const QString& path) const {
     return p.end();
 }
 
+namespace {
+
+#ifdef KADEN_PRINT_MODULE
+// The preview module sits beside the client library, wherever that was
+// installed or built.
+QString previewModulePath() {
+    static const QString path = [] {
+        Dl_info info{};
+        if (!dladdr(reinterpret_cast<void*>(&printsheet::canPrint), &info) || !info.dli_fname) return QString();
+        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + QStringLiteral("/" KADEN_PRINT_MODULE);
+    }();
+    return path;
+}
+
+PreviewFunction previewFunction() {
+    static const PreviewFunction f = [] {
+        QLibrary module(previewModulePath());
+        const auto found = reinterpret_cast<PreviewFunction>(module.resolve("kadenPrintPreview"));
+        if (!found) qWarning("kaden: no print preview: %s", qPrintable(module.errorString()));
+        // The module stays loaded: QLibrary unloads only when told to.
+        return found;
+    }();
+    return f;
+}
+#endif
+
+} // namespace
+
 namespace printsheet {
 
 bool canPrint() {
-#ifdef KADEN_HAVE_PRINT
+#if defined(KADEN_PRINT_MODULE)
+    static const bool there = !previewModulePath().isEmpty() && QFileInfo::exists(previewModulePath());
+    return there;
+#elif defined(KADEN_HAVE_PRINT)
     return true;
 #else
     return false;
 #endif
 }
 
-void preview(QWidget* parent, const PrintSheet& sheet) {
-#ifdef KADEN_HAVE_PRINT
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setFullPage(true);
-    printer.setDocName(sheet.title);
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(sheet.title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&sheet](QPrinter* pr) {
-        QPainter p(pr);
-        sheet.paint(p, QRectF(QPointF(0, 0), pr->pageRect(QPrinter::DevicePixel).size()));
-    });
-    dialog.exec();
+bool preview(QWidget* parent, const PrintSheet& sheet) {
+#if defined(KADEN_PRINT_MODULE)
+    const PreviewFunction f = previewFunction();
+    if (!f) return false;
+    f(parent, sheet);
+    return true;
+#elif defined(KADEN_HAVE_PRINT)
+    kadenPrintPreview(parent, sheet);
+    return true;
 #else
     Q_UNUSED(parent);
     Q_UNUSED(sheet);
+    return false;
 #endif
 }
 

@@ -32,8 +32,9 @@ namespace printsheet {
 
 // Whether this build can print (Qt Print Support is not on every platform).
 KADEN_EXPORT bool canPrint();
-// The print preview, from which the clerk prints.
-KADEN_EXPORT void preview(QWidget* parent, const PrintSheet& sheet);
+// The print preview, from which the clerk prints; false when it could not be
+// opened (this build cannot print, or its preview module would not load).
+KADEN_EXPORT bool preview(QWidget* parent, const PrintSheet& sheet);
 // Where a PDF goes: a save dialog asks, unless a test gives its own chooser.
 using PathChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
 KADEN_EXPORT void setPathChooser(PathChooser chooser);

@@ -8,6 +8,7 @@
 #include "contracts/CustomerCopy.h"
 #include "util/Numbers.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -15,12 +16,18 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace kaden;
 using namespace kaden::test;
 
 namespace {
 const QList<QPair<QString, QString>> kJune = {{"year", "2026"}, {"mon", "6"}, {"mday", "20"}};
+
+bool printSupportMapped() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6PrintSupport");
+}
 
 QString run(const QString& program, const QStringList& args) {
     QProcess p;
@@ -96,6 +103,23 @@ private slots:
             QVERIFY2(text.contains(shown), qPrintable(shown + QStringLiteral(" not in:\n") + text));
         QCOMPARE(run(QStringLiteral("pdfinfo"), {path}).contains(QRegularExpression("Pages:\\s+1\\n")), true);
 
+        // 控えを印刷 opens the print preview of the same copy. Qt Print Support
+        // comes into the process with it, and not before.
+        QVERIFY(!printSupportMapped());
+        QString previewClass, previewTitle;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                previewClass = QString::fromLatin1(dialog->metaObject()->className());
+                previewTitle = dialog->windowTitle();
+                dialog->close();
+            }
+        });
+        watch.start(10);
+        QTest::mouseClick(s.widget<QPushButton>("hikaebutton"), Qt::LeftButton);
+        QCOMPARE(previewClass, QStringLiteral("QPrintPreviewDialog"));
+        QCOMPARE(previewTitle, reg->customerCopy().title);
+        QVERIFY(printSupportMapped());
     }
 
     // The confirmation screen's copy is of the contract as stored, whatever

@@ -11,7 +11,7 @@ foreach(component client server)
 endforeach()
 
 set(missing)
-foreach(f bin/kaden bin/kaden-server ${LIBDIR}/kaden/libkaden_client.so
+foreach(f bin/kaden bin/kaden-server ${LIBDIR}/kaden/libkaden_client.so ${PRINT_MODULE}
           share/applications/kaden.desktop
           share/icons/hicolor/scalable/apps/kaden.svg share/icons/hicolor/256x256/apps/kaden.png)
     if(NOT EXISTS ${PREFIX}/${f})
