@@ -44,17 +44,23 @@ void PostalCodeWatcher::startResting() {
 
 void PostalCodeWatcher::takeCustomer() {
     m_last = m_form.value(kYubin);
-    if (state() == State::loop2) enter(State::loop); // its answer was for the form before the pick
+    if (state() == State::loop2) dropLookup(State::loop); // its answer was for the form before the pick
 }
 
 void PostalCodeWatcher::formSent() {
     m_formSent = true;
-    enter(State::idle);
+    dropLookup(State::idle);
 }
 
 void PostalCodeWatcher::close() {
-    enter(State::idle);
+    dropLookup(State::idle);
     setActive(false);
+}
+
+void PostalCodeWatcher::dropLookup(State next) {
+    // Nobody waits for it now: neither its answer nor its failure is shown.
+    channel.abandon();
+    enter(next);
 }
 
 void PostalCodeWatcher::lookUpNow() {

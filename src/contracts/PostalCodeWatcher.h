@@ -77,6 +77,8 @@ protected:
     void tick() override;
 
 private:
+    // Leaves a lookup on its way behind and moves to `next`.
+    void dropLookup(State next);
     void enter(State s);
     void watchPass();
     void examine();

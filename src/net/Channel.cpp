@@ -113,6 +113,15 @@ void Channel::loadFailed() {
     }
 }
 
+void Channel::abandon() {
+    if (m_status == Status::idle && end.isEmpty())
+        return;
+    ++m_serial;
+    end = QString();
+    m_status = Status::idle;
+    Q_EMIT statusChanged();
+}
+
 bool Channel::poll() {
     if (end.isEmpty())
         return false;

@@ -81,6 +81,10 @@ public:
     bool failed() const { return m_status == Status::failed; }
     // Sends the last request again: only for reads, which change nothing.
     bool resend();
+    // Lets go of the request on its way: its reply, or its failure and the
+    // notice that would say so, reaches no one, and the channel is idle (a
+    // lookup the form no longer waits for). The request itself still runs.
+    void abandon();
     QString hensuxx() const { return joinPairs(m_pairs); }
     const FormPairs& pairs() const { return m_pairs; }
 

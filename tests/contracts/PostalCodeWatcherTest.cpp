@@ -324,6 +324,59 @@ private slots:
         QCOMPARE(net.posted("address"), asked);
     }
 
+    // A lookup left behind that then fails says nothing: only a clerk still
+    // waiting for the address hears of it. (A stray "could not connect"
+    // over a done panel reads as a contract that did not go.)
+    void droppedLookupFails_data() {
+        QTest::addColumn<bool>("told");
+        QTest::newRow("waited for") << true;
+        QTest::newRow("F9, contract out") << false;
+        QTest::newRow("done panel") << false;
+        QTest::newRow("cancelled") << false;
+    }
+    void droppedLookupFails() {
+        const QString moment = QString::fromUtf8(QTest::currentDataTag());
+        QFETCH(bool, told);
+        HoldingTransport net; // outlives the session's client
+        ContractSession s(kJune);
+        s.transport = &net;
+        QVERIFY(s.login("lumo"));
+        QVERIFY(s.openRegistration());
+        RegistrationScreen* reg = s.registration();
+        s.fillRegistration();
+        reg->fields.set("yubin", QString());
+        net.hold("address");
+        auto* yubin = s.widget<QLineEdit>("yubin");
+        QVERIFY(Session::click(yubin));
+        QTest::keyClicks(yubin, "100-0001");
+        QVERIFY(s.client->stepUntil([&] { return net.arrived("address") == 1; }));
+        QVERIFY(reg->ubinmc()->channel.waiting());
+
+        if (moment == "F9, contract out") {
+            net.hold("keiyakutouroku");
+            QTest::keyClick(s.widget("tname"), Qt::Key_F9);
+            QVERIFY(s.client->stepUntil([&] { return net.arrived("keiyakutouroku") == 1; }));
+        } else if (moment == "done panel") {
+            QTest::keyClick(s.widget("tname"), Qt::Key_F9);
+            QVERIFY(s.stepUntilRegistrationIn(RegistrationScreen::State::owarimae));
+        } else if (moment == "cancelled") {
+            QVERIFY(Session::click(s.widget("cancelbutton")));
+            QCOMPARE(reg->state(), RegistrationScreen::State::idle);
+        }
+        s.closeNotices();
+        // Nothing waits for a lookup left behind: no busy text for it.
+        QCOMPARE(reg->ubinmc()->channel.waiting(), told);
+
+        net.fail("address");
+        net.release("keiyakutouroku");
+        s.client->step(3);
+        QCOMPARE(s.noticeText().startsWith(Channel::unreachableText().left(8)), told);
+        if (moment.startsWith("F9")) {
+            QVERIFY(s.stepUntilRegistrationIn(RegistrationScreen::State::owarimae));
+            QVERIFY(!s.noticeText().startsWith(Channel::unreachableText().left(8)));
+        }
+    }
+
     void codeOf_data() {
         QTest::addColumn<QString>("yubin");
         QTest::addColumn<QString>("code");

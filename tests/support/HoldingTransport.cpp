@@ -17,15 +17,28 @@ HoldingTransport::~HoldingTransport() = default;
 
 void HoldingTransport::hold(const QString& command) { m_holding.insert(command); }
 
-void HoldingTransport::release(const QString& command) {
+namespace {
+PostResult asFailed() {
+    PostResult r;
+    r.problem = QStringLiteral("Connection closed");
+    return r;
+}
+} // namespace
+
+void HoldingTransport::release(const QString& command) { handOver(command, false); }
+
+void HoldingTransport::fail(const QString& command) { handOver(command, true); }
+
+void HoldingTransport::handOver(const QString& command, bool failing) {
     m_holding.remove(command);
     const QList<std::shared_ptr<Held>> held = m_held;
     for (const std::shared_ptr<Held>& h : held) {
         if (h->command != command) continue;
         h->released = true;
+        h->failing = failing;
         if (!h->result) continue; // handed over when it comes in
         m_held.removeOne(h);
-        h->done(*h->result);
+        h->done(failing ? asFailed() : *h->result);
     }
 }
 
@@ -46,7 +59,7 @@ bool HoldingTransport::post(const QUrl& url, const FormPairs& pairs, std::functi
         h->result = r;
         if (!h->released) return;
         m_held.removeOne(h);
-        h->done(r);
+        h->done(h->failing ? asFailed() : r);
     });
     if (!started) m_held.removeOne(h);
     return started;

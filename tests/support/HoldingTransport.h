@@ -31,6 +31,9 @@ public:
     // holds no more of them. A held request whose answer has not come in
     // yet is handed over when it does.
     void release(const QString& command);
+    // The same, but each held request fails as a dropped connection does,
+    // whatever the head office answered.
+    void fail(const QString& command);
     // Held replies of `command` that have come in from the head office.
     int arrived(const QString& command) const;
     // Requests of `command` sent so far, held or not.
@@ -39,11 +42,13 @@ public:
     bool post(const QUrl& url, const FormPairs& pairs, std::function<void(const PostResult&)> done) override;
 
 private:
+    void handOver(const QString& command, bool failing);
     struct Held {
         QString command;
         std::function<void(const PostResult&)> done;
         std::optional<PostResult> result;
         bool released = false;
+        bool failing = false;
     };
     QTemporaryDir m_cookies;
     QSet<QString> m_holding;
