@@ -7,8 +7,8 @@
 namespace kaden {
 
 Screen::Screen(const QString& instanceName, App* app, Screen* parentScreen, LoadFailure onLoadFailure)
-    : QObject(parentScreen), m_name(instanceName), m_app(app), m_parentScreen(parentScreen),
-      channel(app, onLoadFailure, this), fields(this) {
+    : QObject(parentScreen), channel(app, onLoadFailure, this), fields(this), m_name(instanceName), m_app(app),
+      m_parentScreen(parentScreen) {
     if (parentScreen)
         parentScreen->m_children.append(this);
 }
