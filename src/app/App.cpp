@@ -6,6 +6,7 @@
 #include "net/CookieJar.h"
 #include "net/PageSigner.h"
 #include "util/AddressFile.h"
+#include "util/LocalFile.h"
 #include "util/Text.h"
 
 #include <QDateTime>
@@ -43,7 +44,10 @@ App::App(AppEnvironment env, QObject* parent)
     createCatalogChildren(this);
 }
 
-App::~App() = default;
+App::~App() {
+    // Nothing the client asked to keep is left unwritten.
+    finishLocalWrites();
+}
 
 QString App::localFolder() const { return m_env.homeDir + QStringLiteral("/kaden"); }
 QString App::addressFile() const { return localFolder() + QStringLiteral("/mainurl.dat"); }
@@ -117,11 +121,16 @@ bool App::registrationOpen() const {
     return kaden::registrationOpen([this](const QString& k) { return setuyomu(k); });
 }
 
-bool App::kakuurl() {
-    if (writeAddressFile(addressFile(), mainurlxx, mainidxx))
-        return true;
-    localFileNotWritten();
-    return false;
+void App::kakuurl() {
+    // Written while the client goes on; a failed write is told once known.
+    const auto bytes = addressFileBytes(mainurlxx, mainidxx);
+    if (!bytes) {
+        localFileNotWritten();
+        return;
+    }
+    writeLocalFileLater(addressFile(), *bytes, false, this, [this](bool written) {
+        if (!written) localFileNotWritten();
+    });
 }
 
 void App::localFileNotWritten() {

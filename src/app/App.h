@@ -96,7 +96,8 @@ public:
     // A host setting, or when it is empty the server the client is connected to.
     QString serverOr(const QString& configured) const;
     void openMapSearch(const QString& address);
-    bool kakuurl();
+    // Keeps the address and site ID of this connection in the address file.
+    void kakuurl();
     // A local file (address, cookies) could not be written: one notice per run.
     void localFileNotWritten();
     static QString localFileNotWrittenText();

@@ -17,9 +17,10 @@ PersistentCookieJar::PersistentCookieJar(const QString& file, QObject* parent) :
 }
 
 PersistentCookieJar::~PersistentCookieJar() {
-    // Going away with the client: nobody is left to tell of a failed write.
+    // Going away with the client: written now, after any save still on its
+    // way; nobody is left to tell of a failed write.
     if (m_unsaved)
-        write();
+        writeLocalFile(m_file, text(), true);
 }
 
 void PersistentCookieJar::load() {
@@ -28,11 +29,15 @@ void PersistentCookieJar::load() {
         setAllCookies(parseCookieFile(r.bytes, r.cut, QDateTime::currentDateTimeUtc()));
 }
 
-bool PersistentCookieJar::save() const {
-    const bool saved = write();
-    if (!saved && m_saveFailed)
-        m_saveFailed();
-    return saved;
+void PersistentCookieJar::save() {
+    if (m_file.isEmpty()) {
+        if (m_saveFailed) m_saveFailed();
+        return;
+    }
+    // The disk's wait runs on the writing thread; a failure is told here.
+    writeLocalFileLater(m_file, text(), true, this, [this](bool written) {
+        if (!written && m_saveFailed) m_saveFailed();
+    });
 }
 
 bool PersistentCookieJar::saveIfChanged() {
@@ -44,9 +49,7 @@ bool PersistentCookieJar::saveIfChanged() {
     return true;
 }
 
-bool PersistentCookieJar::write() const {
-    if (m_file.isEmpty())
-        return false;
+QByteArray PersistentCookieJar::text() const {
     QByteArray text;
     for (const QNetworkCookie& c : allCookies()) {
         if (c.isSessionCookie())
@@ -54,7 +57,7 @@ bool PersistentCookieJar::write() const {
         text += c.toRawForm(QNetworkCookie::Full);
         text += '\n';
     }
-    return writeLocalFile(m_file, text, true);
+    return text;
 }
 
 bool PersistentCookieJar::setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QUrl& url) {

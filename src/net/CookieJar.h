@@ -19,7 +19,8 @@ namespace kaden {
 // next request's body has gone out (the transport calls saveIfChanged()), or
 // kSaveWithinMs after the change when no request goes out before, or when the
 // jar goes away. The reply that set the cookie is handled without waiting for
-// the disk.
+// the disk, and the write's own wait for the disk runs on the local-file
+// writer's thread (util/LocalFile.h), not in the window's.
 class KADEN_EXPORT PersistentCookieJar : public QNetworkCookieJar {
     Q_OBJECT
 public:
@@ -30,7 +31,9 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QUrl& url) override;
     QList<QNetworkCookie> cookies() const { return allCookies(); }
     void load();
-    bool save() const;
+    // Writes the cookies on the local-file writer's thread
+    // (writeLocalFileLater); a failure is told through setSaveFailed.
+    void save();
     // Saves a change not saved yet; false when there was none.
     bool saveIfChanged();
     bool hasUnsavedChange() const { return m_unsaved; }
@@ -38,7 +41,7 @@ public:
     void setSaveFailed(std::function<void()> f) { m_saveFailed = std::move(f); }
 
 private:
-    bool write() const;
+    QByteArray text() const;
 
     QString m_file;
     std::function<void()> m_saveFailed;

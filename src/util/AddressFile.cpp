@@ -29,8 +29,13 @@ std::optional<SavedAddress> readAddressFile(const QString& path) {
     return parseAddressFile(readLocalFile(path, kAddressFileCap));
 }
 
+std::optional<QByteArray> addressFileBytes(const QString& address, const QString& site) {
+    return encodeShiftJis(address + QStringLiteral("\n") + site + QStringLiteral("\n"));
+}
+
 bool writeAddressFile(const QString& path, const QString& address, const QString& site) {
-    return writeShiftJisFile(path, address + QStringLiteral("\n") + site + QStringLiteral("\n"));
+    const auto bytes = addressFileBytes(address, site);
+    return bytes && writeLocalFile(path, *bytes);
 }
 
 } // namespace kaden

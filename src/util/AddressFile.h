@@ -1,5 +1,6 @@
 #pragma once
 #include "util/Export.h"
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -24,5 +25,8 @@ KADEN_EXPORT std::optional<SavedAddress> parseAddressFile(const LocalRead& read)
 // address file can be, or not Shift_JIS.
 KADEN_EXPORT std::optional<SavedAddress> readAddressFile(const QString& path);
 KADEN_EXPORT bool writeAddressFile(const QString& path, const QString& address, const QString& site);
+// The file's bytes for that address and site ID (Shift-JIS); none when the
+// text cannot be written in Shift-JIS.
+KADEN_EXPORT std::optional<QByteArray> addressFileBytes(const QString& address, const QString& site);
 
 } // namespace kaden

@@ -4,6 +4,10 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace kaden {
 
 // The client's own files (address file, cookie file, client.ini) are a few
@@ -25,7 +29,8 @@ struct LocalRead {
 };
 
 // Reads at most cap bytes of a regular file (a folder, device or pipe is
-// treated as missing).
+// treated as missing), once the writes asked of writeLocalFileLater before
+// are done.
 KADEN_EXPORT LocalRead readLocalFile(const QString& path, qint64 cap);
 
 // The complete lines of what was read, without their LF or CR LF. A last
@@ -35,7 +40,20 @@ KADEN_EXPORT QList<QByteArray> localLines(const LocalRead& read, qsizetype maxLi
 // Writes the whole file, creating its folder; the old file stays until the
 // new one is complete. ownerOnly: readable and writable by the user only.
 // A file that already holds exactly these bytes (and, with ownerOnly, is the
-// user's only) is left as it is.
+// user's only) is left as it is. The writes asked of writeLocalFileLater
+// before are done first.
 KADEN_EXPORT bool writeLocalFile(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
+
+// The same write on a thread of its own: each write waits for the disk to
+// hold it, a wait of milliseconds on a slow disk that would otherwise hold
+// the window. The writes are done one at a time, in the order asked for.
+// `done`, when given, is called with the outcome in the application's
+// thread (where `context`, an object of that thread, lives), once its event
+// loop runs, and only if `context` is still there.
+KADEN_EXPORT void writeLocalFileLater(const QString& path, const QByteArray& bytes, bool ownerOnly,
+                                      QObject* context = nullptr, std::function<void(bool written)> done = {});
+// Returns once every write asked of writeLocalFileLater so far is done (the
+// client calls it before it goes away).
+KADEN_EXPORT void finishLocalWrites();
 
 } // namespace kaden

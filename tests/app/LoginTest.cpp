@@ -7,6 +7,7 @@
 #include "shell/MainWindowView.h"
 #include "app/StartPanels.h"
 #include "util/Digest.h"
+#include "util/LocalFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -238,6 +239,7 @@ private Q_SLOTS:
             QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::go; }));
             QVERIFY(c.stepUntil([&] { return server.countCommand("ckaku") == 1; }));
             // The client's cookie is its key to the stored login: the user's eyes only.
+            finishLocalWrites();
             const QFileInfo jar(home.file("kaden/cookies.txt"));
             QVERIFY(jar.exists());
             QVERIFY(!(jar.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup)));

@@ -149,6 +149,7 @@ private Q_SLOTS:
         struct Watching : Transport {
             explicit Watching(const TestHome& home) : home(home), http(home.file("kaden/cookies.txt"), 5000) {}
             bool post(const QUrl& url, const FormPairs& pairs, std::function<void(const PostResult&)> done) override {
+                finishLocalWrites(); // what was asked to be written by now
                 seen << QStringLiteral("%1 address:%2 cookie:%3")
                             .arg(url.fileName())
                             .arg(QFile::exists(home.file("kaden/mainurl.dat")))
@@ -261,7 +262,7 @@ private Q_SLOTS:
         });
         c.app().begin();
         c.app().startup()->onConnectPressed(300);
-        QVERIFY(c.app().gaidmc().isVisible());
+        QVERIFY(c.stepUntil([&] { return c.app().gaidmc().isVisible(); }));
         QCOMPARE(c.app().gaidmc().tyuitext(), App::localFileNotWrittenText());
         QCOMPARE(c.app().gaidmc().color(), 0xCC0000u);
         c.app().gaidmc().pressOk();

@@ -81,7 +81,7 @@ private Q_SLOTS:
         QVERIFY(jar.setCookiesFromUrl({c}, QUrl("http://127.0.0.1/")));
         QCOMPARE(failures, 0); // not written yet
         QVERIFY(jar.saveIfChanged());
-        QCOMPARE(failures, 1);
+        QTRY_COMPARE(failures, 1); // told once the writing thread has tried
         QVERIFY(!jar.saveIfChanged()); // nothing left to write
         QCOMPARE(failures, 1);
     }

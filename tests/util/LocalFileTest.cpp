@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 using namespace kaden;
@@ -78,6 +79,52 @@ private Q_SLOTS:
         writeRaw(dir.filePath("blocked"), "not a folder");
         QVERIFY(!writeLocalFile(dir.filePath("blocked/mainurl.dat"), "x"));
         QCOMPARE(readRaw(dir.filePath("blocked")), QByteArray("not a folder"));
+    }
+
+    // Writes handed to the writing thread land in the order they were
+    // asked for; a read, a direct write and finishLocalWrites() come after
+    // them; each outcome is told in the application's thread, and not to an
+    // object that has gone.
+    void laterWritesKeepTheirOrder() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("kaden/cookies.txt");
+        QObject context;
+        QList<int> told;
+        QList<bool> written;
+        const auto app = QThread::currentThread();
+        for (int i = 1; i <= 40; ++i)
+            writeLocalFileLater(path, QByteArray::number(i) + "\n", true, &context, [&, i](bool ok) {
+                QCOMPARE(QThread::currentThread(), app);
+                told << i;
+                written << ok;
+            });
+        QCOMPARE(readLocalFile(path, 64).bytes, QByteArray("40\n"));
+        QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFileDevice::Permissions());
+        writeLocalFileLater(path, "later\n", false);
+        QVERIFY(writeLocalFile(path, "direct\n"));
+        QCOMPARE(readRaw(path), QByteArray("direct\n"));
+        // A write that fails says so; one whose object has gone says nothing.
+        writeRaw(dir.filePath("blocked"), "not a folder");
+        writeLocalFileLater(dir.filePath("blocked/x"), "x", false, &context, [&](bool ok) {
+            told << 0;
+            written << ok;
+        });
+        {
+            QObject gone;
+            writeLocalFileLater(path, "unheard\n", false, &gone, [&](bool) { told << -1; });
+        }
+        finishLocalWrites();
+        QCOMPARE(readRaw(path), QByteArray("unheard\n"));
+        QVERIFY(told.isEmpty()); // not before the event loop runs
+        QTRY_COMPARE(told.size(), 41);
+        QCoreApplication::processEvents();
+        QList<int> order;
+        for (int i = 1; i <= 40; ++i)
+            order << i;
+        order << 0;
+        QCOMPARE(told, order);
+        QCOMPARE(written.count(true), 40);
+        QCOMPARE(written.last(), false);
     }
 
     // Writing what the file already holds leaves it untouched (no new file,
