@@ -112,6 +112,8 @@ private slots:
             if (QWidget* dialog = QApplication::activeModalWidget()) {
                 previewClass = QString::fromLatin1(dialog->metaObject()->className());
                 previewTitle = dialog->windowTitle();
+                dialog->resize(1000, 760);
+                grabPng(dialog, QStringLiteral("copy-print-preview"));
                 dialog->close();
             }
         });
