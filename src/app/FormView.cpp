@@ -376,16 +376,20 @@ void FormBinder::followSending(bool sending) {
     m_frozen.clear();
     for (const FieldSpec& s : std::as_const(m_table)) {
         QWidget* w = widget(s.name);
-        if (!w || s.readOnly) continue; // read, never typed, anyway
+        if (!w) continue;
         const bool frozen = sending && !s.whileSending;
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             // Read-only, not disabled: it keeps the focus and its text can
-            // still be selected and copied.
-            e->setReadOnly(frozen);
+            // still be selected and copied. A field that is read, never
+            // typed, stays read-only and takes the look with the rest, so
+            // that the whole form reads as held.
+            if (!s.readOnly) e->setReadOnly(frozen);
             // The frozen look is the window's; the row's tint comes back after.
             if (const QString tint = tintSheet(s); !tint.isEmpty())
                 e->setStyleSheet(frozen ? QString() : tint);
             setFrozenLook(e, frozen);
+        } else if (s.readOnly) {
+            continue;
         } else if (s.kind == FieldKind::list || s.kind == FieldKind::check || s.kind == FieldKind::button) {
             if (frozen) {
                 m_frozen.insert(s.name);

@@ -220,6 +220,9 @@ private slots:
         for (const QString& name : kTexts + kLists + kButtons)
             QVERIFY2(s.widget(name.toLatin1())->property("frozen").toBool(), qPrintable(name));
         QVERIFY(s.widget("cancelbutton")->property("frozen").toBool());
+        // The fields that are only read (the fees, the member) look held too.
+        for (auto* e : view->findChildren<QLineEdit*>())
+            if (e->isVisible()) QVERIFY2(e->property("frozen").toBool(), qPrintable(e->objectName()));
         if (moment == QLatin1String("contract out")) {
             s.closeNotices();
             grabPng(s.client->window(), "registration-sending-1280x800");
@@ -248,6 +251,8 @@ private slots:
             QCOMPARE(reg->dame, 0);
             QCOMPARE(takingEdits(s), all);
             QVERIFY(!s.widget("jikkoubutton")->property("frozen").toBool());
+            for (auto* e : view->findChildren<QLineEdit*>())
+                QVERIFY2(!e->property("frozen").toBool(), qPrintable(e->objectName()));
             QCOMPARE(QApplication::focusWidget(), at); // where the clerk was at the press
             QCOMPARE(differences(atPress, formValues(reg->fields)), QStringList());
             QCOMPARE(s.contractCount(member), before);
