@@ -234,8 +234,7 @@ private Q_SLOTS:
         TestServer server;
         server.setSetting("systemlock", "1");
         Client c(home, server.address());
-        c.app().begin();
-        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::setuzoku; }));
+        QVERIFY(c.toConnectionScreen());
         c.app().startup()->onConnectPressed(300);
         QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::lock; }));
         c.step(10);
@@ -276,8 +275,7 @@ private Q_SLOTS:
         TestHome home;
         TestServer server;
         Client c(home, server.address());
-        c.app().begin();
-        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::setuzoku; }));
+        QVERIFY(c.toConnectionScreen());
         c.app().startup()->fields.set("mainidx", "velmaro");
         c.app().startup()->onConnectPressed(300);
         QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::setuzoku; }));
@@ -334,8 +332,7 @@ private Q_SLOTS:
         test::FaultServer faults(server.address());
         faults.setFault("setuyomu", test::FaultServer::Fault::stall, 1);
         Client c(home, faults.address());
-        c.app().begin();
-        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::setuzoku; }));
+        QVERIFY(c.toConnectionScreen());
         auto* indicator = c.window()->findChild<QLabel*>("waitingIndicator");
         ShownAt shown(indicator);
         c.app().startup()->onConnectPressed(300);
@@ -368,8 +365,7 @@ private Q_SLOTS:
         test::FaultServer faults(server.address());
         faults.setFault("cyomu", test::FaultServer::Fault::status500, 1);
         Client c(home, faults.address());
-        c.app().begin();
-        QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::setuzoku; }));
+        QVERIFY(c.toConnectionScreen());
         c.app().startup()->onConnectPressed(300);
         QVERIFY(c.stepUntil([&] { return c.app().startup()->readFailed(); }));
         QCOMPARE(c.app().startup()->stateName(), QStringLiteral("loop3"));

@@ -102,12 +102,16 @@ bool Client::stepUntil(const std::function<bool()>& condition, int maxMs) {
     return true;
 }
 
+bool Client::toConnectionScreen() {
+    if (!m_app->isActive())
+        m_app->begin();
+    return stepUntil([this] { return m_app->startup()->state() == StartupScreen::State::setuzoku; });
+}
+
 bool Client::toLoginForm() {
     if (m_app->startup()->state() == StartupScreen::State::stop)
         return true;
-    if (!m_app->isActive())
-        m_app->begin();
-    if (!stepUntil([this] { return m_app->startup()->state() == StartupScreen::State::setuzoku; }))
+    if (!toConnectionScreen())
         return false;
     m_app->startup()->onConnectPressed(300);
     return stepUntil([this] { return m_app->startup()->state() == StartupScreen::State::stop; });

@@ -82,6 +82,8 @@ public:
     // meanwhile as fast as the machine steps them.
     bool stepUntil(const std::function<bool()>& condition, int maxMs = kWaitMs);
     static constexpr int kWaitMs = 30000;
+    // Start-up from the address file to the connection screen.
+    bool toConnectionScreen();
     // Start-up from the address file to the login form (connect pressed).
     bool toLoginForm();
     // The whole way in with the demo login.
