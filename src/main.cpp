@@ -8,30 +8,70 @@
 #include <QCommandLineParser>
 #include <QDir>
 
-int main(int argc, char** argv) {
-    QApplication qapp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("kaden"));
-    QApplication::setApplicationVersion(QStringLiteral("12.3"));
+namespace {
 
-    QCommandLineParser cli;
-    cli.setApplicationDescription(QStringLiteral("Member client of the appliance warranty scheme"));
-    cli.addHelpOption();
-    cli.addVersionOption();
-    QCommandLineOption server(QStringLiteral("server"), QStringLiteral("Default server address offered on the connection screen."),
-                              QStringLiteral("url"));
-    QCommandLineOption set(QStringLiteral("set"), QStringLiteral("Client setting KEY=VALUE (repeatable)."),
-                           QStringLiteral("key=value"));
-    cli.addOption(server);
-    cli.addOption(set);
-    cli.process(qapp);
+// The program's options, set up before any application object exists, so
+// that --help and --version can answer without a window system.
+struct CommandLine {
+    QCommandLineParser parser;
+    QCommandLineOption server{QStringLiteral("server"),
+                              QStringLiteral("Default server address offered on the connection screen."),
+                              QStringLiteral("url")};
+    QCommandLineOption set{QStringLiteral("set"), QStringLiteral("Client setting KEY=VALUE (repeatable)."),
+                           QStringLiteral("key=value")};
+
+    CommandLine() {
+        parser.setApplicationDescription(QStringLiteral("Member client of the appliance warranty scheme"));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOption(server);
+        parser.addOption(set);
+    }
+    bool answersAlone() const {
+        return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
+               parser.isSet(QStringLiteral("version"));
+    }
+};
+
+QStringList arguments(int argc, char** argv) {
+    QStringList out;
+    for (int i = 0; i < argc; ++i)
+        out << QString::fromLocal8Bit(argv[i]);
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication::setApplicationName(QStringLiteral("kaden"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KADEN_VERSION));
+
+    CommandLine cli;
+    {
+        // Help and version are text on the terminal: no display is opened
+        // for them (a machine without one still answers). The window
+        // system's own options (-platform ...) are not known here and are
+        // passed over; the full parse follows once they are taken out.
+        CommandLine early;
+        early.parser.parse(arguments(argc, argv));
+        if (early.answersAlone()) {
+            QCoreApplication core(argc, argv);
+            if (early.parser.isSet(QStringLiteral("version")))
+                early.parser.showVersion();
+            early.parser.showHelp(0);
+        }
+    }
+
+    QApplication qapp(argc, argv);
+    cli.parser.process(qapp);
 
     kaden::AppEnvironment env;
     env.homeDir = kaden::platform::homeFolder();
     env.catalog = &kaden::shell::catalog();
     env.settings.load(env.homeDir + QStringLiteral("/kaden/client.ini"));
-    if (cli.isSet(server))
-        env.settings.set(QStringLiteral("defaultServer"), cli.value(server));
-    for (const QString& kv : cli.values(set)) {
+    if (cli.parser.isSet(cli.server))
+        env.settings.set(QStringLiteral("defaultServer"), cli.parser.value(cli.server));
+    for (const QString& kv : cli.parser.values(cli.set)) {
         const qsizetype eq = kv.indexOf(QLatin1Char('='));
         if (eq > 0)
             env.settings.set(kv.left(eq), kv.mid(eq + 1));
