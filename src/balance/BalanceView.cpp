@@ -112,12 +112,14 @@ BalanceView::BalanceView(BalanceScreen* model, QWidget* parent) : ScreenView(mod
     outer->addWidget(makeTitleBar(QStringLiteral("残高照会"), this, &subtitle));
     m_subtitle = static_cast<QLabel*>(subtitle);
 
-    auto* body = new QWidget(this);
+    // A window lower than the twelve rows (a short screen, large scaling)
+    // scrolls them rather than squeezing them over each other.
+    auto* body = new QWidget;
     body->setObjectName(QStringLiteral("page"));
     m_body = new QBoxLayout(QBoxLayout::LeftToRight, body);
     m_body->setContentsMargins(16, 12, 16, 12);
     m_body->setSpacing(14);
-    outer->addWidget(body, 1);
+    outer->addWidget(view::scrolling(body, this), 1);
 
     m_side = buildSideCard();
     m_side->setParent(body);

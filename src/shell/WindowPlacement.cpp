@@ -13,15 +13,16 @@ constexpr qint64 kMemoryFileCap = 8 * 1024;
 constexpr int kScreensKept = 8;
 } // namespace
 
-QRect WindowPlacement::place(const QRect& available, const std::optional<QRect>& remembered) {
+WindowPlacement WindowPlacement::place(const QRect& available, const std::optional<QRect>& remembered) {
     const QSize least = kMinimum.boundedTo(available.size());
     if (remembered && remembered->isValid() && available.contains(*remembered) &&
         remembered->width() >= least.width() && remembered->height() >= least.height())
-        return *remembered;
-    const QSize size = kDefault.boundedTo(available.size()).expandedTo(least);
-    QRect r(QPoint(), size);
+        return {*remembered, *remembered == available};
+    if (kDefault.width() > available.width() || kDefault.height() > available.height())
+        return {available, true};
+    QRect r(QPoint(), kDefault);
     r.moveCenter(available.center());
-    return r;
+    return {r, false};
 }
 
 WindowMemory::WindowMemory(QString file) : m_file(std::move(file)) {
@@ -82,15 +83,21 @@ void placeWindow(QWidget* window, const QString& memoryFile) {
     const QScreen* s = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     const QRect available = s ? s->availableGeometry() : QRect(QPoint(), WindowPlacement::kDefault);
     window->setMinimumSize(WindowPlacement::kMinimum.boundedTo(available.size()));
-    const QRect r =
+    const WindowPlacement p =
         WindowPlacement::place(available, WindowMemory(memoryFile).recall(WindowMemory::screenKey(window)));
-    window->resize(r.size());
-    window->move(r.topLeft());
+    window->resize(p.geometry.size());
+    window->move(p.geometry.topLeft());
+    if (p.maximized)
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    else
+        window->setWindowState(window->windowState() & ~Qt::WindowMaximized);
 }
 
 bool rememberWindow(const QWidget* window, const QString& memoryFile) {
     WindowMemory memory(memoryFile);
-    return memory.remember(WindowMemory::screenKey(window), QRect(window->pos(), window->size()));
+    const QRect normal = window->isMaximized() || window->isFullScreen() ? window->normalGeometry()
+                                                                           : QRect(window->pos(), window->size());
+    return memory.remember(WindowMemory::screenKey(window), normal);
 }
 
 } // namespace kaden

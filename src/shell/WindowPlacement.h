@@ -13,12 +13,19 @@ namespace kaden {
 // Where the window opens. A size and position remembered for the screen it
 // opens on are taken where they still fit that screen's free area (a screen
 // changed since, or a tablet turned, and they are not); otherwise the
-// window opens at the default size, cut to the free area, centred on it.
-// Never smaller than the minimum, unless the screen itself is.
+// window opens at the default size, centred on the free area. A screen
+// whose free area cannot hold the default size (a tablet upright, a small
+// laptop) is used whole: the window opens maximized, as it does when what
+// was remembered is the whole free area. Never smaller than the minimum,
+// unless the screen itself is.
 struct KADEN_EXPORT WindowPlacement {
     static constexpr QSize kDefault{1280, 800};
     static constexpr QSize kMinimum{640, 480};
-    static QRect place(const QRect& available, const std::optional<QRect>& remembered);
+    // The window's normal geometry, and whether it opens maximized over it.
+    QRect geometry;
+    bool maximized = false;
+    bool operator==(const WindowPlacement&) const = default;
+    static WindowPlacement place(const QRect& available, const std::optional<QRect>& remembered);
 };
 
 // The remembered placements, one per screen, in a small local file
@@ -43,7 +50,8 @@ private:
 
 // Places the window on its screen from the memory file, and the minimum size.
 KADEN_EXPORT void placeWindow(QWidget* window, const QString& memoryFile);
-// Remembers where the window is now for its screen.
+// Remembers where the window is now for its screen (a maximized window: the
+// geometry it returns to).
 KADEN_EXPORT bool rememberWindow(const QWidget* window, const QString& memoryFile);
 
 } // namespace kaden

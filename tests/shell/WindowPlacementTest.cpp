@@ -24,34 +24,44 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("available");
         QTest::addColumn<Remembered>("remembered");
         QTest::addColumn<QRect>("placed");
+        QTest::addColumn<bool>("maximized");
         const QRect desktop(0, 0, 1920, 1040);
         // A tablet upright, its task bar at the bottom.
         const QRect tablet(0, 0, 800, 1232);
-        QTest::newRow("desktop, first start") << desktop << Remembered() << QRect(320, 120, 1280, 800);
-        QTest::newRow("tablet, first start: cut to its width")
-            << tablet << Remembered() << QRect(0, 216, 800, 800);
-        QTest::newRow("laptop lower than the default") << QRect(0, 0, 1366, 728) << Remembered()
-                                                      << QRect(43, 0, 1280, 728);
-        QTest::newRow("remembered and fitting") << desktop << Remembered(QRect(100, 50, 1500, 900))
-                                                << QRect(100, 50, 1500, 900);
+        QTest::newRow("desktop, first start") << desktop << Remembered() << QRect(320, 120, 1280, 800) << false;
+        QTest::newRow("tablet, first start: the whole free area") << tablet << Remembered() << tablet << true;
+        QTest::newRow("laptop lower than the default")
+            << QRect(0, 0, 1366, 728) << Remembered() << QRect(0, 0, 1366, 728) << true;
+        QTest::newRow("exactly the default") << QRect(0, 0, 1280, 800) << Remembered() << QRect(0, 0, 1280, 800)
+                                             << false;
+        QTest::newRow("remembered and fitting")
+            << desktop << Remembered(QRect(100, 50, 1500, 900)) << QRect(100, 50, 1500, 900) << false;
+        QTest::newRow("remembered on the tablet, fitting")
+            << tablet << Remembered(QRect(0, 100, 800, 900)) << QRect(0, 100, 800, 900) << false;
+        QTest::newRow("remembered as the whole free area")
+            << desktop << Remembered(desktop) << desktop << true;
         QTest::newRow("remembered on a screen left of this one")
-            << desktop << Remembered(QRect(-1800, 50, 1280, 800)) << QRect(320, 120, 1280, 800);
+            << desktop << Remembered(QRect(-1800, 50, 1280, 800)) << QRect(320, 120, 1280, 800) << false;
         QTest::newRow("remembered larger than the tablet")
-            << tablet << Remembered(QRect(0, 0, 1280, 800)) << QRect(0, 216, 800, 800);
+            << tablet << Remembered(QRect(0, 0, 1280, 800)) << tablet << true;
         QTest::newRow("remembered smaller than the minimum")
-            << desktop << Remembered(QRect(10, 10, 300, 200)) << QRect(320, 120, 1280, 800);
-        QTest::newRow("a second screen to the right") << QRect(1920, 0, 1280, 1024) << Remembered()
-                                                      << QRect(1920, 112, 1280, 800);
-        QTest::newRow("screen smaller than the minimum") << QRect(0, 0, 600, 400) << Remembered()
-                                                         << QRect(0, 0, 600, 400);
+            << desktop << Remembered(QRect(10, 10, 300, 200)) << QRect(320, 120, 1280, 800) << false;
+        QTest::newRow("a second screen to the right")
+            << QRect(1920, 0, 1280, 1024) << Remembered() << QRect(1920, 112, 1280, 800) << false;
+        QTest::newRow("a second tablet screen below")
+            << QRect(0, 1080, 800, 1280) << Remembered() << QRect(0, 1080, 800, 1280) << true;
+        QTest::newRow("screen smaller than the minimum")
+            << QRect(0, 0, 600, 400) << Remembered() << QRect(0, 0, 600, 400) << true;
     }
     void place() {
         QFETCH(QRect, available);
         QFETCH(Remembered, remembered);
         QFETCH(QRect, placed);
-        const QRect r = WindowPlacement::place(available, remembered);
-        QCOMPARE(r, placed);
-        QVERIFY(available.contains(r));
+        QFETCH(bool, maximized);
+        const WindowPlacement p = WindowPlacement::place(available, remembered);
+        QCOMPARE(p.geometry, placed);
+        QCOMPARE(p.maximized, maximized);
+        QVERIFY(available.contains(p.geometry));
     }
 
     // Remembered per screen across runs; a damaged file is read past.
