@@ -164,9 +164,7 @@ void FormDraft::write() {
                         {QStringLiteral("extra"), extra}};
     // The folder is the user's alone too: the drafts hold customers' data.
     const QString folder = QFileInfo(m_path).absolutePath();
-    const bool folderOk = QDir().mkpath(folder) &&
-                          QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                            QFileDevice::ExeOwner);
+    const bool folderOk = makeLocalFolder(folder, true);
     if (folderOk && writeLocalFile(m_path, QJsonDocument(o).toJson(QJsonDocument::Compact), true))
         ++m_writes;
     else

@@ -5,7 +5,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSaveFile>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <condition_variable>
 #include <deque>
@@ -14,13 +22,82 @@
 
 namespace kaden {
 
+#ifdef Q_OS_UNIX
+
+namespace {
+
+QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
+
+// Opens the regular file at path itself for reading: a link is not
+// followed, and a pipe or device is never opened (a pipe without a writer
+// would hold the start for ever; a device may do something on open). -1
+// when the path is not a regular file of its own.
+int openRegular(const QString& path) {
+    const QByteArray p = nativePath(path);
+    struct stat before {};
+    if (::lstat(p.constData(), &before) != 0 || !S_ISREG(before.st_mode))
+        return -1;
+    const int fd = ::open(p.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // The same file that was looked at, not one put there since.
+    struct stat now {};
+    if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != before.st_dev ||
+        now.st_ino != before.st_ino) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads up to max bytes; false on a read error.
+bool readUpTo(int fd, QByteArray& into, qint64 max) {
+    into.clear();
+    while (into.size() < max) {
+        char buf[16384];
+        const ssize_t n = ::read(fd, buf, size_t(std::min<qint64>(sizeof buf, max - into.size())));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        into.append(buf, qsizetype(n));
+    }
+    return true;
+}
+
+} // namespace
+
+LocalRead readLocalFile(const QString& path, qint64 cap) {
+    finishLocalWrites();
+    LocalRead r;
+    if (path.isEmpty() || cap < 0)
+        return r;
+    const int fd = openRegular(path);
+    if (fd < 0)
+        return r;
+    QByteArray extra;
+    // One byte more tells whether the bound cut the file.
+    if (readUpTo(fd, r.bytes, cap) && readUpTo(fd, extra, 1)) {
+        r.found = true;
+        r.cut = !extra.isEmpty();
+    } else {
+        r.bytes.clear();
+    }
+    ::close(fd);
+    return r;
+}
+
+#else
+
 LocalRead readLocalFile(const QString& path, qint64 cap) {
     finishLocalWrites();
     LocalRead r;
     if (path.isEmpty() || cap < 0)
         return r;
     const QFileInfo info(path);
-    if (!info.isFile())
+    if (info.isSymLink() || !info.isFile())
         return r;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -31,6 +108,8 @@ LocalRead readLocalFile(const QString& path, qint64 cap) {
     r.cut = !f.read(1).isEmpty();
     return r;
 }
+
+#endif
 
 QList<QByteArray> localLines(const LocalRead& read, qsizetype maxLine) {
     QList<QByteArray> lines;
@@ -53,10 +132,76 @@ QList<QByteArray> localLines(const LocalRead& read, qsizetype maxLine) {
 
 namespace {
 
+#ifdef Q_OS_UNIX
+
+// The file already holds these bytes, with no wider permissions than asked.
+bool alreadyHolds(const QString& path, const QByteArray& bytes, bool ownerOnly) {
+    const int fd = openRegular(path);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    QByteArray held;
+    const bool same = ::fstat(fd, &st) == 0 && st.st_size == bytes.size() &&
+                      (!ownerOnly || (st.st_mode & 077) == 0) && readUpTo(fd, held, bytes.size() + 1) &&
+                      held == bytes;
+    ::close(fd);
+    return same;
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// The new file is made beside the old one under a name of its own (never
+// an existing entry: O_EXCL, and a link in its place is not followed), and
+// renamed over the old one once it is on the disk. The rename replaces the
+// entry itself: a link standing at the file's name is replaced, never the
+// file, pipe or device it points at.
+bool writeNow(const QString& path, const QByteArray& bytes, bool ownerOnly) {
+    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    // Every write waits for the disk, a wait the start-up would otherwise
+    // pay on each connection for the same address and cookies.
+    if (alreadyHolds(path, bytes, ownerOnly))
+        return true;
+    const QByteArray target = nativePath(path);
+    struct stat st {};
+    if (::lstat(target.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return false; // a folder where the file should be is left alone
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = target + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    ownerOnly ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
+    if (!ok)
+        ::unlink(temp.constData());
+    return ok;
+}
+
+#else
+
 // The file already holds these bytes, with no wider permissions than asked.
 bool alreadyHolds(const QString& path, const QByteArray& bytes, bool ownerOnly) {
     const QFileInfo info(path);
-    if (!info.isFile() || info.size() != bytes.size())
+    if (info.isSymLink() || !info.isFile() || info.size() != bytes.size())
         return false;
     if (ownerOnly && (info.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                                              QFileDevice::WriteUser)))
@@ -65,15 +210,15 @@ bool alreadyHolds(const QString& path, const QByteArray& bytes, bool ownerOnly) 
     return f.open(QIODevice::ReadOnly) && f.readAll() == bytes;
 }
 
-
 bool writeNow(const QString& path, const QByteArray& bytes, bool ownerOnly) {
     if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    // Every write waits for the disk (QSaveFile syncs before it renames), a
-    // wait the start-up would otherwise pay on each connection for the same
-    // address and cookies.
     if (alreadyHolds(path, bytes, ownerOnly))
         return true;
+    // A link at the file's name is taken away first, so that the new file
+    // replaces the link and not what it points at.
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
+        return false;
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
@@ -86,6 +231,7 @@ bool writeNow(const QString& path, const QByteArray& bytes, bool ownerOnly) {
     return f.commit();
 }
 
+#endif
 
 // The one thread that writes for writeLocalFileLater, started with the
 // first such write; it ends with the process, after the last write asked.
@@ -171,6 +317,27 @@ bool writeLocalFile(const QString& path, const QByteArray& bytes, bool ownerOnly
 void writeLocalFileLater(const QString& path, const QByteArray& bytes, bool ownerOnly, QObject* context,
                          std::function<void(bool written)> done) {
     LaterWrites::instance().add(path, bytes, ownerOnly, context, std::move(done));
+}
+
+bool makeLocalFolder(const QString& path, bool ownerOnly) {
+    if (path.isEmpty() || !QDir().mkpath(path))
+        return false;
+#ifdef Q_OS_UNIX
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    if (ok && ownerOnly && (st.st_mode & 07777) != 0700)
+        ok = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return ok;
+#else
+    if (QFileInfo(path).isSymLink())
+        return false;
+    return !ownerOnly || QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ExeOwner);
+#endif
 }
 
 void finishLocalWrites() { LaterWrites::instance().finish(); }

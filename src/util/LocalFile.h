@@ -10,10 +10,14 @@ class QObject;
 
 namespace kaden {
 
-// The client's own files (address file, cookie file, client.ini) are a few
-// lines each. Reading is bounded, so that a damaged or enormous file cannot
-// stall the start; writing goes through a temporary file that replaces the
-// old one only when complete, so a crash or a full disk leaves the old file.
+// The client's own files (address file, cookie file, client.ini, window.ini,
+// drafts) are a few lines each. Reading is bounded, so that a damaged or
+// enormous file cannot stall the start; writing goes through a temporary file
+// that replaces the old one only when complete, so a crash or a full disk
+// leaves the old file. A name in the client's folder is the client's own: a
+// link standing there is neither read through nor written through (it reads
+// as missing, and a write replaces the link itself), and a pipe or device
+// there is never opened.
 
 // Bounds of what is read, in bytes.
 constexpr qint64 kAddressFileCap = 8 * 1024;
@@ -28,8 +32,8 @@ struct LocalRead {
     QByteArray bytes;   // at most the bound
 };
 
-// Reads at most cap bytes of a regular file (a folder, device or pipe is
-// treated as missing), once the writes asked of writeLocalFileLater before
+// Reads at most cap bytes of a regular file (a link, folder, device or pipe
+// is treated as missing), once the writes asked of writeLocalFileLater before
 // are done.
 KADEN_EXPORT LocalRead readLocalFile(const QString& path, qint64 cap);
 
@@ -52,6 +56,12 @@ KADEN_EXPORT bool writeLocalFile(const QString& path, const QByteArray& bytes, b
 // loop runs, and only if `context` is still there.
 KADEN_EXPORT void writeLocalFileLater(const QString& path, const QByteArray& bytes, bool ownerOnly,
                                       QObject* context = nullptr, std::function<void(bool written)> done = {});
+// Makes the folder (and those above it) where missing; ownerOnly: the folder
+// is the user's alone. False when it cannot be made, or when a link or
+// anything but a folder stands at its name (its permissions are never set
+// through a link).
+KADEN_EXPORT bool makeLocalFolder(const QString& path, bool ownerOnly);
+
 // Returns once every write asked of writeLocalFileLater so far is done (the
 // client calls it before it goes away).
 KADEN_EXPORT void finishLocalWrites();
