@@ -1,6 +1,7 @@
 #include "Screen.h"
 
 #include "App.h"
+#include "net/Scripts.h"
 
 #include <QMetaEnum>
 
@@ -67,7 +68,7 @@ bool Screen::startChild(const QString& instanceName, const Values& handOver) {
 
 void Screen::request(const QString& command) {
     channel.begin(command);
-    channel.add(QStringLiteral("ango"), m_app->setuyomu(QStringLiteral("ango")));
+    if (leadsWithAccessCode(command)) channel.add(QStringLiteral("ango"), m_app->setuyomu(QStringLiteral("ango")));
 }
 
 void Screen::reportNotStored(const NotStoredTexts& texts, Channel::Wait outcome, int y) {

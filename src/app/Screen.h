@@ -110,8 +110,8 @@ protected:
     // catalogue has no such child here.
     bool startChild(const QString& instanceName, const Values& handOver = {});
 
-    // The one request path: begins `command` with dameda, command and the
-    // session's `ango`; the fields follow with channel.add(), then send()
+    // The one request path: begins `command` with dameda, command and, for
+    // a command whose fields begin with it, the session's `ango`; the fields follow with channel.add(), then send()
     // posts it to the command's script. Waits read channel.wait().
     void request(const QString& command);
     bool send() { return channel.post(); }

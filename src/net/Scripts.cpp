@@ -1,6 +1,7 @@
 #include "Scripts.h"
 
 #include <QHash>
+#include <QStringList>
 
 namespace kaden {
 
@@ -41,6 +42,13 @@ QString scriptOf(const QString& command) {
         {QStringLiteral("shibhenkou"), QStringLiteral("kadenkanri8.cgi")},
     };
     return scripts.value(command);
+}
+
+bool leadsWithAccessCode(const QString& command) {
+    static const QStringList without = {QStringLiteral("kobetuzan"), QStringLiteral("cyomu"), QStringLiteral("ckaku"),
+                                        QStringLiteral("subkakunintotal"), QStringLiteral("subpcheck"),
+                                        QStringLiteral("setuyomu")};
+    return !command.isEmpty() && !without.contains(command);
 }
 
 } // namespace kaden

@@ -112,7 +112,8 @@ private slots:
         QCOMPARE(reads.first().script, QStringLiteral("nyukinkanri8.cgi"));
         QStringList names;
         for (const auto& [n, v] : reads.first().fields) names << n;
-        QCOMPARE(names, (QStringList{"dameda", "command", "ango", "nendowa", "kaiinidwa", "end"}));
+        // The balance read names the member by its login alone: no access code.
+        QCOMPARE(names, (QStringList{"dameda", "command", "nendowa", "kaiinidwa", "end"}));
         QCOMPARE(Session::field(reads.first(), "nendowa"), shown);
         QCOMPARE(Session::field(reads.first(), "kaiinidwa"), QStringLiteral("lumo"));
 
