@@ -86,5 +86,10 @@ inline const QString tooManyTries =
     QStringLiteral("ログインの失敗が続いたため、しばらくログインできません。時間をおいてやり直してください。");
 } // namespace reasons
 
+// Refuses the request when one of these fields holds a line break, a tab or
+// another control character: each is one line of a form and is shown in
+// one line of a list.
+void refuseBrokenLines(const CommandContext& ctx, const QStringList& fields);
+
 // Reads a whole number field; refuses the request when it is not one.
 qint64 numberField(const CommandContext& ctx, const QString& name, qint64 min, qint64 max, qint64 fallback);

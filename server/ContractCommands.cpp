@@ -75,6 +75,7 @@ ReplyText keiyakutouroku(CommandContext& ctx) {
     if (ctx.field(QStringLiteral("tname")).trimmed().isEmpty())
         throw Refusal{QStringLiteral("お客様名がありません")};
     checkContract(ctx);
+    refuseBrokenLines(ctx, records::contractFields());
     // A clerk who sends a contract again after an unknown outcome must not store
     // it twice: the certificate number is the contract's identity at the site.
     QSqlQuery same = ctx.store.exec(

@@ -165,6 +165,7 @@ ReplyText shibhenkou(CommandContext& ctx) {
         throw Refusal{QStringLiteral("ログインIDは半角英数字で入力してください")};
     if (ctx.field(QStringLiteral("usname")).trimmed().isEmpty())
         throw Refusal{QStringLiteral("必須項目を入力してください。")};
+    refuseBrokenLines(ctx, records::memberChangeableFields());
     const qint64 other = members::idByLogin(ctx.store, ctx.site, userid);
     if (other != 0 && other != ctx.member.id) throw Refusal{QStringLiteral("このログインIDは使われています")};
     const QString digest = ctx.field(QStringLiteral("uspass"));

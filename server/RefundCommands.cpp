@@ -81,6 +81,7 @@ ReplyText kaiinharaitouroku(CommandContext& ctx) {
     const QString idnowa = ctx.field(QStringLiteral("idnowa"));
     if (!idnowa.isEmpty() && idnowa != ctx.field(QStringLiteral("haidnow")))
         throw Refusal{QStringLiteral("契約番号が一致しません")};
+    refuseBrokenLines(ctx, records::refundFields());
     QMap<QString, QString> values;
     for (const QString& f : records::refundFields())
         values.insert(f, ctx.field(f));

@@ -56,6 +56,13 @@ HttpAnswer htmlAnswer(const QString& html, int status) {
     return a;
 }
 
+void refuseBrokenLines(const CommandContext& ctx, const QStringList& fields) {
+    for (const QString& f : fields)
+        for (const QChar c : ctx.field(f))
+            if (c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029))
+                throw Refusal{QStringLiteral("改行やタブは入力できません（%1）").arg(f)};
+}
+
 qint64 numberField(const CommandContext& ctx, const QString& name, qint64 min, qint64 max, qint64 fallback) {
     const QString text = ctx.field(name).trimmed();
     if (text.isEmpty()) return fallback;

@@ -354,6 +354,19 @@ void TestServerContracts::registrationRefusals_data() {
                                   << "hoyut"
                                   << "13"
                                   << "数値が正しくありません（hoyut）";
+    // A one-line field stored with a line break shows as two cut lines in every list.
+    QTest::newRow("customer over two lines") << "sora"
+                                             << "tname"
+                                             << "山田\n太郎"
+                                             << "改行やタブは入力できません（tname）";
+    QTest::newRow("address with CR LF") << "sora"
+                                        << "sumai"
+                                        << "福岡市\r\n中央区"
+                                        << "改行やタブは入力できません（sumai）";
+    QTest::newRow("serial number with a tab") << "sora"
+                                              << "seiba"
+                                              << "SN\t01"
+                                              << "改行やタブは入力できません（seiba）";
     // "#1": only the first of the two places of the application year.
     QTest::newRow("two application years") << "sora"
                                            << "snenw#1"

@@ -438,6 +438,9 @@ void TestServerMembers::memberUpdateRefusalsStoreNothing_data() {
     QTest::newRow("empty name") << "usname"
                                 << ""
                                 << "必須項目を入力してください。";
+    QTest::newRow("address over two lines") << "usumai"
+                                            << "福岡市\n中央区"
+                                            << "改行やタブは入力できません（usumai）";
     QTest::newRow("password not a digest") << "uspass"
                                            << "lumo"
                                            << "パスワードが正しくありません";

@@ -277,6 +277,8 @@ void TestServerRefunds::refusals_data() {
         << "";
     QTest::newRow("the client's remaining guarantee is not believed") << "hayobit=999999"
                                                                       << "85000" << over;
+    QTest::newRow("memo over two lines") << "hayobi6=部品\n取り寄せ"
+                                         << "0" << QStringLiteral("改行やタブは入力できません（hayobi6）");
     QTest::newRow("subtotal does not add up") << "hayobi2=18001"
                                               << "0" << sums.arg("hayobi2");
     QTest::newRow("tax does not add up") << "hayobip=1801"
