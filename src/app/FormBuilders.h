@@ -71,6 +71,12 @@ inline FieldSpec spokenAs(FieldSpec s, const QString& spoken) {
     return s;
 }
 
+// An amount field holds at most this many digits, whatever separators it shows.
+inline FieldSpec amount(FieldSpec s, int digits) {
+    s.maxDigits = digits;
+    return s;
+}
+
 // A text sized for a few characters (a period in years, a count).
 inline FieldSpec sizedFor(FieldSpec s, int chars) {
     s.chars = chars;

@@ -17,6 +17,9 @@ struct KADEN_EXPORT FieldSpec {
     QString label;
     QString allowed;            // allowed characters as a character-class body ("0-9a-z"); "" any
     int maxLength = 0;          // 0: no limit
+    // Texts: the most digits the text holds, whatever else it may hold (a
+    // price with its thousands separators); 0: no limit of its own.
+    int maxDigits = 0;
     quint32 background = 0xFFFFFF;
     bool imeOff = false;        // input method switched off while focused
     int visibleRows = 0;        // lists: rows shown when open

@@ -1,5 +1,6 @@
 #include "FormView.h"
 
+#include "FieldInput.h"
 #include "Fields.h"
 #include "Platform.h"
 
@@ -15,7 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
@@ -75,6 +76,26 @@ private:
     }
 
     int m_chars;
+};
+
+// Keys and pastes meet a field's rules here: the edit becomes the text the
+// field takes (fieldinput::taken), so that a pasted name over two lines
+// reads as one and an eleventh digit of a price is not taken.
+class TakenText : public QValidator {
+public:
+    TakenText(FieldSpec spec, QObject* parent) : QValidator(parent), m_spec(std::move(spec)) {}
+    State validate(QString& input, int& pos) const override {
+        const QString taken = fieldinput::taken(m_spec, input);
+        if (taken != input) {
+            // The cursor stays after what was typed, as the text before it is taken.
+            pos = qMin(int(fieldinput::taken(m_spec, input.left(pos)).size()), int(taken.size()));
+            input = taken;
+        }
+        return Acceptable;
+    }
+
+private:
+    FieldSpec m_spec;
 };
 
 // The width a list needs to show its widest item, at most about twelve
@@ -301,9 +322,8 @@ void FormBinder::bind(QWidget* w, const FieldSpec& s) {
     }
     if (const QString tint = tintSheet(s); !tint.isEmpty()) w->setStyleSheet(tint);
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        if (!s.allowed.isEmpty())
-            e->setValidator(new QRegularExpressionValidator(
-                QRegularExpression(QStringLiteral("[%1]*").arg(s.allowed)), e));
+        if (s.kind == FieldKind::text || s.kind == FieldKind::password)
+            e->setValidator(new TakenText(s, e));
         if (s.maxLength > 0)
             e->setMaxLength(s.maxLength);
         if (s.readOnly) {
@@ -311,10 +331,21 @@ void FormBinder::bind(QWidget* w, const FieldSpec& s) {
             e->setFocusPolicy(Qt::ClickFocus);
         }
         // Any change that is not the binder's own counts as the user's: text
-        // set by an assistive tool arrives without a key press.
-        connect(e, &QLineEdit::textChanged, this, [this, name](const QString& t) {
-            if (!m_updating)
-                m_fields->userEdit(name, t);
+        // set by an assistive tool arrives without a key press, and a pasted
+        // or set text past the key rules. The field shows, and the model
+        // gets, the text as the field takes it.
+        const FieldSpec spec = s;
+        connect(e, &QLineEdit::textChanged, this, [this, name, spec, e](const QString& t) {
+            if (m_updating) return;
+            const QString taken = fieldinput::taken(spec, t);
+            if (taken != t) {
+                const int cursor = qMin(e->cursorPosition(), int(taken.size()));
+                m_updating = true;
+                e->setText(taken);
+                e->setCursorPosition(cursor);
+                m_updating = false;
+            }
+            m_fields->userEdit(name, taken);
         });
         const bool moves = entersMove(s);
         connect(e, &QLineEdit::returnPressed, this, [this, name, moves, e] {

@@ -1,5 +1,7 @@
 #include "CalculatorScreen.h"
 
+#include "ContractRules.h"
+
 #include "app/App.h"
 #include "app/FormBuilders.h"
 #include "app/HandOvers.h"
@@ -21,7 +23,7 @@ const FormTable& CalculatorScreen::formTable() {
         // the computation: read, not typed, and passed by Tab.
         readOnly(text("hinme", "商品名", "", 0, kFilled)),
         shown("seigenwa", "保証の制限"),
-        text("kinga", "購入価格", "0-9", 0, kTyped, true),
+        text("kinga", "購入価格", "0-9", contract::kPriceDigits, kTyped, true),
         button("playbutton", "保証期間を選ぶ"),
         readOnly(text("honen", "保証期間", "0-9", 0, kFilled)),
         button("keisanbutton", "保証料を計算"),

@@ -8,6 +8,11 @@
 // decision of a member's first contract.
 namespace kaden::contract {
 
+// The purchase price: whole yen of at most ten digits, shown with its
+// thousands separators in at most 13 characters (9,999,999,999).
+inline constexpr int kPriceDigits = 10;
+inline constexpr int kPriceCharacters = 13;
+
 // The 47 fields of a contract record, in the order the registration sends
 // them (idnow ... yobi9).
 KADEN_EXPORT const QStringList& recordFields();

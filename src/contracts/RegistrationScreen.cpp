@@ -95,7 +95,8 @@ const FormTable& RegistrationScreen::formTable() {
         text("keisi", "型式", "", 0, kTyped, true),
         text("seiba", "製造番号", "", 0, kTyped, true),
         // Digits; the separators that leaving the field inserts stay editable.
-        text("kinga", "購入価格", "0-9,", 0, kTyped, true),
+        // Ten digits at most, 13 characters once grouped (9,999,999,999 yen).
+        amount(text("kinga", "購入価格", "0-9,", contract::kPriceCharacters, kTyped, true), contract::kPriceDigits),
         list("zyumokucombo", "商品一覧", 20),
         list("zyumokucombob", "メーカー一覧", 20),
         spokenAs(list("nencombob", "申込日", 12), "申込日 年"),

@@ -5,6 +5,8 @@
 #include "util/Numbers.h"
 #include "util/Text.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace kaden {
@@ -128,6 +130,18 @@ RefundComputation::RefundComputation(const RefundReach& reach, refund::Lookup se
     : m_reach(reach), m_setting(std::move(setting)), m_selector(reach.selectableRepairType) {}
 
 void RefundComputation::keisan(Fields& form) const {
+    // What is computed is what is sent: a cost that reached its field past
+    // the field's rules (full-width digits set by an assistive tool) stands
+    // as the whole yen it counts for.
+    for (const char* cost : {"hayobii", "hayobij", "hayobi1"}) {
+        const QString typed = f(form, cost);
+        QString digits = typed;
+        for (QChar& c : digits)
+            if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19) c = QChar(c.unicode() - 0xFF10 + '0');
+        static const QRegularExpression plain(QStringLiteral("^[0-9]*$"));
+        if (!plain.match(digits).hasMatch()) digits = numText(std::trunc(num(digits)));
+        if (digits != typed) form.set(QLatin1String(cost), digits);
+    }
     const double subtotal = num(f(form, "hayobii")) + num(f(form, "hayobij")) + num(f(form, "hayobi1"));
     form.set(QStringLiteral("hayobi2"), numText(subtotal));
 

@@ -21,7 +21,7 @@ FormTable table(const RefundReach& reach, const Buttons& buttons) {
     const QString digits = QStringLiteral("0-9");
     auto cost = [&](const char* name, const char* label) {
         // Costs are typed as plain digits: the input method goes off while focused.
-        return text(QLatin1String(name), QString::fromUtf8(label), digits, 0, kTyped, true);
+        return text(QLatin1String(name), QString::fromUtf8(label), digits, kCostDigits, kTyped, true);
     };
     auto computed = [&](const char* name, const char* label) {
         return text(QLatin1String(name), QString::fromUtf8(label), digits, 0, kFilled);

@@ -12,6 +12,11 @@
 // screen's RefundReach.
 namespace kaden::refundform {
 
+// Digits a repair cost takes (parts, technical fee, travel): up to
+// 99,999,999 yen each, so that their sum with its tax stays within the nine
+// digits the head office keeps of an amount.
+inline constexpr int kCostDigits = 8;
+
 // The labels of the action buttons of one screen.
 struct Buttons {
     QString first;  // jikkoubutton: "申請する" / "変更" / "登録"

@@ -12,12 +12,20 @@ double num(const QString& text) {
 }
 
 QString numText(double value) {
-    // Whole values within the exact range of a double print as integers; 'g'
-    // would switch to exponent notation for large amounts.
+    // Whole values within the exact range of a double print as integers.
+    // Beyond it, and for a fraction, the digits are written out: an amount
+    // never shows, or travels, in exponent notation ("5e+18").
     constexpr double exact = 9007199254740992.0; // 2^53
     if (value == std::trunc(value) && std::fabs(value) < exact)
         return QString::number(static_cast<qint64>(value));
-    return QString::number(value, 'g', 15);
+    if (!std::isfinite(value)) return QStringLiteral("0");
+    QString s = QString::number(value, 'f', value == std::trunc(value) ? 0 : 6);
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    }
+    return s;
 }
 
 QString withThousands(const QString& digits) {

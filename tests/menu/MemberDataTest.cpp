@@ -121,7 +121,8 @@ private slots:
         QTest::addColumn<QString>("kept");
         QTest::newRow("password: lower-case letters and digits") << "uspassx" << "abc123" << "abc123";
         QTest::newRow("password: no capitals, marks or kana") << "uspassx" << "aB-c#1あ" << "ac1";
-        QTest::newRow("account number: digits only") << "ginbangou" << "12a-3４5" << "1235";
+        // A full-width digit is taken as its digit; anything else that is no digit is not taken.
+        QTest::newRow("account number: digits only") << "ginbangou" << "12a-3４5" << "12345";
         QTest::newRow("phone: as typed, converted on update") << "udenwax" << "０３-1" << "０３-1";
     }
     void fieldRules() {

@@ -115,6 +115,20 @@ private slots:
             << "store" << costs << "hayobi5=0 hayobiq=19800 hayobi3=19800";
         QTest::newRow("absent tax rate gives no tax") << "syouhizeiritu="
                                                       << "store" << costs << "hayobip=0 hayobi3=18000";
+        // A cost that reached its field past the field's rules is sent as
+        // the yen it was computed with, not as it was set.
+        QTest::newRow("full-width digits count and are sent as digits")
+            << ""
+            << "store" << QStringLiteral("hayobii=１２０００ hayobij=0 hayobi1=0")
+            << "hayobii=12000 hayobi2=12000 hayobip=1200 hayobi3=13200";
+        QTest::newRow("a cost that is no number is sent as the 0 it counted for")
+            << ""
+            << "store" << "hayobii=12a hayobij=100 hayobi1=0"
+            << "hayobii=0 hayobij=100 hayobi2=100";
+        QTest::newRow("twenty-digit costs compute in digits, never in exponent form")
+            << "syouhizei=0"
+            << "store" << "hayobii=99999999999999999999 hayobij=0 hayobi1=0"
+            << "hayobi2=100000000000000000000 hayobi3=100000000000000000000";
         QTest::newRow("rate 8") << "syouhizeiritu=8"
                                 << "store"
                                 << "hayobii=1234 hayobij=0 hayobi1=0"

@@ -36,6 +36,11 @@ private slots:
         QTest::newRow("negative") << -1000.0 << "-1000";
         QTest::newRow("large stays digits") << 12345678901234.0 << "12345678901234";
         QTest::newRow("fraction kept") << 2.5 << "2.5";
+        // Past the exact range of a double: still digits, never "5e+18".
+        QTest::newRow("twenty digits") << 12345678901234567890.0 << "12345678901234567168";
+        QTest::newRow("beyond 2^53") << 5e18 << "5000000000000000000";
+        QTest::newRow("negative beyond 2^53") << -1e17 << "-100000000000000000";
+        QTest::newRow("small fraction") << 0.125 << "0.125";
     }
     void numText() {
         QFETCH(double, value);
