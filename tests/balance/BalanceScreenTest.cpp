@@ -1,6 +1,7 @@
 // The balance screen with its real widgets against the stand-in head office:
 // the year it opens on, the month rows of a year, a year without data, and
 // each month's statement page.
+#include "HoldingTransport.h"
 #include "Session.h"
 
 #include "balance/BalanceScreen.h"
@@ -270,6 +271,30 @@ private slots:
         clickButton(s.client->window(), QStringLiteral("zandakabutton"));
         QVERIFY(s.shown());
         QCOMPARE(s.received("kobetuzan").size(), 2);
+    }
+
+    // The end button is taken while a read is still out (the screen is not
+    // busy while it reads): the screen closes, and the late answer changes
+    // nothing.
+    void endTakenWhileTheReadIsOut() {
+        HoldingTransport net; // outlives the session's client
+        BalanceSession s(pinned(3, 1));
+        s.transport = &net;
+        QVERIFY(s.open());
+        net.hold(QStringLiteral("kobetuzan"));
+        s.chooseYear(QStringLiteral("2024"));
+        s.client->step(2);
+        QCOMPARE(net.posted(QStringLiteral("kobetuzan")), 2);
+        QVERIFY(s.balance()->state() != BS::stop);
+        clickButton(s.balanceView(), QStringLiteral("owaributton"));
+        s.client->step(2);
+        QCOMPARE(s.balance()->state(), BS::idle);
+        QVERIFY(!s.balanceView()->isVisible());
+        QCOMPARE(s.menu()->dame, 0);
+        net.release(QStringLiteral("kobetuzan"));
+        s.client->step(5);
+        QCOMPARE(s.balance()->state(), BS::idle);
+        QVERIFY(!s.balanceView()->isVisible());
     }
 
     // The screen at 1280x800 and in an 800x1280 window: the twelve rows and

@@ -97,10 +97,15 @@ void ApplicationDetailTest::detailShowsTheGuaranteeAsFiledAndClosingRereads() {
     QCOMPARE(f->admin({"--approve", filed[1]["id"]}), 0);
     QCOMPARE(f->contractRow()["yobih"], QStringLiteral("45300"));
 
+    // The list's amount is the one the head office lists (hayobi3x), which
+    // here differs from the claim's own hayobi3 of the same row.
+    f->faults.rewrite(QStringLiteral("kaiinharaiyomu"), [](const QByteArray& reply) {
+        return QByteArray(reply).replace("hayobi3x1=19800", "hayobi3x1=19850");
+    });
     QVERIFY(openModule());
     auto* rows = moduleView()->findChild<ListRowsView*>(QStringLiteral("haraikakuninmc"));
     // Only the claim still pending is listed.
-    QCOMPARE(rows->row(1)->fieldText(QStringLiteral("hayobi3")), QStringLiteral("19800"));
+    QCOMPARE(rows->row(1)->fieldText(QStringLiteral("hayobi3")), QStringLiteral("19850"));
     QVERIFY(rows->row(2)->fieldText(QStringLiteral("no")).isEmpty());
     QCOMPARE(f->count("kaiinharaiyomu"), 1);
 
@@ -167,7 +172,7 @@ void ApplicationDetailTest::detailShowsTheGuaranteeAsFiledAndClosingRereads() {
     QVERIFY(f->client->stepUntil([this] { return f->count("kaiinharaiyomu") == 2 && pending()->stateName() == "list"; }));
     QCOMPARE(pending()->dame, 0);
     QCOMPARE(RefundFixture::valueOf(f->lastFields("kaiinharaiyomu"), "kaiinidwa"), QStringLiteral("tenpo"));
-    QCOMPARE(rows->row(1)->fieldText(QStringLiteral("hayobi3")), QStringLiteral("19800"));
+    QCOMPARE(rows->row(1)->fieldText(QStringLiteral("hayobi3")), QStringLiteral("19850"));
     QCOMPARE(f->applications()[0]["hayobii"], QStringLiteral("10000")); // the edits were dropped
     QCOMPARE(f->menu()->dame, 1);                                        // the module still holds the menu
 }

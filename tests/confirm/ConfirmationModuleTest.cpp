@@ -17,6 +17,8 @@
 #include <QLibraryInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <functional>
 #include <QtTest>
 
 using namespace kaden;
@@ -177,12 +179,65 @@ private slots:
         NoticeBox* box = s.moduleNotice();
         QCOMPARE(box->tyuitext(), QStringLiteral("払戻申請中のデータは存在しません。"));
         QCOMPARE(box->color(), quint32(0x990000));
+        // At the module box's height before any call of its own: 200, where
+        // the application's box asked for 200 would stand.
+        QCOMPARE(box->y(), NoticeBox::place(NoticeBox::Form::click, 200));
         QVERIFY(!s.app().gaidmc().isVisible()); // not in the application's box
         QVERIFY(s.shownNumbers().isEmpty());
         QVERIFY(s.client->window()->findChild<QPushButton*>(QStringLiteral("topbutton"))->isEnabled());
         QVERIFY(!s.menu()->nowlodingmc()->isShown());
         s.leave();
         QCOMPARE(s.menu()->dame, 0);
+    }
+
+    // A detail opened from the second page and closed: the list is read
+    // again from its first page. Closed once more after the last
+    // application went meanwhile: the re-read's own empty notice.
+    void closedDetailReadsTheListFromItsFirstPage() {
+        Module s;
+        seedPending(s.server, 45);
+        s.server.office().store().exec(QStringLiteral("UPDATE refund_applications SET hasibid = 'lumo'"));
+        QVERIFY(s.login(QStringLiteral("lumo"), QStringLiteral("lumo")));
+        QVERIFY(s.openList());
+        auto* next = s.rows()->findChild<QPushButton*>(QStringLiteral("tugibutton"));
+        QVERIFY(next && next->isVisible());
+        QTest::mouseClick(next, Qt::LeftButton);
+        s.client->step(2);
+        QCOMPARE(s.shownNumbers(), range(21, 40));
+        Screen* detail = s.list()->child(QStringLiteral("hahyouzimc"));
+        QVERIFY(detail);
+        const auto openAndClose = [&](int row, const std::function<void()>& whileOpen) {
+            s.rows()->row(row)->button(QStringLiteral("modoshibutton"))->click();
+            QVERIFY(s.client->stepUntil([&] { return detail->stateName() == QLatin1String("form"); }));
+            whileOpen();
+            auto* view = s.client->window()->findChild<QWidget*>(QStringLiteral("hahyouzimc"));
+            QVERIFY(view);
+            auto* close = view->findChild<QPushButton*>(QStringLiteral("cancelbutton"));
+            QVERIFY(close);
+            const int reads = s.server.countCommand(QStringLiteral("kaiinharaiyomu"));
+            QTest::mouseClick(close, Qt::LeftButton);
+            QVERIFY(s.client->stepUntil([&] {
+                return s.server.countCommand(QStringLiteral("kaiinharaiyomu")) == reads + 1 &&
+                       s.list()->stateName() == QLatin1String("list");
+            }));
+        };
+        // Busy under the detail, the module's top button does nothing
+        // (pressed past the detail over it, as a shortcut would).
+        openAndClose(3, [&] {
+            Q_EMIT s.client->window()->findChild<QPushButton*>(QStringLiteral("topbutton"))->clicked();
+            s.client->step(2);
+            QCoreApplication::processEvents();
+            QVERIFY(s.loader()->loaded());
+            QCOMPARE(detail->stateName(), QStringLiteral("form"));
+        });
+        QCOMPARE(s.shownNumbers(), range(1, 20));
+        QCOMPARE(s.rows()->row(1)->fieldText(QStringLiteral("hatname")), QStringLiteral("申請1"));
+
+        // Every application decided at the head office while the detail was open.
+        openAndClose(1, [&] { s.server.office().store().exec(QStringLiteral("DELETE FROM refund_applications")); });
+        QVERIFY(s.moduleNotice()->isVisible());
+        QCOMPARE(s.moduleNotice()->tyuitext(), QStringLiteral("登録データは存在しません。"));
+        QVERIFY(s.shownNumbers().isEmpty());
     }
 
     void unloadableModuleGivesTheMenuBack_data() {

@@ -108,6 +108,15 @@ void RefundHistoryTest::approvedClaimShowsOnRowHistoryAndDetail() {
     QCOMPARE(f->admin({"--approve", application}), 0);
     QCOMPARE(f->contractRow()["yobif"], QStringLiteral("2"));
     QCOMPARE(f->contractRow()["yobih"], QStringLiteral("39800"));
+    // The year the clerk gave as the application date differs from the
+    // year the head office entered it, and the contract's two history years
+    // differ from each other: the reads below must send each from its own source.
+    // The stored record's own copies of the store's name and ID differ from
+    // the ones the list hands over, which the detail shows.
+    f->sql(QStringLiteral("UPDATE refunds SET hayobim = '2024', hakanri = '旧店名', hasibid = 'oldid'"
+                          " WHERE contract_id = %1")
+               .arg(f->contractId));
+    f->sql(QStringLiteral("UPDATE contracts SET yobi3 = '2021', yobi4 = '2023' WHERE id = %1").arg(f->contractId));
     // The clerk searches again: the new refund count and remaining guarantee.
     QVERIFY(f->searchContract());
     QCOMPARE(f->row(1)->fieldText("yobif"), QStringLiteral("2"));
@@ -124,6 +133,9 @@ void RefundHistoryTest::approvedClaimShowsOnRowHistoryAndDetail() {
     QCOMPARE(names,
              (QStringList{"dameda", "command", "ango", "kaiinidwa", "idnowa", "nendo1", "nendo2", "end"}));
     QCOMPARE(ListFixture::valueOf(sent, "idnowa"), QString::number(f->contractId));
+    // The stand-in reads neither, so only the request shows which is which.
+    QCOMPARE(ListFixture::valueOf(sent, "nendo1"), QStringLiteral("2021"));
+    QCOMPARE(ListFixture::valueOf(sent, "nendo2"), QStringLiteral("2023"));
     QCOMPARE(f->shown(kHistory, "namaewa"), QStringLiteral("てんぽ電機"));
     QCOMPARE(f->shown(kHistory, "hatname"), QStringLiteral("払戻 一郎"));
     QCOMPARE(f->shown(kHistory, "makermei"), QStringLiteral("東栄電機"));
@@ -136,7 +148,7 @@ void RefundHistoryTest::approvedClaimShowsOnRowHistoryAndDetail() {
     QCOMPARE(row->fieldText("hayobil"), refunds[0]["id"]);
     QCOMPARE(row->fieldText("hayobi3"), QStringLiteral("19800"));
     QCOMPARE(row->fieldText("hayobig"), refunds[0]["hayobig"]);
-    QCOMPARE(row->fieldText("hsyoukikan"), QStringLiteral("2025年6月20日"));
+    QCOMPARE(row->fieldText("hsyoukikan"), QStringLiteral("2024年6月20日"));
     QCOMPARE(historyView()->rows()->row(2)->fieldText("no"), QString()); // empty rows below
     QVERIFY(!historyView()->rows()->listsaki() || !historyView()->rows()->listsaki()->isVisible());
     grabPng(f->client->window(), QStringLiteral("refund-history-1280x800"));
@@ -147,9 +159,17 @@ void RefundHistoryTest::approvedClaimShowsOnRowHistoryAndDetail() {
     // The detail: filled from the stored record, the claim's own amount given back.
     QVERIFY(openDetail());
     QCOMPARE(history()->dame, 1);
+    // Busy under its detail, the history's top button does nothing (pressed
+    // as a shortcut or a screen reader would, past the detail over it).
+    Q_EMIT f->control<QPushButton>(kHistory, "topbutton")->clicked();
+    f->client->step(2);
+    QCOMPARE(history()->state(), HistoryState::list);
+    QCOMPARE(detail()->state(), DetailState::form);
+    QCOMPARE(f->list()->state(), ListState::list);
     const auto read = f->lastFields("haraikobetuyomu");
     QCOMPARE(ListFixture::valueOf(read, "idnowa"), refunds[0]["id"]);
-    QCOMPARE(ListFixture::valueOf(read, "nenwa"), QStringLiteral("2025"));
+    // The application year the row shows, not the year it was entered (2025).
+    QCOMPARE(ListFixture::valueOf(read, "nenwa"), QStringLiteral("2024"));
     QCOMPARE(ListFixture::valueOf(read, "kaiinidwa"), QStringLiteral("tenpo"));
     // 100000 - (39800 - 19800)
     QCOMPARE(f->shown(kDetail, "yobihx"), QStringLiteral("80000"));

@@ -41,6 +41,8 @@ private slots:
     void opensWithTheContractAndTheServersDate();
     void formRules_data();
     void formRules();
+    void listRows_data();
+    void listRows();
     void claimFiledFromTheRowIsStoredFieldByField();
     void refusedClaimKeepsEveryEntry();
     void claimOnItsWayTakesNoEdits();
@@ -154,11 +156,12 @@ void RefundRegistrationTest::formRules_data() {
                                   << "12";
     QTest::newRow("repair day") << "hayobik" << 2 << false << true << "31"
                                 << "31";
-    QTest::newRow("parts cost") << "hayobii" << 32767 << true << false << "12,500"
+    // A cost takes eight digits (99,999,999 yen).
+    QTest::newRow("parts cost") << "hayobii" << 8 << true << false << "12,500"
                                 << "12500";
-    QTest::newRow("technical fee") << "hayobij" << 32767 << true << false << "8000"
-                                   << "8000";
-    QTest::newRow("travel cost") << "hayobi1" << 32767 << true << false << "-30"
+    QTest::newRow("technical fee") << "hayobij" << 8 << true << false << "123456789"
+                                   << "12345678";
+    QTest::newRow("travel cost") << "hayobi1" << 8 << true << false << "-30"
                                  << "30";
     QTest::newRow("refund amount") << "hayobi3" << 32767 << false << true << "1e3"
                                    << "13";
@@ -184,6 +187,29 @@ void RefundRegistrationTest::formRules() {
     QTest::keyClicks(e, typed);
     QCOMPARE(e->text(), kept);
     QCOMPARE(screen()->fields.value(field), kept);
+}
+
+// The rows each list of the claim opens with.
+void RefundRegistrationTest::listRows_data() {
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("application year") << "nencombob" << 6;
+    QTest::newRow("application month") << "tukicomboa" << 8;
+    QTest::newRow("application day") << "niticomboa" << 10;
+    QTest::newRow("repair request year") << "nencombobx" << 6;
+    QTest::newRow("repair request month") << "tukicomboax" << 8;
+    QTest::newRow("repair request day") << "niticomboax" << 10;
+    QTest::newRow("parts") << "zyumokucombo" << 12;
+    QTest::newRow("repair contents") << "syuuricombo" << 20;
+}
+
+void RefundRegistrationTest::listRows() {
+    QFETCH(QString, list);
+    QFETCH(int, rows);
+    QVERIFY(open());
+    auto* c = f->control<QComboBox>(kScreen, list);
+    QVERIFY(c);
+    QCOMPARE(c->maxVisibleItems(), rows);
 }
 
 void RefundRegistrationTest::claimFiledFromTheRowIsStoredFieldByField() {

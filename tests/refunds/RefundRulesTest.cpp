@@ -158,14 +158,18 @@ private slots:
     }
 
     // A claim built from a contract with two refunds already (yobif "2").
+    // Each name that both the form and the contract hold has a value of its
+    // own in each, and the application date differs from the purchase date
+    // in every part, so that a value taken from the wrong one shows.
     void claimPairs() {
         const Table contract = table(
             "idnow=77 yubin=100-0001 fkana=やまだ bikou=配送後 yobic=1500 yobid=1000 yobie=2500 yobif=2 "
-            "snenw=2014 stuki=6 sniti=3 hokin=5000 tname=契約の名 kinga=1");
+            "snenw=2009 stuki=5 sniti=4 hokin=4900 tname=契約の名 kinga=1 hnitn=2012 hnitt=11 hniti=28");
         const Table form = table(
             "sibid=lumo tname=山田　太郎 sumai=東京都 denwa=03-1 kanri=ルモ電器 snenw=2014 stuki=6 sniti=3 "
             "maker=東栄電機 hinme=冷蔵庫 keisi=NR-1 seiba=SN1 kinga=100000 honen=8 hokin=5000 "
-            "hnitn=2014 hnitt=6 hniti=3 hoyuu=2022 hoyut=6 hoyun=2 yobia=V2014-0001 yobib=二台目 "
+            "idnow=55 yubin=999-9999 fkana=フォーム yobic=1 yobid=2 yobie=3 yobif=7 "
+            "hnitn=2015 hnitt=7 hniti=9 hoyuu=2022 hoyut=6 hoyun=2 yobia=V2014-0001 yobib=二台目 "
             "hayobig=基板=交換&■ hayobih=制御基板■ hayobii=10000 hayobij=5000 hayobi1=3000 hayobi2=18000 "
             "hayobi3=19800 hayobi5=1000 hayobi6=a&b hayobi7=c=d hayobi8=2026 hayobi9=3 hayobik=02 "
             "hayobim=2026 hayobin=3 hayobio=15 hayobip=1800 hayobiq=20800 yobihx=15000 bikou=画面の備考");
@@ -194,7 +198,8 @@ private slots:
             "hayobif=3 hayobig=基板＝交換＆■ hayobih=制御基板■ hayobi4=1 hayobi6=a＆b hayobi7=c＝d "
             "hayobik=02 "
             "hayobil= hayobir= hayobiv= hayobis=本店 hayobit=15000 hayobiu=2026年3月15日 "
-            "maesnenw=2014 maestuki=6 maejyunhkin=1500 maehokin=5000 maenen=2010 imanen=2020 "
+            "hasnenw=2014 hastuki=6 hasniti=3 hahnitn=2015 hahnitt=7 hahniti=9 hahokin=5000 "
+            "maesnenw=2009 maestuki=5 maejyunhkin=1500 maehokin=4900 maenen=2000 imanen=2020 "
             "maemaintesu=1000 "
             "maesubtesu=2500 kaiyubin=100-0002 pcfax=1 idnowa=77 nenwa=2014 tukiwa=6 nitiwa=3 newnenwa=2026 "
             "newtukiwa=3 newnitiwa=15");

@@ -32,7 +32,8 @@ QList<Sample> literalSamples() {
             {1995, 1, 6, "A_B商店", "えーびー", "0120-000-002", "100-0001", "V1995-0023", "冷蔵庫", 10000},
             {1995, 1, 7, "AxB電器", "えーえっくすびー", "0120-000-003", "100-0001", "V1995-0024", "冷蔵庫", 10000},
             {1995, 1, 8, "オニール's", "おにーるず", "0120-000-004", "100-0001", "V1995-0025", "冷蔵庫", 10000},
-            {1995, 1, 9, "𠮷野 花子", "よしの はなこ", "0120-000-005", "100-0001", "V1995-0026", "冷蔵庫", 10000}};
+            {1995, 1, 9, "𠮷野 花子", "よしの はなこ", "0120-000-005", "100-0001", "V1995-0026", "冷蔵庫", 10000},
+            {1995, 1, 10, "店\"大\"電器", "みせだい", "0120-000-006", "100-0001", "V1995-0027", "冷蔵庫", 10000}};
 }
 
 // 150 contracts in 2024 (every third one for 山田 太郎), 5 in 2019, 2 in 2010.
@@ -452,6 +453,16 @@ void TestServerLists::searchWordsAreTakenLiterally_data() {
     QTest::newRow("quote, two characters") << "tname"
                                            << "'s"
                                            << "オニール's";
+    // The word is one phrase of the index: its double quotes are characters.
+    QTest::newRow("double quote") << "tname"
+                                  << "\""
+                                  << "店\"大\"電器";
+    QTest::newRow("double quote, two characters") << "tname"
+                                                  << "\"大"
+                                                  << "店\"大\"電器";
+    QTest::newRow("double quotes, three characters") << "tname"
+                                                     << "\"大\""
+                                                     << "店\"大\"電器";
     QTest::newRow("outside the basic plane") << "tname"
                                              << "𠮷野"
                                              << "𠮷野 花子";

@@ -240,6 +240,16 @@ void TestServerMembers::memberUpdateKeepsTheHeadOfficesFields() {
                      .map.contains("error"));
         QCOMPARE(memberValue(*office.office, "lumo", "uyobi5"), cls);
     }
+    // A scheme's bank whose name begins with 「行」 has no bank name before
+    // it: only the same bank and branch count, never a bank of the same first character.
+    office->setSetting("velmaron", "ginmei", QStringLiteral("行橋銀行本店"));
+    const QList<QPair<QString, QString>> leading{{QStringLiteral("行橋銀行本店"), "2"},
+                                                 {QStringLiteral("行田信用金庫"), "0"}};
+    for (const auto& [name, cls] : leading) {
+        QVERIFY(!client.command(kKanri, "shibhenkou", updateFields(read, {{"uyobib", name}, {"uyobi5", "2"}}))
+                     .map.contains("error"));
+        QCOMPARE(memberValue(*office.office, "lumo", "uyobi5"), cls);
+    }
 }
 
 void TestServerMembers::sessionsEndWhenIdle() {

@@ -162,6 +162,7 @@ private slots:
     void sameRepairFiledTwice();
     void approvalMovesTheContractOn();
     void approvalChecksTheGuaranteeAgain();
+    void approvalKeepsTheGuaranteeOfTheFiling();
     void rejection();
     void pendingApplicationReads();
     void readsAreTheMembersOwn();
@@ -482,6 +483,24 @@ void TestServerRefunds::approvalChecksTheGuaranteeAgain() {
     QCOMPARE(
         scalar(office, "SELECT COUNT(*) FROM refunds WHERE contract_id = " + QString::number(m_contract)),
         QString("1"));
+}
+
+// The remaining guarantee a history row carries (hayobit) is the one of the
+// filing, also when the contract moved on before the approval.
+void TestServerRefunds::approvalKeepsTheGuaranteeOfTheFiling() {
+    HeadOffice& office = *m_office->office;
+    const QString contract = QString::number(m_contract);
+    const QString id = m_client->command(kFiling, "kaiinharaitouroku", claimRequest())["hayobil"];
+    QCOMPARE(scalar(office, "SELECT hayobit FROM refund_applications WHERE id = " + id), QString("34800"));
+    // Another refund of 5,000 recorded on the contract meanwhile: 29,800 remain at the approval.
+    exec(office, "UPDATE contracts SET yobih = '70200' WHERE id = " + contract);
+    QCOMPARE(admin({"--approve", id}), 0);
+    QCOMPARE(scalar(office, "SELECT yobih FROM contracts WHERE id = " + contract), QString("90000"));
+    const Fields history{
+        {"ango", "5678"}, {"kaiinidwa", "lumo"}, {"idnowa", contract}, {"nendo1", ""}, {"nendo2", ""}};
+    const auto h = m_client->command(kReads, "haraiyomu", history);
+    QCOMPARE(h["total"], QString("1"));
+    QCOMPARE(h["hayobit1"], QString("34800"));
 }
 
 void TestServerRefunds::rejection() {

@@ -162,7 +162,7 @@ void FaultServer::onReadable(QTcpSocket* s) {
     switch (faultFor(key)) {
     case Fault::pass:
     case Fault::refused: // never a rule
-        forward(s, path, cookie, body);
+        forward(s, path, cookie, body, key);
         break;
     case Fault::close:
         s->disconnectFromHost();
@@ -232,7 +232,8 @@ void FaultServer::streamOversized(QTcpSocket* s) {
     more();
 }
 
-void FaultServer::forward(QTcpSocket* s, const QByteArray& path, const QByteArray& cookie, const QByteArray& body) {
+void FaultServer::forward(QTcpSocket* s, const QByteArray& path, const QByteArray& cookie, const QByteArray& body,
+                          const QString& key) {
     if (m_upstream.isEmpty()) {
         answer(s, "HTTP/1.1 404 Not Found", "");
         return;
@@ -243,12 +244,13 @@ void FaultServer::forward(QTcpSocket* s, const QByteArray& path, const QByteArra
         req.setRawHeader("Cookie", cookie);
     QNetworkReply* reply = m_nam->post(req, body);
     QPointer<QTcpSocket> sock(s);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, sock] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, sock, key] {
         reply->deleteLater();
         if (!sock)
             return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray data = reply->readAll();
+        QByteArray data = reply->readAll();
+        if (const auto change = m_rewrites.value(key)) data = change(data);
         QByteArray head = "HTTP/1.1 " + QByteArray::number(status ? status : 502) + " Relayed";
         for (const auto& [name, value] : reply->rawHeaderPairs())
             if (name.compare("Set-Cookie", Qt::CaseInsensitive) == 0)

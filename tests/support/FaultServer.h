@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <functional>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -76,6 +77,11 @@ public:
     bool refusing() const { return !m_server.isListening(); }
     // Every fault off and connections taken again.
     void clearFaults();
+    // The replies of one command passed on, changed on their way back: a head
+    // office that words a reply otherwise than the stand-in does.
+    void rewrite(const QString& command, std::function<QByteArray(const QByteArray&)> change) {
+        m_rewrites.insert(command, std::move(change));
+    }
     // Requests received for a command or script, faulted or not.
     int count(const QString& commandOrScript) const { return m_counts.value(commandOrScript); }
     // Bytes written by the oversized faults so far.
@@ -89,7 +95,8 @@ private:
     void onConnection();
     void onReadable(QTcpSocket* s);
     void answer(QTcpSocket* s, const QByteArray& head, const QByteArray& body);
-    void forward(QTcpSocket* s, const QByteArray& path, const QByteArray& cookie, const QByteArray& body);
+    void forward(QTcpSocket* s, const QByteArray& path, const QByteArray& cookie, const QByteArray& body,
+                 const QString& key);
     void streamOversized(QTcpSocket* s);
     Fault faultFor(const QString& key);
 
@@ -101,6 +108,7 @@ private:
     QNetworkAccessManager* m_nam;
     QHash<QString, Rule> m_rules;
     QHash<QString, int> m_counts;
+    QHash<QString, std::function<QByteArray(const QByteArray&)>> m_rewrites;
     Fault m_default = Fault::pass;
     qint64 m_oversizedSent = 0;
 };
