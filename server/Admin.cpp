@@ -84,7 +84,8 @@ int run(const QStringList& arguments) {
     p.addHelpOption();
     const QCommandLineOption port("port", "Port to listen on (0 picks a free one).", "PORT", "8080");
     const QCommandLineOption host("host", "Address to listen on.", "ADDRESS", "127.0.0.1");
-    const QCommandLineOption db("db", "Database file.", "FILE", "kaden-server.sqlite");
+    const QCommandLineOption db("db", "Database: an SQLite file, or postgresql://USER@HOST:PORT/NAME.", "FILE",
+                                "kaden-server.sqlite");
     const QCommandLineOption seedDemo("seed-demo", "Create the demo site when it is missing.");
     const QCommandLineOption site("site", "Site the admin step works on.", "SITE", demo::site);
     const QCommandLineOption set("set", "Change one site setting and exit.", "KEY=VALUE");

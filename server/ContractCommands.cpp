@@ -147,13 +147,14 @@ ReplyText tyoufukuyomu(CommandContext& ctx) {
     // serial number matches every unnumbered one of them.
     const bool bySerial = !seiba.isEmpty() && !maker.isEmpty() && !keisi.isEmpty();
     QSqlQuery q = ctx.store.exec(
-        QStringLiteral("SELECT id, member_id, tname, snenw, stuki, sniti, how FROM ("
+        // Found both ways, the certificate number is what is named.
+        QStringLiteral("SELECT id, member_id, tname, snenw, stuki, sniti, MAX(how) FROM ("
                        " SELECT id, member_id, tname, snenw, stuki, sniti, 'yobia' AS how FROM contracts"
                        "  WHERE site = ? AND ? <> '' AND n_yobia = ?"
                        " UNION ALL"
                        " SELECT id, member_id, tname, snenw, stuki, sniti, 'seiba' AS how FROM contracts"
-                       "  WHERE site = ? AND ? AND seiba = ? AND maker = ? AND keisi = ?)"
-                       " GROUP BY id ORDER BY id LIMIT ?"),
+                       "  WHERE site = ? AND ? = 1 AND seiba = ? AND maker = ? AND keisi = ?) AS found"
+                       " GROUP BY id, member_id, tname, snenw, stuki, sniti ORDER BY id LIMIT ?"),
         {ctx.site, yobia, yobia, ctx.site, bySerial ? 1 : 0, seiba, maker, keisi, kShown});
     ReplyText r;
     int n = 0;

@@ -55,15 +55,30 @@ void addToIndex(const Store& store, qint64 memberId, int year, qint64 key, const
     store.exec(QStringLiteral("INSERT INTO contract_words (rowid, %1) VALUES (?, %2)")
                    .arg(cols.join(QStringLiteral(", ")), marks(int(cols.size()))),
                binds);
-    store.exec(QStringLiteral("INSERT INTO contract_grams (rowid, g) VALUES (?, ?)"),
-               {key, tokens.join(QLatin1Char(' '))});
+    // The tokens are letters and hex digits: a list apart by spaces, or a
+    // JSON array, as they stand.
+    if (store.isPostgreSQL())
+        store.exec(QStringLiteral("INSERT INTO contract_grams (token, rowid)"
+                                  " SELECT t, CAST(? AS BIGINT) FROM unnest(string_to_array(?, ' ')) AS t"
+                                  " ON CONFLICT DO NOTHING"),
+                   {key, tokens.join(QLatin1Char(' '))});
+    else
+        store.exec(QStringLiteral("INSERT INTO contract_grams (rowid, g) VALUES (?, ?)"),
+                   {key, tokens.join(QLatin1Char(' '))});
     if (counted.isEmpty()) return;
-    // One statement for all of them: the tokens are letters and hex digits, a
-    // JSON array as they stand.
-    store.exec(QStringLiteral("INSERT INTO contract_token_counts (member_id, decade, token, n)"
-                              " SELECT ?, ?, value, 1 FROM json_each(?) WHERE true"
-                              " ON CONFLICT (member_id, decade, token) DO UPDATE SET n = n + 1"),
-               {memberId, year / 10 * 10, QStringLiteral("[\"") + counted.join(QStringLiteral("\",\"")) + QStringLiteral("\"]")});
+    // One statement for all of them.
+    const QString list = QStringLiteral("[\"") + counted.join(QStringLiteral("\",\"")) + QStringLiteral("\"]");
+    if (store.isPostgreSQL())
+        store.exec(QStringLiteral("INSERT INTO contract_token_counts (member_id, decade, token, n)"
+                                  " SELECT CAST(? AS BIGINT), CAST(? AS INTEGER), value, 1"
+                                  " FROM json_array_elements_text(CAST(? AS JSON)) AS t(value)"
+                                  " ON CONFLICT (member_id, decade, token) DO UPDATE SET n = contract_token_counts.n + 1"),
+                   {memberId, year / 10 * 10, list});
+    else
+        store.exec(QStringLiteral("INSERT INTO contract_token_counts (member_id, decade, token, n)"
+                                  " SELECT ?, ?, value, 1 FROM json_each(?) WHERE true"
+                                  " ON CONFLICT (member_id, decade, token) DO UPDATE SET n = n + 1"),
+                   {memberId, year / 10 * 10, list});
 }
 
 } // namespace
@@ -90,10 +105,8 @@ qint64 insert(const Store& store, const QString& site, qint64 memberId, QMap<QSt
         normals << searchtext::forField(f, values.value(f));
         binds << normals.last();
     }
-    QSqlQuery q = store.exec(
-        QStringLiteral("INSERT INTO contracts (%1) VALUES (%2)").arg(cols.join(", "), marks(cols.size())),
-        binds);
-    const qint64 id = q.lastInsertId().toLongLong();
+    const qint64 id = store.insert(
+        QStringLiteral("INSERT INTO contracts (%1) VALUES (%2)").arg(cols.join(", "), marks(cols.size())), binds);
     addToIndex(store, memberId, y, key, normals);
     return id;
 }
@@ -139,10 +152,8 @@ qint64 insertRefund(const Store& store, const QString& site, qint64 memberId, qi
         cols << f;
         binds << values.value(f);
     }
-    QSqlQuery q = store.exec(
-        QStringLiteral("INSERT INTO refunds (%1) VALUES (%2)").arg(cols.join(", "), marks(cols.size())),
-        binds);
-    const qint64 id = q.lastInsertId().toLongLong();
+    const qint64 id = store.insert(
+        QStringLiteral("INSERT INTO refunds (%1) VALUES (%2)").arg(cols.join(", "), marks(cols.size())), binds);
     store.exec(QStringLiteral("UPDATE refunds SET hayobil = ? WHERE id = ?"), {QString::number(id), id});
     return id;
 }

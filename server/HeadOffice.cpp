@@ -214,5 +214,7 @@ Store& HeadOffice::store() {
 }
 
 QString HeadOffice::mailLogPath() const {
-    return m_dbPath == QLatin1String(":memory:") ? QString() : m_dbPath + QStringLiteral(".mail.log");
+    // A PostgreSQL head office keeps its mails in the outbox table only.
+    if (m_dbPath == QLatin1String(":memory:") || m_store->isPostgreSQL()) return {};
+    return m_dbPath + QStringLiteral(".mail.log");
 }

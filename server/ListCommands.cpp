@@ -60,6 +60,7 @@ std::optional<qint64> tokenCountOf(const CommandContext& ctx, const Years& years
 // per member and decade; whether its matches are walked once (blockRead).
 struct Search {
     QString index;
+    QString condition; // on the index's row, with `match` as its one parameter
     QString match;
     QString countedToken;
     bool walkOnce = false;
@@ -79,12 +80,29 @@ Search searchOf(const CommandContext& ctx) {
     const auto phrase = [](QString text) { return QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); };
     const qsizetype n = searchtext::characters(word);
     const bool onePart = searchtext::isNumberField(field) && n >= searchtext::kPartMin && n <= searchtext::kPartMax;
-    if (n >= 3 && !onePart)
-        return {QStringLiteral("contract_words"), QStringLiteral("n_") + field + QStringLiteral(" : ") + phrase(word),
-                {}, n > 3};
+    // On PostgreSQL the word is a substring (LIKE, with its wildcards taken
+    // as themselves) of the field's column, which a trigram index serves, and
+    // the token a row of its own.
+    const bool postgres = ctx.store.isPostgreSQL();
+    if (n >= 3 && !onePart) {
+        if (postgres) {
+            QString escaped = word;
+            escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+                .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+            return {QStringLiteral("contract_words"), QStringLiteral("n_") + field + QStringLiteral(" LIKE ?"),
+                    QLatin1Char('%') + escaped + QLatin1Char('%'), {}, n > 3};
+        }
+        return {QStringLiteral("contract_words"), QStringLiteral("contract_words MATCH ?"),
+                QStringLiteral("n_") + field + QStringLiteral(" : ") + phrase(word), {}, n > 3};
+    }
     const QString token = searchtext::gramToken(fieldIndex, word);
     const bool counted = searchtext::isCountedToken(field, n);
-    return {QStringLiteral("contract_grams"), phrase(token), counted ? token : QString(), !counted};
+    if (postgres)
+        return {QStringLiteral("contract_grams"), QStringLiteral("token = ?"), token, counted ? token : QString(),
+                !counted};
+    return {QStringLiteral("contract_grams"), QStringLiteral("contract_grams MATCH ?"), phrase(token),
+            counted ? token : QString(), !counted};
 }
 
 const QString& contractColumns() {
@@ -123,7 +141,7 @@ QList<qint64> newestMatches(const CommandContext& ctx, const Search& search, qin
     QList<qint64> found;
     found.reserve(need);
     const QString walkSql =
-        QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ? ORDER BY rowid").arg(search.index);
+        QStringLiteral("SELECT rowid FROM %1 WHERE %2 AND rowid BETWEEN ? AND ? ORDER BY rowid").arg(search.index, search.condition);
     const QString startSql =
         QStringLiteral("SELECT skey FROM contracts WHERE skey BETWEEN ? AND ? ORDER BY skey DESC LIMIT 1 OFFSET ?");
     qint64 span = 2 * need * contracts / matches + 32;
@@ -186,8 +204,8 @@ ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* searc
                 search->countedToken.isEmpty() ? std::nullopt : tokenCountOf(ctx, years, search->countedToken);
             all = counted ? *counted
                           : ctx.store
-                                .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?")
-                                            .arg(search->index),
+                                .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND rowid BETWEEN ? AND ?")
+                                            .arg(search->index, search->condition),
                                         {search->match, from, to})
                                 .toLongLong();
             // The first blocks from the newest matches; one further on from the
@@ -200,9 +218,9 @@ ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* searc
                 block = newestMatches(ctx, *search, from, to, need, all, countOf(ctx, years)).mid(base, size);
             } else if (base < all) {
                 Store::TextRows k = ctx.store.textRows(
-                    QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?"
+                    QStringLiteral("SELECT rowid FROM %1 WHERE %2 AND rowid BETWEEN ? AND ?"
                                    " ORDER BY rowid DESC LIMIT ? OFFSET ?")
-                        .arg(search->index),
+                        .arg(search->index, search->condition),
                     {search->match, from, to, size, base});
                 while (k.next())
                     block.append(k.integer(0));
@@ -211,8 +229,8 @@ ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* searc
             // The last base + size matches in the walk's order hold the block.
             std::deque<qint64> last;
             Store::TextRows walk = ctx.store.textRows(
-                QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ? ORDER BY rowid")
-                    .arg(search->index),
+                QStringLiteral("SELECT rowid FROM %1 WHERE %2 AND rowid BETWEEN ? AND ? ORDER BY rowid")
+                    .arg(search->index, search->condition),
                 {search->match, from, to});
             while (walk.next()) {
                 ++all;

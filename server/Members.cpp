@@ -25,9 +25,8 @@ qint64 create(const Store& store, const QString& site, const NewMember& m) {
     QStringList marks;
     for (int i = 0; i < cols.size(); ++i)
         marks << QStringLiteral("?");
-    QSqlQuery q = store.exec(
+    return store.insert(
         QStringLiteral("INSERT INTO members (%1) VALUES (%2)").arg(cols.join(", "), marks.join(", ")), binds);
-    return q.lastInsertId().toLongLong();
 }
 
 void setDigest(const Store& store, qint64 memberId, const QString& digest) {

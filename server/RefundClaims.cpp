@@ -145,10 +145,9 @@ qint64 file(const Store& store, const QString& site, qint64 memberId, const QStr
         cols << f;
         binds << values.value(f);
     }
-    QSqlQuery q = store.exec(QStringLiteral("INSERT INTO refund_applications (%1) VALUES (%2)")
-                                 .arg(cols.join(QStringLiteral(", ")), marks(cols.size())),
-                             binds);
-    const qint64 id = q.lastInsertId().toLongLong();
+    const qint64 id = store.insert(QStringLiteral("INSERT INTO refund_applications (%1) VALUES (%2)")
+                                       .arg(cols.join(QStringLiteral(", ")), marks(cols.size())),
+                                   binds);
     store.exec(QStringLiteral("UPDATE refund_applications SET hayobil = ? WHERE id = ?"),
                {QString::number(id), id});
     return id;

@@ -5,10 +5,12 @@
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlDriver>
 #include <QSqlRecord>
 #include <QThread>
+#include <QUrl>
 #include <QVarLengthArray>
 #include <exception>
 #include <sqlite3.h>
@@ -30,11 +32,22 @@ bool onlyReads(const QString& sql) {
     return false;
 }
 
+// A failed statement as a StoreError; a serialization failure or a deadlock
+// (PostgreSQL's SQLSTATE 40001, 40P01) as a conflict that may be run again.
+StoreError storeError(const QSqlError& error, const QString& sql = {}) {
+    const QString code = error.nativeErrorCode();
+    StoreError e{error.text() + (sql.isEmpty() ? QString() : QStringLiteral(" in ") + sql)};
+    e.conflict = code == QLatin1String("40001") || code == QLatin1String("40P01");
+    return e;
+}
+
 // Database files hold members' and customers' data: readable by the server's
 // user only, whatever the umask. SQLite gives its -wal and -shm files the
 // main file's mode.
 void ownerOnly(const QString& path) {
-    if (path.isEmpty() || path == QLatin1String(":memory:")) return;
+    if (path.isEmpty() || path == QLatin1String(":memory:") ||
+        Store::engineOf(path) == Store::Engine::PostgreSQL)
+        return;
     if (!QFile::exists(path)) {
         QFile f(path);
         if (f.open(QIODevice::WriteOnly)) f.close();
@@ -102,8 +115,11 @@ struct Store::Connection {
 Store::TextRows::TextRows(sqlite3_stmt* statement, std::weak_ptr<Connection> home)
     : m_statement(statement), m_home(std::move(home)) {}
 
+Store::TextRows::TextRows(Rows&& rows) : m_rows(std::make_unique<Rows>(std::move(rows))) {}
+
 Store::TextRows::TextRows(TextRows&& other) noexcept
-    : m_statement(std::exchange(other.m_statement, nullptr)), m_home(std::move(other.m_home)) {}
+    : m_statement(std::exchange(other.m_statement, nullptr)), m_home(std::move(other.m_home)),
+      m_rows(std::move(other.m_rows)), m_values(std::move(other.m_values)) {}
 
 Store::TextRows::~TextRows() {
     if (!m_statement) return;
@@ -120,6 +136,14 @@ Store::TextRows::~TextRows() {
 }
 
 bool Store::TextRows::next() {
+    if (m_rows) {
+        m_values.clear();
+        if (!m_rows->next()) return false;
+        const int n = m_rows->record().count();
+        for (int i = 0; i < n; ++i)
+            m_values.append(m_rows->value(i).toString().toUtf8());
+        return true;
+    }
     const int rc = sqlite3_step(m_statement);
     if (rc == SQLITE_ROW) return true;
     if (rc != SQLITE_DONE)
@@ -129,10 +153,12 @@ bool Store::TextRows::next() {
 }
 
 int Store::TextRows::columns() const {
+    if (m_rows) return m_rows->record().count();
     return sqlite3_column_count(m_statement);
 }
 
 QByteArrayView Store::TextRows::text(int column) const {
+    if (m_rows) return column >= 0 && column < m_values.size() ? QByteArrayView(m_values.at(column)) : QByteArrayView("");
     // A block of 60 contracts is some 2,800 values: the column's value is
     // taken once and read through the value routines, which do not take the
     // connection's lock or check for a failed allocation on every call as the
@@ -145,6 +171,7 @@ QByteArrayView Store::TextRows::text(int column) const {
 }
 
 qint64 Store::TextRows::integer(int column) const {
+    if (m_rows) return column >= 0 && column < m_values.size() ? m_values.at(column).toLongLong() : 0;
     return sqlite3_column_int64(m_statement, column);
 }
 
@@ -169,8 +196,14 @@ Store::Rows::operator QSqlQuery() && {
     return std::move(m_query);
 }
 
+Store::Engine Store::engineOf(const QString& path) {
+    return path.startsWith(QLatin1String("postgresql://")) || path.startsWith(QLatin1String("postgres://"))
+               ? Engine::PostgreSQL
+               : Engine::SQLite;
+}
+
 Store::Store(QString path)
-    : m_path(std::move(path)), m_name(QStringLiteral("kaden-server-%1").arg(storeCounter.fetchAndAddRelaxed(1))) {}
+    : m_path(std::move(path)), m_engine(engineOf(m_path)), m_name(QStringLiteral("kaden-server-%1").arg(storeCounter.fetchAndAddRelaxed(1))) {}
 
 Store::~Store() {
     // Connections of threads that are gone cannot be closed from here; the
@@ -194,6 +227,7 @@ bool Store::openConnection(Connection& c, QString* error) const {
         return true;
     }();
     Q_UNUSED(quiet);
+    if (m_engine == Engine::PostgreSQL) return openPostgreSQL(c, error);
     c.handle = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c.name);
     QSqlDatabase& db = c.handle;
     db.setDatabaseName(m_path);
@@ -215,6 +249,40 @@ bool Store::openConnection(Connection& c, QString* error) const {
                                    nullptr, nullptr, nullptr) != SQLITE_OK) {
         if (error) *error = QString::fromUtf8(sqlite3_errmsg(c.raw()));
         return false;
+    }
+    return true;
+}
+
+bool Store::openPostgreSQL(Connection& c, QString* error) const {
+    const QUrl url(m_path);
+    if (!url.isValid() || url.path().size() < 2) {
+        if (error) *error = QStringLiteral("the address wants the form postgresql://USER@HOST:PORT/NAME");
+        return false;
+    }
+    c.handle = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), c.name);
+    QSqlDatabase& db = c.handle;
+    if (!db.isValid()) {
+        if (error) *error = QStringLiteral("Qt's PostgreSQL driver (QPSQL) is not installed");
+        return false;
+    }
+    db.setHostName(url.host());
+    db.setPort(url.port(5432));
+    db.setUserName(url.userName());
+    if (!url.password().isEmpty()) db.setPassword(url.password());
+    db.setDatabaseName(url.path().mid(1));
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=kaden-server"));
+    if (!db.open()) {
+        if (error) *error = db.lastError().text();
+        return false;
+    }
+    // Notices (an extension or an index that is there already) are not for
+    // the server's log; an acknowledged record waits for the disk.
+    for (const char* set : {"SET client_min_messages = warning", "SET synchronous_commit = on"}) {
+        QSqlQuery q(db);
+        if (!q.exec(QString::fromLatin1(set))) {
+            if (error) *error = q.lastError().text();
+            return false;
+        }
     }
     return true;
 }
@@ -257,6 +325,21 @@ bool Store::open(QString* error) {
         return false;
     }
     if (!migrate(error)) return false;
+    try {
+        // The key behind the client IDs the server hands out, made once.
+        const QByteArray key = QByteArray::fromStdString([] {
+            std::string bytes(32, '\0');
+            QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+            return bytes;
+        }());
+        writeTransaction([&] {
+            exec(QStringLiteral("INSERT INTO server_keys (name, value) VALUES ('clientid', ?) ON CONFLICT DO NOTHING"),
+                 {key});
+        });
+    } catch (const StoreError& e) {
+        if (error) *error = e.message;
+        return false;
+    }
     ownerOnly(m_path);
     return true;
 }
@@ -270,18 +353,43 @@ QSqlDatabase Store::database() const {
 }
 
 int Store::schemaVersion() const {
+    if (m_engine == Engine::PostgreSQL) {
+        if (scalar(QStringLiteral("SELECT to_regclass('schema_version') IS NOT NULL")).toBool())
+            return scalar(QStringLiteral("SELECT version FROM schema_version")).toInt();
+        return 0;
+    }
     return scalar(QStringLiteral("PRAGMA user_version")).toInt();
 }
 
+void Store::execDirect(const QString& sql) const {
+    QSqlQuery q(connection()->db());
+    if (!q.exec(sql)) throw storeError(q.lastError(), sql);
+}
+
 bool Store::migrate(QString* error) {
-    const QList<QStringList> steps = schema::migrations();
+    const QList<QStringList> steps = schema::migrations(m_engine);
     try {
+        if (m_engine == Engine::PostgreSQL) {
+            // Two servers starting at once: one migrates, the other waits for it.
+            writeTransaction([&] {
+                execDirect(QStringLiteral("SELECT pg_advisory_xact_lock(7391)"));
+                execDirect(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"));
+                execDirect(QStringLiteral("INSERT INTO schema_version (version) SELECT 0"
+                                          " WHERE NOT EXISTS (SELECT 1 FROM schema_version)"));
+                for (int version = schemaVersion(); version < steps.size(); ++version) {
+                    for (const QString& sql : steps.at(version))
+                        execDirect(sql);
+                    execDirect(QStringLiteral("UPDATE schema_version SET version = %1").arg(version + 1));
+                }
+            });
+            return true;
+        }
         for (int version = schemaVersion(); version < steps.size(); ++version) {
             writeTransaction([&] {
                 for (const QString& sql : steps.at(version))
-                    exec(sql);
+                    execDirect(sql);
                 // PRAGMA takes no bound parameters; the number is ours.
-                exec(QStringLiteral("PRAGMA user_version=%1").arg(version + 1));
+                execDirect(QStringLiteral("PRAGMA user_version=%1").arg(version + 1));
             });
         }
     } catch (const StoreError& e) {
@@ -298,7 +406,7 @@ Store::Rows Store::exec(const QString& sql, const QVariantList& binds) const {
     QSqlQuery q = idle != c->idle.end() && !idle->isEmpty() ? idle->takeLast() : QSqlQuery(c->db());
     if (!q.isActive() && q.lastQuery().isEmpty()) {
         q.setForwardOnly(true);
-        if (!q.prepare(sql)) throw StoreError{q.lastError().text() + QStringLiteral(" in ") + sql};
+        if (!q.prepare(sql)) throw storeError(q.lastError(), sql);
     }
     for (int i = 0; i < binds.size(); ++i) {
         const QVariant& v = binds.at(i);
@@ -308,7 +416,14 @@ Store::Rows Store::exec(const QString& sql, const QVariantList& binds) const {
         else
             q.bindValue(i, v);
     }
-    if (!q.exec()) throw StoreError{q.lastError().text() + QStringLiteral(" in ") + sql};
+    if (!q.exec()) {
+        const StoreError e = storeError(q.lastError(), sql);
+        // Kept prepared: freeing it now would be refused in the failed transaction.
+        q.finish();
+        QList<QSqlQuery>& kept = c->idle[sql];
+        if (kept.size() < 4) kept.append(std::move(q));
+        throw e;
+    }
     return Rows(std::move(q), sql, c);
 }
 
@@ -317,6 +432,19 @@ Store::TextRows Store::textRows(const QString& sql, const QVariantList& binds) c
 }
 
 qint64 Store::eachRow(const QString& columns, const QString& rest, const QVariantList& binds, const RowSink& row) const {
+    if (m_engine == Engine::PostgreSQL) {
+        TextRows rows(exec(QStringLiteral("SELECT ") + columns + QLatin1Char(' ') + rest, binds));
+        QVarLengthArray<QByteArrayView, 64> values;
+        qint64 n = 0;
+        while (rows.next()) {
+            values.resize(rows.columns());
+            for (int i = 0; i < values.size(); ++i)
+                values[i] = rows.text(i);
+            row(values.constData(), int(values.size()));
+            ++n;
+        }
+        return n;
+    }
     TextRows rows = textRowsFrom(QStringLiteral("SELECT row_to_sink(?, ") + columns + QStringLiteral(") ") + rest, binds, 2);
     RowSinkCall call;
     call.row = &row;
@@ -333,8 +461,12 @@ qint64 Store::eachRow(const QString& columns, const QString& rest, const QVarian
 }
 
 Store::TextRows Store::textRowsFrom(const QString& sql, const QVariantList& binds, int firstParameter) const {
-    const std::shared_ptr<Connection> c = connection();
     if (!onlyReads(sql)) throw StoreError{QStringLiteral("textRows is for reads: ") + sql};
+    if (m_engine == Engine::PostgreSQL) {
+        Q_ASSERT(firstParameter == 1);
+        return TextRows(exec(sql, binds));
+    }
+    const std::shared_ptr<Connection> c = connection();
     sqlite3* db = c->raw();
     if (!db) throw StoreError{QStringLiteral("no database connection")};
     sqlite3_stmt* st = c->textStatements.take(sql);
@@ -377,16 +509,33 @@ QVariant Store::scalar(const QString& sql, const QVariantList& binds) const {
     return q.next() ? q.value(0) : QVariant();
 }
 
+qint64 Store::insert(const QString& sql, const QVariantList& binds) const {
+    if (m_engine == Engine::PostgreSQL) return scalar(sql + QStringLiteral(" RETURNING id"), binds).toLongLong();
+    return exec(sql, binds).lastInsertId().toLongLong();
+}
+
+void Store::conflictPause(int attempt) {
+    // Apart, so that the same two do not meet again at once.
+    QThread::usleep(QRandomGenerator::global()->bounded(200u << qMin(attempt, 6)));
+}
+
 bool Store::begin(bool writer) const {
     const std::shared_ptr<Connection> c = connection();
     if (c->depth++ > 0) return false;
     c->writer = writer;
-    if (writer) {
+    // PostgreSQL keeps its writers apart itself (serializable transactions,
+    // across processes as well); SQLite has one writer at a time, and the
+    // threads of this process queue here rather than on its busy handler.
+    if (writer && m_engine == Engine::SQLite) {
         m_writer.lock();
         c->lockHeld = true;
     }
     QSqlQuery q(c->db());
-    if (!q.exec(writer ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))) {
+    const QString sql = m_engine == Engine::PostgreSQL
+                            ? (writer ? QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE")
+                                      : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"))
+                            : (writer ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    if (!q.exec(sql)) {
         const QString message = q.lastError().text();
         --c->depth;
         if (c->lockHeld) {
@@ -403,13 +552,13 @@ void Store::commit() const {
     if (--c->depth > 0) return;
     QSqlQuery q(c->db());
     const bool ok = q.exec(QStringLiteral("COMMIT"));
-    const QString message = ok ? QString() : q.lastError().text();
+    const StoreError failure = ok ? StoreError{} : storeError(q.lastError());
     if (!ok) QSqlQuery(c->db()).exec(QStringLiteral("ROLLBACK"));
     if (c->lockHeld) {
         c->lockHeld = false;
         m_writer.unlock();
     }
-    if (!ok) throw StoreError{message};
+    if (!ok) throw failure;
 }
 
 void Store::rollback() const {
@@ -428,7 +577,7 @@ bool Store::siteExists(const QString& site) const {
 }
 
 void Store::ensureSite(const QString& site) const {
-    exec(QStringLiteral("INSERT OR IGNORE INTO sites (site) VALUES (?)"), {site});
+    exec(QStringLiteral("INSERT INTO sites (site) VALUES (?) ON CONFLICT DO NOTHING"), {site});
 }
 
 QString Store::setting(const QString& site, const QString& key) const {

@@ -14,21 +14,29 @@
 // A statement that failed: the caller's transaction is rolled back.
 struct StoreError {
     QString message;
+    // The database refused the transaction for a conflict with another one
+    // (a serialization failure or a deadlock): running it again may succeed.
+    bool conflict = false;
 };
 
-// The server's one SQLite file: WAL, foreign keys on, numbered migrations.
-// Every statement is parameterised; only names from the record tables are
-// ever put into SQL text.
+// The server's database: an SQLite file (WAL, foreign keys on), or a
+// PostgreSQL database named by an address postgresql://USER@HOST:PORT/NAME
+// (a password, where one is needed, from PGPASSWORD or ~/.pgpass). Both have
+// the same tables under the same numbered migrations. Every statement is
+// parameterised; only names from the record tables are ever put into SQL text.
 //
 // One Store serves every thread of the server: each thread gets its own
-// connection to the file, opened on first use, with its own prepared
-// statements. Readers run side by side (WAL); writers take turns.
+// connection, opened on first use, with its own prepared statements. On
+// SQLite readers run side by side (WAL) and writers take turns; on PostgreSQL
+// writers run side by side as well, serializable, and a transaction that
+// conflicts with another one runs again from the start.
 struct sqlite3_stmt;
 
 class Store {
     struct Connection;
 
 public:
+    class Rows;
     // The rows of one read as UTF-8 text straight from SQLite, for answers
     // of thousands of values: no QVariant or UTF-16 copy per value. Valid
     // until the next call of next(); the statement stays prepared.
@@ -45,9 +53,12 @@ public:
     private:
         friend class Store;
         TextRows(sqlite3_stmt* statement, std::weak_ptr<Connection> home);
+        explicit TextRows(Rows&& rows); // PostgreSQL: through the driver
         sqlite3_stmt* statement() const { return m_statement; }
-        sqlite3_stmt* m_statement;
+        sqlite3_stmt* m_statement = nullptr;
         std::weak_ptr<Connection> m_home;
+        std::unique_ptr<Rows> m_rows;
+        QList<QByteArray> m_values;
     };
 
     // The rows of one statement. Handed back to its connection's cache when
@@ -76,6 +87,10 @@ public:
         std::weak_ptr<Connection> m_home;
     };
 
+    enum class Engine { SQLite, PostgreSQL };
+    // The engine an address names: PostgreSQL for postgresql:// or postgres://.
+    static Engine engineOf(const QString& path);
+
     explicit Store(QString path);
     ~Store();
     Store(const Store&) = delete;
@@ -88,10 +103,14 @@ public:
     // Closes this thread's connection; a worker thread calls it before it ends.
     void closeThreadConnection() const;
     int schemaVersion() const;
+    Engine engine() const { return m_engine; }
+    bool isPostgreSQL() const { return m_engine == Engine::PostgreSQL; }
 
     // Runs one statement; throws StoreError when it fails.
     Rows exec(const QString& sql, const QVariantList& binds = {}) const;
     QVariant scalar(const QString& sql, const QVariantList& binds = {}) const;
+    // An INSERT into a table keyed by `id`; returns the new row's id.
+    qint64 insert(const QString& sql, const QVariantList& binds = {}) const;
     // A read (SELECT) whose values are wanted as text.
     TextRows textRows(const QString& sql, const QVariantList& binds = {}) const;
     // A read of rows whose values are wanted as UTF-8 text, a row at a time:
@@ -107,48 +126,12 @@ public:
     // Runs f inside one transaction; commits when it returns, rolls back when
     // it throws. A transaction starts as a reader beside the others; at its
     // first write it is rolled back and f runs again from the start as the
-    // one writer, so that it never writes on top of a stale read. Keep effects
+    // writer, so that it never writes on top of a stale read. A writer that
+    // conflicts with another one (PostgreSQL) runs again too. Keep effects
     // outside the database after the first write.
-    template <class F> auto transaction(F&& f) const {
-        for (bool writer = false;; writer = true) {
-            const bool outermost = begin(writer);
-            try {
-                if constexpr (std::is_void_v<decltype(f())>) {
-                    f();
-                    commit();
-                    return;
-                } else {
-                    auto result = f();
-                    commit();
-                    return result;
-                }
-            } catch (const NeedsWriter&) {
-                rollback();
-                if (!outermost) throw; // the outermost transaction starts again
-                if (writer) throw StoreError{QStringLiteral("a writer was asked to start again")};
-            } catch (...) {
-                rollback();
-                throw;
-            }
-        }
-    }
+    template <class F> auto transaction(F&& f) const { return run(f, false); }
     // The same, as the writer from the start.
-    template <class F> auto writeTransaction(F&& f) const {
-        begin(true);
-        try {
-            if constexpr (std::is_void_v<decltype(f())>) {
-                f();
-                commit();
-            } else {
-                auto result = f();
-                commit();
-                return result;
-            }
-        } catch (...) {
-            rollback();
-            throw;
-        }
-    }
+    template <class F> auto writeTransaction(F&& f) const { return run(f, true); }
 
     bool siteExists(const QString& site) const;
     void ensureSite(const QString& site) const;
@@ -167,6 +150,36 @@ public:
 
 private:
     struct NeedsWriter {};
+    static constexpr int kConflictRetries = 50;
+    template <class F> auto run(F& f, bool writerFirst) const {
+        for (int attempt = 0;; ++attempt) {
+            const bool writer = writerFirst || attempt > 0;
+            const bool outermost = begin(writer);
+            try {
+                if constexpr (std::is_void_v<decltype(f())>) {
+                    f();
+                    commit();
+                    return;
+                } else {
+                    auto result = f();
+                    commit();
+                    return result;
+                }
+            } catch (const NeedsWriter&) {
+                rollback();
+                if (!outermost) throw; // the outermost transaction starts again
+                if (writer) throw StoreError{QStringLiteral("a writer was asked to start again")};
+            } catch (const StoreError& e) {
+                rollback();
+                if (!outermost || !e.conflict || attempt >= kConflictRetries) throw;
+                conflictPause(attempt);
+            } catch (...) {
+                rollback();
+                throw;
+            }
+        }
+    }
+    static void conflictPause(int attempt);
     bool begin(bool writer) const; // true for the outermost transaction
     void commit() const;
     void rollback() const;
@@ -176,8 +189,12 @@ private:
     // are the caller's to bind).
     TextRows textRowsFrom(const QString& sql, const QVariantList& binds, int firstParameter) const;
     bool openConnection(Connection& c, QString* error) const;
+    bool openPostgreSQL(Connection& c, QString* error) const;
+    // A statement of a migration, as it stands (not prepared).
+    void execDirect(const QString& sql) const;
 
     QString m_path;
+    Engine m_engine;
     QString m_name;
     mutable QMutex m_mutex; // guards m_connections
     mutable QHash<Qt::HANDLE, std::shared_ptr<Connection>> m_connections;

@@ -35,7 +35,7 @@ qint64 importFrom(const Store& store, const QString& dir, QString* error) {
             store.exec(QStringLiteral("DELETE FROM postal_codes"));
             QSqlQuery insert(store.database());
             insert.prepare(
-                QStringLiteral("INSERT OR IGNORE INTO postal_codes (code, address) VALUES (?, ?)"));
+                QStringLiteral("INSERT INTO postal_codes (code, address) VALUES (?, ?) ON CONFLICT DO NOTHING"));
             static const QRegularExpression codeShape(QStringLiteral("^_?([0-9]{7})$"));
             const QStringList files =
                 QDir(folder).entryList({QStringLiteral("???.json")}, QDir::Files, QDir::Name);

@@ -1,5 +1,7 @@
 #include "ServerClient.h"
 
+#include "TestPostgres.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QMessageAuthenticationCode>
@@ -9,13 +11,22 @@
 #include <QNetworkReply>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 // The demo seed is made once per test process and copied for every test.
 QString seededTemplate() {
     static QTemporaryDir dir;
     static QString path;
-    if (path.isEmpty()) {
+    if (path.isEmpty() && onPostgreSQL()) {
+        path = TestPostgres::instance().createDatabase();
+        {
+            HeadOffice seeding(path);
+            if (!seeding.open()) qFatal("cannot make the seeded database");
+            seeding.seedDemo();
+        }
+        path = QUrl(path).path().mid(1); // the database to copy
+    } else if (path.isEmpty()) {
         path = dir.filePath(QStringLiteral("seeded.sqlite"));
         HeadOffice seeding(path);
         if (!seeding.open()) qFatal("cannot make the seeded database");
@@ -25,8 +36,25 @@ QString seededTemplate() {
 }
 } // namespace
 
+bool onPostgreSQL() {
+    return TestPostgres::wanted();
+}
+
+QString freshDatabase(const QTemporaryDir& dir, const QString& fileName) {
+    if (!onPostgreSQL()) return dir.filePath(fileName);
+    const QString address = TestPostgres::instance().createDatabase();
+    if (address.isEmpty()) qFatal("cannot make a test database");
+    return address;
+}
+
 TestOffice::TestOffice(bool demo) {
-    if (demo && !QFile::copy(seededTemplate(), dbPath())) qFatal("cannot copy the seeded database");
+    if (onPostgreSQL()) {
+        m_db = TestPostgres::instance().createDatabase(demo ? seededTemplate() : QString());
+        if (m_db.isEmpty()) qFatal("cannot make the test database");
+    } else {
+        m_db = dir.filePath(QStringLiteral("server.sqlite"));
+        if (demo && !QFile::copy(seededTemplate(), dbPath())) qFatal("cannot copy the seeded database");
+    }
     office = std::make_unique<HeadOffice>(dbPath());
     QString error;
     if (!office->open(&error)) qFatal("cannot open the test database: %s", qPrintable(error));

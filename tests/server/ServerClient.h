@@ -9,15 +9,27 @@
 
 using Fields = QList<QPair<QString, QString>>;
 
-// A head office on a free port with a fresh database in a temporary folder.
+// A head office on a free port with a fresh database: an SQLite file in a
+// temporary folder, or a database of the test's own PostgreSQL server when the
+// run is against PostgreSQL (TestPostgres::wanted()).
 struct TestOffice {
     QTemporaryDir dir;
     std::unique_ptr<HeadOffice> office;
 
     explicit TestOffice(bool demo = true);
-    QString dbPath() const { return dir.filePath(QStringLiteral("server.sqlite")); }
+    // The database's file or address, for a second head office on the same data.
+    QString dbPath() const { return m_db; }
     HeadOffice* operator->() { return office.get(); }
+
+private:
+    QString m_db;
 };
+
+// Whether the test runs against PostgreSQL.
+bool onPostgreSQL();
+// A fresh, empty database for a head office made by the test itself: a file
+// in `dir`, or a new PostgreSQL database.
+QString freshDatabase(const QTemporaryDir& dir, const QString& fileName);
 
 // One client of the head office, talking real HTTP, with its own cookie jar
 // (and so its own identity on the server).

@@ -436,8 +436,15 @@ void TestServerContracts::registrationIsOneTransaction() {
     QVERIFY(client.login("sora", "sora"));
     // The member's flag cannot be written: the contract stored before it must go too.
     QSqlQuery q(office->database());
-    QVERIFY(q.exec("CREATE TRIGGER refuse_flag BEFORE UPDATE OF uyobil ON members"
-                   " BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    if (onPostgreSQL()) {
+        QVERIFY(q.exec("CREATE FUNCTION refuse_flag() RETURNS trigger LANGUAGE plpgsql AS"
+                       " $$ BEGIN RAISE EXCEPTION 'disk full'; END $$"));
+        QVERIFY(q.exec("CREATE TRIGGER refuse_flag BEFORE UPDATE OF uyobil ON members"
+                       " FOR EACH ROW EXECUTE FUNCTION refuse_flag()"));
+    } else {
+        QVERIFY(q.exec("CREATE TRIGGER refuse_flag BEFORE UPDATE OF uyobil ON members"
+                       " BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    }
     const int before = count(*office.office, "SELECT COUNT(*) FROM contracts");
     const auto a = client.command(kKeisan, "keiyakutouroku", registration(sampleContract("sora")));
     QCOMPARE(a.status, 500);

@@ -506,11 +506,14 @@ void TestServerCore::mailGoesToTheOutbox() {
     QCOMPARE(q.value(3).toString(), QString("hostname :localhost\n\n長期保証会員用\nvelmaron\nlumo"));
     QCOMPARE(q.value(4).toString(), QString());
     QVERIFY(!q.next());
-    QFile log(office->mailLogPath());
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(log.readAll());
-    QVERIFY(text.contains("Subject: 家電長期保証 会員システム(Linux12.3)"));
-    QVERIFY(text.contains("長期保証会員用\nvelmaron\nlumo"));
+    // A head office on PostgreSQL keeps its mails in the outbox only.
+    if (!onPostgreSQL()) {
+        QFile log(office->mailLogPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        QVERIFY(text.contains("Subject: 家電長期保証 会員システム(Linux12.3)"));
+        QVERIFY(text.contains("長期保証会員用\nvelmaron\nlumo"));
+    }
 
     // A mail request with a command, or cut short, is refused and not kept.
     Fields bad = mail;

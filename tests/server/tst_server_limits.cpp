@@ -316,6 +316,7 @@ void TestServerLimits::oneConnectionCarriesManyRequests() {
 }
 
 void TestServerLimits::filesAreForTheOwnerAndCommitsWaitForTheDisk() {
+    if (onPostgreSQL()) QSKIP("the files and the synchronous setting of an SQLite database");
     TestOffice office;
     ServerClient client(*office.office);
     const Fields mail{{"dameda", "0"}, {"command", ""}, {"mailto", "operator@example.jp"},

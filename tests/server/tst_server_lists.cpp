@@ -150,7 +150,9 @@ QList<QPair<QString, QString>> countedWords() {
             {"denwa", "45"},        {"denwa", "5679"},     {"denwa", "04510"},    {"denwa", "045-1"},
             {"yubin", "1500"},      {"yubin", "150-0002"}, {"yubin", "00"},       {"yubin", "000"},
             {"yubin", "15000"},     {"yobia", "MX"},       {"yobia", "mx-1"},     {"yobia", "0001"},
-            {"hinme", "冷"},        {"hinme", "冷蔵"},     {"hinme", "冷蔵庫"},   {"hinme", "ショ"}};
+            {"hinme", "冷"},        {"hinme", "冷蔵"},     {"hinme", "冷蔵庫"},   {"hinme", "ショ"},
+            // the wildcards of a LIKE pattern stand for themselves
+            {"tname", "%_%"},       {"hinme", "冷%庫"}};
 }
 
 // The ranges the list screen asks for (imanen, maenen), an old one, and ranges
@@ -548,6 +550,7 @@ void TestServerLists::listsBelongToTheirMember() {
 }
 
 void TestServerLists::contractsStoredBeforeTheSearchKeysAreFound() {
+    if (onPostgreSQL()) QSKIP("migrates an SQLite file of an older version");
     // A database of the version before the search keys, with a contract of sora's
     // (member 2 once the demo is seeded) stored the way that version stored it.
     QTemporaryDir dir;
@@ -617,7 +620,9 @@ void TestServerLists::searchCountsFollowTheStoredContracts() {
     QString differ = countsDiffer(*t.office, sora, lumo);
     QVERIFY2(differ.isEmpty(), qPrintable(differ));
 
-    // Rows of sora's without their keys, as a version before the keys left them.
+    // Rows of sora's without their keys, as a version before the keys left them
+    // in an SQLite file.
+    if (onPostgreSQL()) return;
     t.office.reset();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "unkeyed");
@@ -758,6 +763,7 @@ void TestServerLists::newestBlocksWhereTheMatchesThinOut() {
 }
 
 void TestServerLists::countsMigrationCountsTheStoredContracts() {
+    if (onPostgreSQL()) QSKIP("migrates an SQLite file of an older version");
     // A database of the version before the token counts, with contracts of both
     // members in it: the migration counts them as the registrations did.
     TestOffice t;
@@ -942,7 +948,7 @@ void TestServerLists::writeOutRefusals() {
 
 void TestServerLists::refundWriteOut() {
     QSqlQuery q(m_office->office->database());
-    QVERIFY(q.exec("SELECT hayobim, hayobin, COUNT(*), SUM(CAST(hayobiq AS INTEGER)) FROM refunds"
+    QVERIFY(q.exec("SELECT hayobim, MIN(hayobin), COUNT(*), SUM(CAST(hayobiq AS INTEGER)) FROM refunds"
                    " WHERE hasibid = 'lumo' GROUP BY hayobim ORDER BY COUNT(*) DESC LIMIT 1"));
     QVERIFY(q.next());
     const QString year = q.value(0).toString();
