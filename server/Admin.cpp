@@ -186,6 +186,7 @@ int run(const QStringList& arguments) {
                         members::setDigest(store, id, passwords::clientDigest(p.value(password)));
                         sessions::endOthers(store, id, QString());
                         members::forgetRememberedLogins(store, id);
+                        store.exec(QStringLiteral("DELETE FROM known_clients WHERE member_id = ?"), {id});
                     }
                 }
                 for (const QString& pair : p.values(field)) {

@@ -1,10 +1,85 @@
 #include "LoginThrottle.h"
 
-namespace {
-// Beyond this many keys the forgotten ones are swept out, so that a flood of
-// made-up login IDs cannot grow the table without end.
-constexpr qsizetype kSweepAt = 20000;
-} // namespace
+#include <QCryptographicHash>
+#include <QtEndian>
+
+// ---- the counts in memory ----------------------------------------------------
+
+MemoryThrottleCounts::MemoryThrottleCounts(qsizetype capacity, int heldFrom)
+    : m_capacity(qMax<qsizetype>(1, capacity)), m_heldFrom(heldFrom) {}
+
+void MemoryThrottleCounts::unlink(Entry& e) {
+    (e.held ? m_held : m_free).erase(e.at);
+}
+
+void MemoryThrottleCounts::link(const Key& key, Entry& e) {
+    e.held = e.count.failures >= m_heldFrom;
+    std::list<Key>& list = e.held ? m_held : m_free;
+    e.at = list.insert(list.end(), key);
+}
+
+ThrottleCounts::Count MemoryThrottleCounts::get(const Key& key, qint64 now) {
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end()) return {};
+    if (now - it->count.seen > LoginThrottle::kForgetAfterSeconds) {
+        unlink(*it);
+        m_entries.erase(it);
+        return {};
+    }
+    if (it->count.until > now) {
+        // A key that is still being tried stays at the young end.
+        it->count.seen = now;
+        unlink(*it);
+        link(key, *it);
+    }
+    return it->count;
+}
+
+void MemoryThrottleCounts::put(const Key& key, const Count& count) {
+    auto it = m_entries.find(key);
+    if (it != m_entries.end()) {
+        unlink(*it);
+    } else {
+        makeRoom(count.seen);
+        it = m_entries.insert(key, Entry{});
+    }
+    it->count = count;
+    link(key, *it);
+}
+
+void MemoryThrottleCounts::remove(const Key& key) {
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end()) return;
+    unlink(*it);
+    m_entries.erase(it);
+}
+
+void MemoryThrottleCounts::makeRoom(qint64 now) {
+    // Those unseen for an hour have forgotten their failures anyway.
+    for (std::list<Key>* list : {&m_free, &m_held})
+        while (!list->empty()) {
+            const auto it = m_entries.find(list->front());
+            if (now - it->count.seen <= LoginThrottle::kForgetAfterSeconds) break;
+            list->pop_front();
+            m_entries.erase(it);
+        }
+    // A quarter of the room is kept for keys on their way to being held, so
+    // that a table full of held keys still lets new ones count up; past that,
+    // whichever was seen longest ago goes.
+    while (m_entries.size() >= m_capacity) {
+        bool fromFree = !m_free.empty();
+        if (fromFree && !m_held.empty() && m_free.size() <= m_capacity / 4)
+            fromFree = m_entries.value(m_free.front()).count.seen < m_entries.value(m_held.front()).count.seen;
+        std::list<Key>& list = fromFree ? m_free : m_held;
+        m_entries.remove(list.front());
+        list.pop_front();
+    }
+}
+
+// ---- the rules ---------------------------------------------------------------
+
+LoginThrottle::LoginThrottle(std::unique_ptr<ThrottleCounts> counts)
+    : m_counts(counts ? std::move(counts) : std::make_unique<MemoryThrottleCounts>(200000, kFreeFailures)) {}
 
 qint64 LoginThrottle::delayAfter(int failures) {
     if (failures < kFreeFailures) return 0;
@@ -13,32 +88,59 @@ qint64 LoginThrottle::delayAfter(int failures) {
     return qMin<qint64>(qint64(1) << doublings, kMaxDelaySeconds);
 }
 
-qint64 LoginThrottle::waitFor(const QString& key, qint64 now) {
-    QMutexLocker lock(&m_mutex);
-    const auto it = m_entries.constFind(key);
-    if (it == m_entries.cend()) return 0;
-    return it->until > now ? it->until - now : 0;
+ThrottleCounts::Key LoginThrottle::keyOf(Kind kind, const Attempt& a) {
+    // Lengths before each part, so that no two attempts' parts run together
+    // into one key.
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    const char k = char(kind);
+    h.addData(QByteArrayView(&k, 1));
+    const auto part = [&h](const QString& text) {
+        const QByteArray bytes = text.toUtf8();
+        const quint64 n = qToLittleEndian(quint64(bytes.size()));
+        h.addData(QByteArrayView(reinterpret_cast<const char*>(&n), sizeof n));
+        h.addData(bytes);
+    };
+    if (kind != Kind::client) {
+        part(a.site);
+        part(a.login);
+    }
+    if (kind != Kind::login) part(a.client.isEmpty() ? QStringLiteral("-") : a.client);
+    const QByteArray d = h.result();
+    return {qFromLittleEndian<quint64>(d.constData()), qFromLittleEndian<quint64>(d.constData() + 8)};
 }
 
-void LoginThrottle::failed(const QString& key, qint64 now) {
-    QMutexLocker lock(&m_mutex);
-    if (m_entries.size() >= kSweepAt) prune(now);
-    Entry& e = m_entries[key];
-    if (e.failures > 0 && now - e.last > kForgetAfterSeconds) e = {};
-    ++e.failures;
-    e.last = now;
-    e.until = now + delayAfter(e.failures);
+qint64 LoginThrottle::waitOf(Kind kind, const Attempt& a, qint64 now) {
+    const ThrottleCounts::Count c = m_counts->get(keyOf(kind, a), now);
+    return c.until > now ? c.until - now : 0;
 }
 
-void LoginThrottle::succeeded(const QString& key) {
+qint64 LoginThrottle::waitFor(const Attempt& a, qint64 now) {
     QMutexLocker lock(&m_mutex);
-    m_entries.remove(key);
+    const qint64 own = qMax(waitOf(Kind::client, a, now), waitOf(a.knownClient ? Kind::pair : Kind::login, a, now));
+    return own;
 }
 
-void LoginThrottle::prune(qint64 now) {
-    for (auto it = m_entries.begin(); it != m_entries.end();)
-        if (now - it->last > kForgetAfterSeconds || (it->failures < kFreeFailures && it->until <= now))
-            it = m_entries.erase(it);
-        else
-            ++it;
+void LoginThrottle::fail(Kind kind, const Attempt& a, qint64 now) {
+    const ThrottleCounts::Key key = keyOf(kind, a);
+    ThrottleCounts::Count c = m_counts->get(key, now);
+    if (c.failures > 0 && now - c.last > kForgetAfterSeconds) c = {};
+    ++c.failures;
+    c.last = now;
+    c.seen = now;
+    c.until = now + delayAfter(c.failures);
+    m_counts->put(key, c);
+}
+
+void LoginThrottle::failed(const Attempt& a, qint64 now) {
+    QMutexLocker lock(&m_mutex);
+    fail(Kind::login, a, now);
+    fail(Kind::client, a, now);
+    if (a.knownClient) fail(Kind::pair, a, now);
+}
+
+void LoginThrottle::succeeded(const Attempt& a) {
+    QMutexLocker lock(&m_mutex);
+    m_counts->remove(keyOf(Kind::pair, a));
+    m_counts->remove(keyOf(Kind::client, a));
+    if (!a.knownClient) m_counts->remove(keyOf(Kind::login, a));
 }

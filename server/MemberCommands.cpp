@@ -59,17 +59,36 @@ bool tokenMatches(const CommandContext& ctx, qint64 memberId, const QString& use
     return !token.isEmpty() && passwords::sameText(passwords::clientDigest(token), digest.toLower());
 }
 
+// Has this client logged in as the member with this login ID before?
+bool knownClient(const CommandContext& ctx, const QString& userid) {
+    if (ctx.newClient || userid.isEmpty()) return false;
+    return ctx.store
+        .scalar(QStringLiteral("SELECT 1 FROM known_clients k JOIN members m ON m.id = k.member_id"
+                               " WHERE m.site = ? AND m.userid = ? AND k.client = ?"),
+                {ctx.site, userid, ctx.client})
+        .isValid();
+}
+
+// The clients a member keeps as known: the most recent few.
+constexpr int kKnownClientsPerMember = 20;
+
+void rememberClient(const CommandContext& ctx, qint64 memberId) {
+    ctx.store.exec(QStringLiteral("INSERT INTO known_clients (member_id, client, seen) VALUES (?, ?, ?)"
+                                  " ON CONFLICT (member_id, client) DO UPDATE SET seen = excluded.seen"),
+                   {memberId, ctx.client, ctx.now});
+    ctx.store.exec(QStringLiteral("DELETE FROM known_clients WHERE member_id = ? AND client NOT IN"
+                                  " (SELECT client FROM known_clients WHERE member_id = ?"
+                                  " ORDER BY seen DESC, client LIMIT ?)"),
+                   {memberId, memberId, kKnownClientsPerMember});
+}
+
 ReplyText subpcheck(CommandContext& ctx) {
     const QString userid = ctx.field(QStringLiteral("idwa"));
     const QString digest = ctx.field(QStringLiteral("sdata"));
-    // Checks are counted per login ID and per client; a client without a
-    // cookie of ours shares one count with every other such client.
-    const QString loginKey = QStringLiteral("login:%1:%2").arg(ctx.site, userid);
-    const QString clientKey =
-        ctx.newClient ? QStringLiteral("client:-") : QStringLiteral("client:") + ctx.client;
-    if (ctx.throttle &&
-        (ctx.throttle->waitFor(loginKey, ctx.now) > 0 || ctx.throttle->waitFor(clientKey, ctx.now) > 0))
-        throw Refusal{reasons::tooManyTries};
+    // A client without a cookie of ours shares one count with every other such client.
+    const LoginThrottle::Attempt attempt{ctx.site, userid, ctx.newClient ? QString() : ctx.client,
+                                         knownClient(ctx, userid)};
+    if (ctx.throttle && ctx.throttle->waitFor(attempt, ctx.now) > 0) throw Refusal{reasons::tooManyTries};
 
     QSqlQuery q =
         ctx.store.exec(QStringLiteral("SELECT id, userno, usname, uyobih, pass_salt, pass_key, pass_rounds"
@@ -79,41 +98,41 @@ ReplyText subpcheck(CommandContext& ctx) {
     sessions::end(ctx.store, ctx.session);
     ctx.sessionEnded = !ctx.session.isEmpty();
     ReplyText r;
-    if (!userid.isEmpty() && q.next()) {
-        const qint64 memberId = q.value(0).toLongLong();
-        passwords::Stored stored{q.value(4).toByteArray(), q.value(5).toByteArray(), q.value(6).toInt()};
-        const QString checkKey = QString::number(memberId) + QLatin1Char(':') + digest;
-        if (passwords::looksLikeDigest(digest) && !ctx.passwordChecks.contains(checkKey))
-            ctx.passwordChecks.insert(checkKey, tokenMatches(ctx, memberId, userid, digest) ||
-                                                    passwords::matches(stored, digest));
-        if (ctx.passwordChecks.value(checkKey, false)) {
-            const sessions::Opened opened = sessions::open(ctx.store, ctx.site, ctx.client, memberId, ctx.now);
-            ctx.openedSession = opened.cookie;
-            // After the last write: a transaction that turns writer runs again from the start.
-            if (ctx.throttle) {
-                ctx.throttle->succeeded(loginKey);
-                ctx.throttle->succeeded(clientKey);
-            }
-            r.add(QStringLiteral("passok"), QStringLiteral("1"));
-            r.add(QStringLiteral("namedawa"), q.value(2).toString());
-            r.add(QStringLiteral("idnowa"), q.value(1).toString());
-            // For the signatures of the page addresses (PageSignature.h), with the
-            // server's time so that a client with a wrong clock signs in ours.
-            r.add(QStringLiteral("syomeikagi"), opened.pageKey);
-            r.add(QStringLiteral("syomeijikoku"), ctx.now);
-            return r;
+    const bool found = !userid.isEmpty() && q.next();
+    // One key derivation whether or not the login ID is there and the digest
+    // has its shape, so that the time of a refusal tells nothing.
+    const qint64 memberId = found ? q.value(0).toLongLong() : 0;
+    const QString checkKey = QString::number(memberId) + QLatin1Char(':') + digest;
+    if (!ctx.passwordChecks.contains(checkKey)) {
+        bool ok = false;
+        if (found && passwords::looksLikeDigest(digest)) {
+            const passwords::Stored stored{q.value(4).toByteArray(), q.value(5).toByteArray(),
+                                           q.value(6).toInt()};
+            ok = tokenMatches(ctx, memberId, userid, digest) || passwords::matches(stored, digest);
+        } else {
+            passwords::matchesNobody(digest);
         }
-        r.add(QStringLiteral("passok"), QStringLiteral("0"));
-        r.add(QStringLiteral("uyobih"), q.value(3).toString());
-    } else {
-        r.add(QStringLiteral("passok"), QStringLiteral("0"));
-        r.add(QStringLiteral("uyobih"), QString());
+        ctx.passwordChecks.insert(checkKey, ok);
     }
+    if (found && ctx.passwordChecks.value(checkKey, false)) {
+        const sessions::Opened opened = sessions::open(ctx.store, ctx.site, ctx.client, memberId, ctx.now);
+        ctx.openedSession = opened.cookie;
+        rememberClient(ctx, memberId);
+        // After the last write: a transaction that turns writer runs again from the start.
+        if (ctx.throttle) ctx.throttle->succeeded(attempt);
+        r.add(QStringLiteral("passok"), QStringLiteral("1"));
+        r.add(QStringLiteral("namedawa"), q.value(2).toString());
+        r.add(QStringLiteral("idnowa"), q.value(1).toString());
+        // For the signatures of the page addresses (PageSignature.h), with the
+        // server's time so that a client with a wrong clock signs in ours.
+        r.add(QStringLiteral("syomeikagi"), opened.pageKey);
+        r.add(QStringLiteral("syomeijikoku"), ctx.now);
+        return r;
+    }
+    r.add(QStringLiteral("passok"), QStringLiteral("0"));
+    r.add(QStringLiteral("uyobih"), found ? q.value(3).toString() : QString());
     // Counted after the last write (ending the old session), so once.
-    if (ctx.throttle) {
-        ctx.throttle->failed(loginKey, ctx.now);
-        ctx.throttle->failed(clientKey, ctx.now);
-    }
+    if (ctx.throttle) ctx.throttle->failed(attempt, ctx.now);
     return r;
 }
 
@@ -195,6 +214,9 @@ ReplyText shibhenkou(CommandContext& ctx) {
         // sessions end, and the logins remembered for the member are forgotten.
         sessions::endOthers(ctx.store, ctx.member.id, ctx.session);
         members::forgetRememberedLogins(ctx.store, ctx.member.id);
+        // Nor does a client that logged in with it stay known, but this one.
+        ctx.store.exec(QStringLiteral("DELETE FROM known_clients WHERE member_id = ? AND client <> ?"),
+                       {ctx.member.id, ctx.client});
     }
     ctx.store.log(ctx.site, ctx.member.id, QStringLiteral("shibhenkou"),
                   ctx.field(QStringLiteral("logdata")));
@@ -230,6 +252,18 @@ ReplyText mekeryomu(CommandContext& ctx) {
     return r;
 }
 
+// Sent by the client as it closes: its session ends there and then instead
+// of waiting out the idle limit. Without a session of this client, nothing.
+ReplyText syuuryou(CommandContext& ctx) {
+    if (ctx.member.id != 0) {
+        sessions::end(ctx.store, ctx.session);
+        ctx.sessionEnded = true;
+    }
+    ReplyText r;
+    r.add(QStringLiteral("kekka"), QStringLiteral("1"));
+    return r;
+}
+
 } // namespace
 
 void addMemberCommands(QList<CommandEntry>& t) {
@@ -242,4 +276,5 @@ void addMemberCommands(QList<CommandEntry>& t) {
     t.append(
         {kScript, "magomesyomu", false, Scope::Open, {}, [](CommandContext& c) { return message(c, 2); }});
     t.append({kScript, "mekeryomu", true, Scope::Open, {}, mekeryomu});
+    t.append({kScript, "syuuryou", false, Scope::Open, {}, syuuryou});
 }

@@ -1,5 +1,6 @@
 #include "Passwords.h"
 
+#include <QAtomicInteger>
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
@@ -11,7 +12,10 @@ namespace {
 constexpr int kRounds = 20000;
 constexpr int kKeyLength = 32;
 
+QAtomicInteger<quint64> g_derivations = 0;
+
 QByteArray pbkdf2(const QString& digest, const QByteArray& salt, int rounds) {
+    g_derivations.fetchAndAddRelaxed(1);
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, digest.toLower().toUtf8(), salt,
                                               rounds, kKeyLength);
 }
@@ -37,6 +41,24 @@ Stored derive(const QString& digest) {
 bool matches(const Stored& stored, const QString& digest) {
     if (stored.rounds <= 0 || stored.key.isEmpty()) return false;
     return constantTimeEqual(pbkdf2(digest, stored.salt, stored.rounds), stored.key);
+}
+
+bool matchesNobody(const QString& digest) {
+    static const Stored nobody = [] {
+        Stored s;
+        s.salt.resize(16);
+        s.key.resize(kKeyLength);
+        QRandomGenerator::system()->generate(s.salt.begin(), s.salt.end());
+        QRandomGenerator::system()->generate(s.key.begin(), s.key.end());
+        s.rounds = kRounds;
+        return s;
+    }();
+    constantTimeEqual(pbkdf2(digest, nobody.salt, nobody.rounds), nobody.key);
+    return false;
+}
+
+quint64 derivations() {
+    return g_derivations.loadRelaxed();
 }
 
 QString clientDigest(const QString& password) {

@@ -53,8 +53,9 @@ const QStringList& clientSettingKeys() {
 
 const QStringList& serverSettingKeys() {
     // clientango: the code the client sends before it knows any setting;
-    // sessionidle: seconds a session may stay unused (Sessions.h).
-    static const QStringList keys{"clientango", "sessionidle"};
+    // sessionidle: seconds a session may stay unused, sessionlife: seconds it
+    // may last at all (Sessions.h).
+    static const QStringList keys{"clientango", "sessionidle", "sessionlife"};
     return keys;
 }
 

@@ -315,6 +315,21 @@ QStringList v13() {
     };
 }
 
+QStringList v14() {
+    return {
+        // The clients each member has logged in from: the login throttle holds
+        // them back by their own failures only, not by strangers' guesses.
+        "CREATE TABLE known_clients (member_id BIGINT NOT NULL REFERENCES members(id) ON DELETE CASCADE,"
+        " client TEXT NOT NULL, seen BIGINT NOT NULL, PRIMARY KEY (member_id, client))",
+        // The mail script counts a member's recent mails, whatever the client.
+        "ALTER TABLE outbox ADD COLUMN member_id BIGINT",
+        "CREATE INDEX outbox_member ON outbox (member_id, received)",
+        // Who decided a refund application at the head office, and why.
+        "ALTER TABLE refund_applications ADD COLUMN decided_by TEXT NOT NULL DEFAULT ''",
+        "ALTER TABLE refund_applications ADD COLUMN reason TEXT NOT NULL DEFAULT ''",
+    };
+}
+
 // PostgreSQL databases began at version 13: the tables of migrations 1 to 13
 // in one step. Ids are identity columns; whole numbers are 64 bits wide where
 // they hold times, keys and ids. The search indexes are plain tables:
@@ -435,8 +450,9 @@ QList<QStringList> migrations(Store::Engine engine) {
         QList<QStringList> steps{postgresqlUpTo13()};
         while (steps.size() < 13)
             steps.append(QStringList{});
+        steps.append(v14());
         return steps;
     }
-    return {v1(), v2(), v3(), v4(), v5(), v6(), v7(), v8(), v9(), v10(), v11(), v12(), v13()};
+    return {v1(), v2(), v3(), v4(), v5(), v6(), v7(), v8(), v9(), v10(), v11(), v12(), v13(), v14()};
 }
 } // namespace schema

@@ -7,9 +7,12 @@ namespace sessions {
 
 namespace {
 
-// Touching the row on every request would make each read a write; a minute
-// is fine enough for an idle limit counted in hours.
-constexpr qint64 kTouchEvery = 60;
+// Touching the row on every request would make each read a write. It is
+// touched once a sixtieth of the idle limit has passed (a minute at most), so
+// a session in use outlives its limit after the last use by all but that.
+qint64 touchEvery(qint64 idle) {
+    return qMin<qint64>(60, idle / 60);
+}
 
 QString hashOf(const QString& cookie) {
     return QString::fromLatin1(
@@ -32,10 +35,16 @@ qint64 idleLimit(const Store& store, const QString& site) {
     return ok && v > 0 ? v : kDefaultIdleSeconds;
 }
 
+qint64 lifeLimit(const Store& store, const QString& site) {
+    bool ok = false;
+    const qint64 v = store.setting(site, kLifeSetting).toLongLong(&ok);
+    return ok && v > 0 ? v : kDefaultLifeSeconds;
+}
+
 Opened open(const Store& store, const QString& site, const QString& client, qint64 memberId, qint64 now) {
     store.exec(QStringLiteral("DELETE FROM sessions WHERE client = ?"), {client});
-    store.exec(QStringLiteral("DELETE FROM sessions WHERE site = ? AND used < ?"),
-               {site, now - idleLimit(store, site)});
+    store.exec(QStringLiteral("DELETE FROM sessions WHERE site = ? AND (used < ? OR opened < ?)"),
+               {site, now - idleLimit(store, site), now - lifeLimit(store, site)});
     Opened o{randomHex(16), randomHex(32)};
     store.exec(QStringLiteral("INSERT INTO sessions (id, client, site, member_id, opened, used, page_key)"
                               " VALUES (?, ?, ?, ?, ?, ?, ?)"),
@@ -57,11 +66,12 @@ Session find(const Store& store, const QString& site, const QString& client, con
     const QString sessionSite = q.value(4).toString();
     if (!site.isEmpty() && sessionSite != site) return s;
     const qint64 used = q.value(5).toLongLong();
-    if (now - used > idleLimit(store, sessionSite)) {
+    const qint64 idle = idleLimit(store, sessionSite);
+    if (now - used > idle || now - q.value(6).toLongLong() > lifeLimit(store, sessionSite)) {
         store.exec(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {id});
         return s;
     }
-    if (now - used >= kTouchEvery)
+    if (now > used && now - used >= touchEvery(idle))
         store.exec(QStringLiteral("UPDATE sessions SET used = ? WHERE id = ?"), {now, id});
     s.member = {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
     s.site = sessionSite;
@@ -81,8 +91,9 @@ void endOthers(const Store& store, qint64 memberId, const QString& keepCookie) {
 
 QStringList pageKeys(const Store& store, const QString& site, qint64 memberId, qint64 now) {
     QSqlQuery q = store.exec(
-        QStringLiteral("SELECT page_key FROM sessions WHERE site = ? AND member_id = ? AND used >= ?"),
-        {site, memberId, now - idleLimit(store, site)});
+        QStringLiteral("SELECT page_key FROM sessions WHERE site = ? AND member_id = ? AND used >= ?"
+                       " AND opened >= ?"),
+        {site, memberId, now - idleLimit(store, site), now - lifeLimit(store, site)});
     QStringList keys;
     while (q.next())
         keys << q.value(0).toString();

@@ -8,12 +8,16 @@
 // Sessions: a login hands the client a fresh session cookie, and member-scoped
 // commands are checked against it. Only a hash of the cookie is kept, so the
 // database alone opens no session. A session ends when it has been idle longer
-// than the site's `sessionidle` (seconds, 8 hours when not set), at the next
-// login from the same client, and when the member's password changes elsewhere.
+// than the site's `sessionidle` (seconds, 8 hours when not set), when it is
+// older than the site's `sessionlife` (seconds, 24 hours when not set),
+// when the client says it is closing, at the next login from the same
+// client, and when the member's password changes elsewhere.
 namespace sessions {
 
 inline constexpr qint64 kDefaultIdleSeconds = 8 * 3600;
+inline constexpr qint64 kDefaultLifeSeconds = 24 * 3600;
 inline const QString kIdleSetting = QStringLiteral("sessionidle");
+inline const QString kLifeSetting = QStringLiteral("sessionlife");
 
 struct Session {
     SessionMember member; // id 0 when there is no live session
@@ -28,6 +32,7 @@ struct Opened {
 };
 
 qint64 idleLimit(const Store& store, const QString& site);
+qint64 lifeLimit(const Store& store, const QString& site);
 
 // Ends every session of this client and opens a new one for the member.
 Opened open(const Store& store, const QString& site, const QString& client, qint64 memberId, qint64 now);

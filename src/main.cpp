@@ -83,8 +83,10 @@ int main(int argc, char** argv) {
     // Opens where it was left on this screen, or fitted to the screen.
     const QString placement = kaden::platform::homeFolder() + QStringLiteral("/kaden/window.ini");
     kaden::placeWindow(&window, placement);
-    QObject::connect(&qapp, &QApplication::aboutToQuit, &window,
-                     [&window, placement] { kaden::rememberWindow(&window, placement); });
+    QObject::connect(&qapp, &QApplication::aboutToQuit, &window, [&window, &app, placement] {
+        kaden::rememberWindow(&window, placement);
+        app.closeSession(2000);
+    });
     window.show();
     app.begin();
     return qapp.exec();

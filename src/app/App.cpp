@@ -3,14 +3,18 @@
 
 #include "StartPanels.h"
 #include "StartupScreen.h"
+#include "net/Channel.h"
 #include "net/CookieJar.h"
 #include "net/PageSigner.h"
+#include "net/Scripts.h"
 #include "util/AddressFile.h"
 #include "util/LocalFile.h"
 #include "util/Text.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QUrl>
 
 namespace kaden {
@@ -197,6 +201,21 @@ void App::openHelp() { openAddress(serverOr(m_env.settings.helpHost()) + QString
 
 void App::openMapSearch(const QString& address) {
     openAddress(mapurl + QString::fromLatin1(address.toUtf8().toPercentEncoding()) + goomapato);
+}
+
+void App::closeSession(int waitMs) {
+    // Only a login opens a session, and only a login hands out the page key.
+    if (pageKey.isEmpty())
+        return;
+    pageKey.clear();
+    Channel bye(this, LoadFailure::EndText);
+    bye.begin(QStringLiteral("syuuryou"));
+    if (!bye.postAndForget(scriptOf(bye.command)))
+        return;
+    QEventLoop loop;
+    QObject::connect(&bye, &Channel::statusChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void App::applicationExit() {

@@ -103,6 +103,9 @@ public:
     static QString localFileNotWrittenText();
     void applicationExit();
     bool exited() const { return m_exited; }
+    // As the run ends: tells the head office so, and the session the login
+    // opened ends at once. Waits for the answer waitMs at most.
+    void closeSession(int waitMs);
 
     // Parts and children.
     NoticeBox& gaidmc() { return m_gaidmc; }

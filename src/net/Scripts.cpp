@@ -14,6 +14,8 @@ QString scriptOf(const QString& command) {
         {QStringLiteral("mekeryomu"), QStringLiteral("kadenkanri8.cgi")},
         {QStringLiteral("submesyomu"), QStringLiteral("kadenkanri8.cgi")},
         {QStringLiteral("magomesyomu"), QStringLiteral("kadenkanri8.cgi")},
+        // the end of the run: the login's session ends with it
+        {QStringLiteral("syuuryou"), QStringLiteral("kadenkanri8.cgi")},
         // the stored login
         {QStringLiteral("cyomu"), QStringLiteral("cooke8.cgi")},
         {QStringLiteral("ckaku"), QStringLiteral("cooke8.cgi")},

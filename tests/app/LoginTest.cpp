@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -56,6 +57,30 @@ QString field(const ReceivedRequest& r, const QString& name) {
 class LoginTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // As the run ends the client tells the head office, and the session its
+    // login opened is gone at once, not after the idle limit.
+    void closingEndsTheSession() {
+        TestHome home;
+        TestServer server;
+        Client c(home, server.address());
+        auto sessions = [&] {
+            QSqlQuery q(server.office().database());
+            return q.exec("SELECT COUNT(*) FROM sessions") && q.next() ? q.value(0).toInt() : -1;
+        };
+        // Before a login there is nothing to end and nothing is sent.
+        QVERIFY(c.toLoginForm());
+        c.app().closeSession(10000);
+        QCOMPARE(server.countCommand("syuuryou"), 0);
+        typeLogin(c, "lumo", "lumo");
+        QVERIFY(c.stepUntil([&] { return !c.app().pageKey.isEmpty(); }));
+        QCOMPARE(sessions(), 1);
+        c.app().closeSession(10000);
+        QCOMPARE(server.countCommand("syuuryou"), 1);
+        QCOMPARE(sessions(), 0);
+        c.app().closeSession(10000);
+        QCOMPARE(server.countCommand("syuuryou"), 1);
+    }
+
     void refusedLoginKeepsTypedValues() {
         TestHome home;
         TestServer server;

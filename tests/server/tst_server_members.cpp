@@ -1,6 +1,7 @@
 // Member-scoped commands: the session a login opens, the member record and its
 // update, the head office's messages and the unmatched count.
 #include "LoginThrottle.h"
+#include "Passwords.h"
 #include "ServerClient.h"
 
 #include <QDateTime>
@@ -51,10 +52,17 @@ private slots:
     void memberUpdate();
     void memberUpdateKeepsTheHeadOfficesFields();
     void sessionsEndWhenIdle();
+    void sessionEdges_data();
+    void sessionEdges();
     void sessionNeedsItsOwnClient();
     void unknownCookiesAreNotTaken();
     void eachLoginOpensAFreshSession();
     void guessingIsThrottled();
+    void floodsDoNotResetTheThrottle_data();
+    void floodsDoNotResetTheThrottle();
+    void strangersDoNotLockOutTheMembersClient();
+    void everyRefusedCheckDerivesOneKey_data();
+    void everyRefusedCheckDerivesOneKey();
     void memberUpdateRefusalsStoreNothing_data();
     void memberUpdateRefusalsStoreNothing();
     void passwordChangeForgetsRememberedLogins();
@@ -280,6 +288,53 @@ void TestServerMembers::sessionsEndWhenIdle() {
     QVERIFY(!client.command(kKanri, "setuyomu", {{"pdata", "1234"}, {"ango", "1234"}}).map.contains("sessionidle"));
 }
 
+// A session in use lives on however short the idle limit, ends at its
+// lifetime however busy, and ends when the client says it is closing.
+void TestServerMembers::sessionEdges_data() {
+    QTest::addColumn<QString>("idle");
+    QTest::addColumn<QString>("life");
+    QTest::addColumn<QList<int>>("uses"); // seconds after the login; -1: the client closes
+    QTest::addColumn<QList<bool>>("alive");
+    QTest::newRow("short idle limit, used within it") << "30" << "" << QList<int>{14, 40, 69, 98}
+                                                      << QList<bool>{true, true, true, true};
+    QTest::newRow("short idle limit, a pause over it") << "30" << "" << QList<int>{14, 40, 71}
+                                                       << QList<bool>{true, true, false};
+    QTest::newRow("idle limit under a minute, used each second")
+        << "2" << "" << QList<int>{1, 2, 3, 4, 5, 8} << QList<bool>{true, true, true, true, true, false};
+    QTest::newRow("lifetime, however busy") << "600" << "3600" << QList<int>{500, 1000, 1500, 2000, 2500, 3000, 3600, 3601}
+                                            << QList<bool>{true, true, true, true, true, true, true, false};
+    QTest::newRow("lifetime of a day when not set")
+        << "" << "" << QList<int>{7 * 3600, 14 * 3600, 21 * 3600, 24 * 3600 + 1}
+        << QList<bool>{true, true, true, false};
+    QTest::newRow("the client closes") << "" << "" << QList<int>{10, -1, 20} << QList<bool>{true, false, false};
+}
+
+void TestServerMembers::sessionEdges() {
+    QFETCH(QString, idle);
+    QFETCH(QString, life);
+    QFETCH(QList<int>, uses);
+    QFETCH(QList<bool>, alive);
+    TestOffice office;
+    const qint64 start = QDateTime::currentSecsSinceEpoch();
+    qint64 now = start;
+    office->setClock([&now] { return now; });
+    if (!idle.isEmpty()) QVERIFY(office->setSetting("velmaron", "sessionidle", idle));
+    if (!life.isEmpty()) QVERIFY(office->setSetting("velmaron", "sessionlife", life));
+    ServerClient client(*office.office);
+    QVERIFY(client.login());
+    for (int i = 0; i < uses.size(); ++i) {
+        if (uses.at(i) < 0) {
+            const auto bye = client.command(kKanri, "syuuryou");
+            QCOMPARE(bye["kekka"], QString("1"));
+            QVERIFY2(bye.setCookie.contains("kadensession=;"), bye.setCookie);
+        } else {
+            now = start + uses.at(i);
+        }
+        const auto a = client.command(kKanri, "shibukobetu", {{"ango", "5678"}, {"sdata", "1001"}});
+        QVERIFY2((a["userid"] == "lumo") == alive.at(i), qPrintable(QString::number(i) + ": " + a.text()));
+    }
+}
+
 // A session cookie works only with the client cookie it was opened for; both
 // stolen together work only until the session has gone idle.
 void TestServerMembers::sessionNeedsItsOwnClient() {
@@ -433,6 +488,122 @@ void TestServerMembers::guessingIsThrottled() {
     QCOMPARE(LoginThrottle::delayAfter(5), 1);
     QCOMPARE(LoginThrottle::delayAfter(9), 16);
     QCOMPARE(LoginThrottle::delayAfter(1000), 300);
+}
+
+// A flood of failed checks for made-up login IDs from made-up clients must not
+// make room in the throttle's table by forgetting the count of the login ID
+// under attack.
+void TestServerMembers::floodsDoNotResetTheThrottle_data() {
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<int>("targetFailures"); // before the flood
+    QTest::addColumn<int>("flood");          // made-up login IDs
+    QTest::addColumn<int>("floodFailures");  // each
+    QTest::addColumn<bool>("targetTried");   // during the flood, refused
+    QTest::addColumn<bool>("held");          // the target after the flood and one more failure
+    QTest::newRow("four failures, then a table of twenty thousand keys") << 200000 << 4 << 20001 << 1 << false << true;
+    QTest::newRow("held, flood of free keys over the capacity") << 1000 << 5 << 5000 << 1 << false << true;
+    QTest::newRow("held and tried, flood of held keys") << 1000 << 6 << 600 << 5 << true << true;
+    QTest::newRow("held, left alone under a flood of held keys") << 1000 << 6 << 600 << 5 << false << false;
+}
+
+void TestServerMembers::floodsDoNotResetTheThrottle() {
+    QFETCH(int, capacity);
+    QFETCH(int, targetFailures);
+    QFETCH(int, flood);
+    QFETCH(int, floodFailures);
+    QFETCH(bool, targetTried);
+    QFETCH(bool, held);
+    LoginThrottle throttle(std::make_unique<MemoryThrottleCounts>(capacity, LoginThrottle::kFreeFailures));
+    qint64 now = 1000000;
+    const LoginThrottle::Attempt target{"velmaron", "lumo", "stranger", false};
+    for (int i = 0; i < targetFailures; ++i)
+        throttle.failed(target, now);
+    for (int i = 0; i < flood; ++i) {
+        const LoginThrottle::Attempt made{"velmaron", QString("made%1").arg(i), QString("client%1").arg(i), false};
+        for (int f = 0; f < floodFailures; ++f)
+            throttle.failed(made, now);
+        if (targetTried && i % 50 == 0) QVERIFY(throttle.waitFor(target, now) > 0);
+    }
+    throttle.failed(target, now);
+    QCOMPARE(throttle.waitFor(target, now) > 0, held);
+}
+
+// Strangers guessing at a login ID hold back every stranger, the member on a
+// new machine too, but not a client the member has logged in from before:
+// that one is held by its own failures only.
+void TestServerMembers::strangersDoNotLockOutTheMembersClient() {
+    TestOffice office;
+    qint64 now = QDateTime::currentSecsSinceEpoch();
+    office->setClock([&now] { return now; });
+    auto check = [](ServerClient& c, const QString& password) {
+        return c.command(kKanri, "subpcheck",
+                         {{"sdata", ServerClient::md5(password)}, {"ango", "5678"}, {"idwa", "lumo"}});
+    };
+    const QString refused = QStringLiteral("ログインの失敗が続いたため");
+    ServerClient shop(*office.office);
+    QVERIFY(shop.login());
+    for (int round = 0; round < 3; ++round) {
+        // One wrong guess after each wait, from ever new clients, keeps the login ID held.
+        for (int i = 0; i < 8; ++i) {
+            ServerClient stranger(*office.office);
+            stranger.command("cooke8.cgi", "cyomu");
+            const auto a = check(stranger, QString("guess%1").arg(i));
+            QVERIFY2(a["passok"] == "0" || a["error"].startsWith(refused), qPrintable(a.text()));
+            now += 1;
+        }
+        ServerClient newMachine(*office.office);
+        newMachine.command("cooke8.cgi", "cyomu");
+        QVERIFY(check(newMachine, "lumo")["error"].startsWith(refused));
+        QCOMPARE(check(shop, "lumo")["passok"], QString("1"));
+    }
+    // Its own failures hold the shop's client back all the same.
+    for (int i = 0; i < LoginThrottle::kFreeFailures; ++i)
+        QCOMPARE(check(shop, "wrong")["passok"], QString("0"));
+    QVERIFY(check(shop, "lumo")["error"].startsWith(refused));
+    // The shop's success did not clear the strangers' count.
+    now += 1;
+    ServerClient another(*office.office);
+    another.command("cooke8.cgi", "cyomu");
+    QVERIFY(check(another, "lumo")["error"].startsWith(refused));
+    // A new password: the clients that logged in before are strangers again, but the one that changed it.
+    now += LoginThrottle::kMaxDelaySeconds;
+    ServerClient other(*office.office);
+    QVERIFY(other.login());
+    QVERIFY(other.login("sora", "sora"));
+    QVERIFY(shop.login());
+    auto read = shop.command(kKanri, "shibukobetu", {{"ango", "5678"}, {"sdata", "1001"}});
+    Fields update{{"ango", "5678"}, {"sdata", "1001"}, {"userno", "1001"}, {"userid", "lumo"},
+                  {"usname", read["usname"]}, {"uspass", ServerClient::md5("fresh")}, {"end", "end"}};
+    QCOMPARE(shop.command(kKanri, "shibhenkou", update)["kekka"], QString("1"));
+    QSqlQuery q(office->database());
+    QVERIFY(q.exec("SELECT COUNT(*) FROM known_clients k JOIN members m ON m.id = k.member_id"
+                   " WHERE m.userid = 'lumo'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+}
+
+// A refused check runs one key derivation whatever was wrong with it, so that
+// its time does not tell a login ID that is there from one that is not.
+void TestServerMembers::everyRefusedCheckDerivesOneKey_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("digest");
+    QTest::newRow("member, wrong password") << "lumo" << ServerClient::md5("wrong");
+    QTest::newRow("no such login ID") << "nobody" << ServerClient::md5("wrong");
+    QTest::newRow("empty login ID") << "" << ServerClient::md5("wrong");
+    QTest::newRow("member, digest of the wrong shape") << "lumo" << "xyz";
+    QTest::newRow("no such login ID, digest of the wrong shape") << "nobody" << "";
+}
+
+void TestServerMembers::everyRefusedCheckDerivesOneKey() {
+    QFETCH(QString, id);
+    QFETCH(QString, digest);
+    TestOffice office;
+    ServerClient client(*office.office);
+    client.command("cooke8.cgi", "cyomu");
+    const quint64 before = passwords::derivations();
+    const auto a = client.command(kKanri, "subpcheck", {{"sdata", digest}, {"ango", "5678"}, {"idwa", id}});
+    QCOMPARE(a["passok"], QString("0"));
+    QCOMPARE(passwords::derivations() - before, quint64(1));
 }
 
 void TestServerMembers::memberUpdateRefusalsStoreNothing_data() {
