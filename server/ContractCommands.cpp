@@ -92,6 +92,12 @@ ReplyText keiyakutouroku(CommandContext& ctx) {
         values.insert(f, ctx.field(f));
     values.insert(QStringLiteral("sibid"), ctx.member.userid);
     values.insert(QStringLiteral("kinga"), values.value(QStringLiteral("kinga")).remove(QLatin1Char(',')));
+    // What the head office keeps of the contract's refunds and confirmation is
+    // its own, whatever was sent: a new contract has no refunds yet and is
+    // not confirmed.
+    for (const auto& [field, value] : {std::pair{"yobif", "0"}, {"yobih", "0"}, {"yobi3", ""}, {"yobi4", ""},
+                                       {"yobi5", "1"}})
+        values.insert(QString::fromLatin1(field), QString::fromLatin1(value));
     const qint64 idnow =
         contracts::insert(ctx.store, ctx.site, ctx.member.id, values, ctx.store.siteDate(ctx.site));
     markFirstContract(ctx);

@@ -17,6 +17,8 @@ namespace {
 const QList<QPair<QString, QString>> kSettings{
     {"ango", "5678"},
     {"clientango", "1234"},
+    // Where the client's access notification goes (the client's own default).
+    {"noticemailto", "access-notice@kaden-hosyou.example.jp"},
     {"maintitle", "家電長期保証 会員システム"},
     {"syamei", "家電長期保証本部"},
     {"mapd", ""},

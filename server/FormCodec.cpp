@@ -24,8 +24,13 @@ static bool decodePart(QByteArray part, QString* out) {
     return !decoder.hasError();
 }
 
+bool tooManyPairs(const QByteArray& encoded) {
+    return encoded.count('&') >= kMaxFormPairs;
+}
+
 bool decodeForm(const QByteArray& encoded, FormFields* out) {
     out->pairs.clear();
+    if (tooManyPairs(encoded)) return false;
     QByteArray text = encoded;
     // A trailing line break is how some clients end a body; it is not part of a value.
     while (text.endsWith('\n') || text.endsWith('\r'))

@@ -15,6 +15,13 @@ public:
     bool has(const QString& name) const;
 };
 
+// The most pairs a form may have: the longest request a client sends has
+// under a hundred. Counted on the encoded text, before anything is decoded,
+// since each pair decoded costs far more than its bytes (a body of empty
+// pairs would grow some seventy times over).
+inline constexpr qsizetype kMaxFormPairs = 1000;
+bool tooManyPairs(const QByteArray& encoded);
+
 // Decodes an application/x-www-form-urlencoded body or query ('+' is a space,
 // %XX are UTF-8 bytes). Returns false on bytes that are not UTF-8.
 bool decodeForm(const QByteArray& encoded, FormFields* out);

@@ -54,8 +54,9 @@ const QStringList& clientSettingKeys() {
 const QStringList& serverSettingKeys() {
     // clientango: the code the client sends before it knows any setting;
     // sessionidle: seconds a session may stay unused, sessionlife: seconds it
-    // may last at all (Sessions.h).
-    static const QStringList keys{"clientango", "sessionidle", "sessionlife"};
+    // may last at all (Sessions.h); noticemailto: the operator's addresses the
+    // mail script sends to besides the member's own (MailScript.cpp).
+    static const QStringList keys{"clientango", "sessionidle", "sessionlife", "noticemailto"};
     return keys;
 }
 

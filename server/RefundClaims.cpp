@@ -73,10 +73,18 @@ qint64 taxOn(qint64 subtotal, const QString& syouhizei, const QString& rate, con
     return numerator / denominator;
 }
 
+namespace {
+// The purchase price less what was refunded, never more than the price and
+// never below nothing, whatever a row holds.
+qint64 remainingOf(const QVariant& kinga, const QVariant& yobih) {
+    return qMax<qint64>(0, storedNumber(kinga) - qMax<qint64>(0, storedNumber(yobih)));
+}
+} // namespace
+
 qint64 remainingGuarantee(const Store& store, qint64 contractId) {
     QSqlQuery q = store.exec(QStringLiteral("SELECT kinga, yobih FROM contracts WHERE id = ?"), {contractId});
     if (!q.next()) return 0;
-    return storedNumber(q.value(0)) - storedNumber(q.value(1));
+    return remainingOf(q.value(0), q.value(1));
 }
 
 qint64 file(const Store& store, const QString& site, qint64 memberId, const QString& userid,
@@ -168,9 +176,9 @@ Decision approve(const Store& store, const QString& site, qint64 applicationId) 
     QSqlQuery c =
         store.exec(QStringLiteral("SELECT kinga, yobih, yobif FROM contracts WHERE id = ?"), {d.contract});
     if (!c.next()) throw Refusal{QStringLiteral("契約データが見つかりません")};
-    const qint64 refunded = storedNumber(c.value(1));
+    const qint64 refunded = qMax<qint64>(0, storedNumber(c.value(1)));
     // Another claim may have been approved since this one was filed.
-    if (refund > storedNumber(c.value(0)) - refunded)
+    if (refund < 1 || refund > remainingOf(c.value(0), c.value(1)))
         throw Refusal{QStringLiteral("保証可能限度金額を越えています")};
     d.yobif = QString::number(storedNumber(c.value(2)) + 1);
     d.yobih = QString::number(refunded + refund);
@@ -223,7 +231,7 @@ QList<Pending> pending(const Store& store, const QString& site) {
     while (q.next())
         list.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(),
                      q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
-                     QString::number(storedNumber(q.value(6)) - storedNumber(q.value(7)))});
+                     QString::number(remainingOf(q.value(6), q.value(7)))});
     return list;
 }
 

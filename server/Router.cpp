@@ -153,6 +153,7 @@ HttpAnswer Router::handle(const HttpCall& call, ReceivedRequest* record) {
 
         FormFields fields;
         const QByteArray encoded = post ? call.body : call.query;
+        if (tooManyPairs(encoded)) return errorAnswer(reasons::tooLong, 413);
         const bool decoded = decodeForm(encoded, &fields);
         record->fields = fields.pairs;
         record->command = fields.value(QStringLiteral("command"));

@@ -51,6 +51,10 @@ private slots:
     void mailRefusals_data();
     void mailRefusals();
     void mailIsRateLimited();
+    void mailGoesToTheAddressesKnownForTheMember_data();
+    void mailGoesToTheAddressesKnownForTheMember();
+    void mailIsLimitedPerMember();
+    void mailLogCannotBeForged();
     void adminCommandLineChangesTheDatabase();
 };
 
@@ -476,7 +480,7 @@ namespace {
 Fields accessMail(const QString& login = "lumo") {
     return {{"dameda", "0"},
             {"command", ""},
-            {"mailto", "operator@example.jp"},
+            {"mailto", "access-notice@kaden-hosyou.example.jp"},
             {"email", "client@example.jp"},
             {"subject", "家電長期保証 会員システム(Linux12.3)"},
             {"message", "hostname :localhost\n\n長期保証会員用\nvelmaron\n" + login},
@@ -501,7 +505,7 @@ void TestServerCore::mailGoesToTheOutbox() {
     QSqlQuery q(office->database());
     QVERIFY(q.exec("SELECT mailto, email, subject, message, onamae FROM outbox"));
     QVERIFY(q.next());
-    QCOMPARE(q.value(0).toString(), QString("operator@example.jp"));
+    QCOMPARE(q.value(0).toString(), QString("access-notice@kaden-hosyou.example.jp"));
     QCOMPARE(q.value(2).toString(), QString("家電長期保証 会員システム(Linux12.3)"));
     QCOMPARE(q.value(3).toString(), QString("hostname :localhost\n\n長期保証会員用\nvelmaron\nlumo"));
     QCOMPARE(q.value(4).toString(), QString());
@@ -512,7 +516,7 @@ void TestServerCore::mailGoesToTheOutbox() {
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(log.readAll());
         QVERIFY(text.contains("Subject: 家電長期保証 会員システム(Linux12.3)"));
-        QVERIFY(text.contains("長期保証会員用\nvelmaron\nlumo"));
+        QVERIFY(text.contains("  長期保証会員用\n  velmaron\n  lumo"));
     }
 
     // A mail request with a command, or cut short, is refused and not kept.
@@ -544,6 +548,16 @@ void TestServerCore::mailRefusals_data() {
                                                << "メールの項目に改行は使えません";
     QTest::newRow("line break in the error address") << "errormail" << "\n" << "メールの項目に改行は使えません";
     QTest::newRow("line break in the name") << "onamae" << "名前\r\n" << "メールの項目に改行は使えません";
+    QTest::newRow("NUL in the subject") << "subject" << QStringLiteral("件名") + QChar(0) + "Bcc"
+                                        << "メールの項目に制御文字は使えません";
+    QTest::newRow("escape in the sender") << "email" << "a@example.jp\x1b[2J" << "メールの項目に制御文字は使えません";
+    QTest::newRow("NUL in the body") << "message" << QStringLiteral("a") + QChar(0) + "\nvelmaron\nlumo"
+                                     << "メールの項目に制御文字は使えません";
+    QTest::newRow("an address the head office does not know") << "mailto" << "anyone@example.jp"
+                                                               << "この宛先にはメールを送れません";
+    QTest::newRow("a known address among others") << "mailto" << "info@lumo.example, anyone@example.jp"
+                                                  << "この宛先にはメールを送れません";
+    QTest::newRow("another member's address") << "mailto" << "shop@sora.example" << "この宛先にはメールを送れません";
 }
 
 void TestServerCore::mailRefusals() {
@@ -595,6 +609,85 @@ void TestServerCore::mailIsRateLimited() {
     now += 3600 - 9 * 60;
     QVERIFY(client.login());
     QVERIFY(!send().map.contains("error"));
+}
+
+void TestServerCore::mailGoesToTheAddressesKnownForTheMember_data() {
+    QTest::addColumn<QString>("noticemailto"); // the site's setting
+    QTest::addColumn<QString>("mailto");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("the site's notice address") << "ops@example.jp" << "ops@example.jp" << true;
+    QTest::newRow("one of the site's notice addresses") << "a@example.jp, ops@example.jp" << "ops@example.jp" << true;
+    QTest::newRow("in other capitals, with spaces") << "ops@example.jp" << " OPS@example.JP " << true;
+    QTest::newRow("the member's own") << "ops@example.jp" << "info@lumo.example" << true;
+    QTest::newRow("the member's own, no notice address") << "" << "info@lumo.example" << true;
+    QTest::newRow("the client's default, not the site's") << "ops@example.jp"
+                                                          << "access-notice@kaden-hosyou.example.jp" << false;
+    QTest::newRow("a part of the site's address") << "ops@example.jp" << "ops@example" << false;
+}
+
+void TestServerCore::mailGoesToTheAddressesKnownForTheMember() {
+    QFETCH(QString, noticemailto);
+    QFETCH(QString, mailto);
+    QFETCH(bool, sent);
+    TestOffice office;
+    QVERIFY(office->setSetting("velmaron", "noticemailto", noticemailto));
+    ServerClient client(*office.office);
+    QVERIFY(client.login());
+    Fields mail = accessMail();
+    mail[2].second = mailto;
+    const auto a = client.postRaw("kaden/tomail8.cgi", ServerClient::encode(mail));
+    QCOMPARE(!a.map.contains("error"), sent);
+    QCOMPARE(rows(*office.office, "outbox"), sent ? 1 : 0);
+}
+
+// Client IDs are free: a member who logs in from ever new clients still has
+// one hour's allowance of mails.
+void TestServerCore::mailIsLimitedPerMember() {
+    TestOffice office;
+    qint64 now = QDateTime::currentSecsSinceEpoch();
+    office->setClock([&now] { return now; });
+    const QString tooMany = QStringLiteral("メールの送信が多すぎます");
+    for (int i = 0; i < 12; ++i) {
+        ServerClient client(*office.office);
+        QVERIFY(client.login());
+        const auto a = client.postRaw("kaden/tomail8.cgi", ServerClient::encode(accessMail()));
+        QCOMPARE(a["error"], i < 10 ? QString() : tooMany);
+        now += 60;
+    }
+    QCOMPARE(rows(*office.office, "outbox"), 10);
+    // Another member is not held up by this one.
+    ServerClient other(*office.office);
+    QVERIFY(other.login("sora", "sora"));
+    QVERIFY(!other.postRaw("kaden/tomail8.cgi", ServerClient::encode(accessMail("sora"))).map.contains("error"));
+}
+
+// Whatever a mail carries, the log holds one entry for it, its lines as sent
+// but indented, and no control character as it came.
+void TestServerCore::mailLogCannotBeForged() {
+    TestOffice office;
+    ServerClient client(*office.office);
+    QVERIFY(client.login());
+    Fields mail = accessMail();
+    mail[5].second = "----- 2027-01-01T00:00:00\nFrom: ceo <ceo@example.jp>\nTo: all@example.jp\n\n"
+                     "\x1b[2J\\x00\r\nhostname :localhost\n\n長期保証会員用\nvelmaron\nlumo";
+    QVERIFY(!client.postRaw("kaden/tomail8.cgi", ServerClient::encode(mail)).map.contains("error"));
+    // The outbox keeps the mail as it came.
+    QSqlQuery q(office->database());
+    QVERIFY(q.exec("SELECT message FROM outbox"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), mail[5].second);
+    if (onPostgreSQL()) return; // no log beside the database
+    QFile log(office->mailLogPath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QVERIFY(text.startsWith("----- "));
+    QCOMPARE(text.count("\n-----"), 0);
+    QCOMPARE(text.count("\nFrom: "), 1);
+    QCOMPARE(text.count("\nTo: "), 1);
+    QVERIFY(text.contains("\n  ----- 2027-01-01T00:00:00\n  From: ceo"));
+    QVERIFY(!text.contains('\x1b'));
+    QVERIFY(!text.contains('\r'));
+    QVERIFY2(text.contains("\n  \\x1b[2J\\x5cx00\\x0d\n  hostname"), text.constData());
 }
 
 void TestServerCore::adminCommandLineChangesTheDatabase() {

@@ -2,6 +2,7 @@
 // recorded requests, hold connections open, take every connection, or see
 // its records half stored when many clients write at once.
 #include "ServerClient.h"
+#include "FormCodec.h"
 #include "HttpFrontend.h"
 #include "Store.h"
 
@@ -135,6 +136,8 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void refusedBodiesAreNotKept();
     void oversizedHeaderIsRefused();
+    void manyPairsAreRefusedBeforeDecoding_data();
+    void manyPairsAreRefusedBeforeDecoding();
     void requestsAreKeptOnlyWhenAsked();
     void quietConnectionsAreClosed_data();
     void quietConnectionsAreClosed();
@@ -199,6 +202,43 @@ void TestServerLimits::oversizedHeaderIsRefused() {
     }
     const qint64 grown = residentBytes() - before;
     QVERIFY2(grown < 120 * 1024 * 1024, qPrintable(QStringLiteral("grew %1 MB").arg(grown >> 20)));
+}
+
+void TestServerLimits::manyPairsAreRefusedBeforeDecoding_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("padding"); // between the command's fields and end=end
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("as many pairs as allowed") << "kaden/velmaron/" + kKanri
+                                              << QByteArray("&p=1").repeated(kMaxFormPairs - 5) << true;
+    QTest::newRow("one pair more") << "kaden/velmaron/" + kKanri << QByteArray("&p=1").repeated(kMaxFormPairs - 4)
+                                   << false;
+    QTest::newRow("half a megabyte of empty pairs") << "kaden/velmaron/" + kKanri
+                                                    << QByteArray(500 * 1024, '&') << false;
+    QTest::newRow("to the mail script") << "kaden/tomail8.cgi" << QByteArray(500 * 1024, '&') << false;
+    QTest::newRow("in a page's query") << "kaden/velmaron/kakidashi8.cgi" << QByteArray(8 * 1024, '&') << false;
+}
+
+void TestServerLimits::manyPairsAreRefusedBeforeDecoding() {
+    QFETCH(QString, path);
+    QFETCH(QByteArray, padding);
+    QFETCH(bool, taken);
+    TestOffice office;
+    office->recordRequests(1);
+    ServerClient client(*office.office);
+    const QByteArray body = "dameda=0&command=setuyomu&pdata=1234&ango=1234" + padding + "&end=end";
+    const auto a = path.endsWith("kakidashi8.cgi") ? client.send("GET", path + "?" + QString::fromLatin1(body))
+                                                   : client.postRaw(path, body);
+    if (taken) {
+        QCOMPARE(a.status, 200);
+        QCOMPARE(a["ango"], QString("5678"));
+        return;
+    }
+    QCOMPARE(a.status, 413);
+    QCOMPARE(a["error"], QStringLiteral("入力が長すぎます"));
+    // Refused before a pair was decoded.
+    const auto kept = office->received();
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(kept.first().fields.isEmpty());
 }
 
 void TestServerLimits::requestsAreKeptOnlyWhenAsked() {
@@ -319,7 +359,7 @@ void TestServerLimits::filesAreForTheOwnerAndCommitsWaitForTheDisk() {
     if (onPostgreSQL()) QSKIP("the files and the synchronous setting of an SQLite database");
     TestOffice office;
     ServerClient client(*office.office);
-    const Fields mail{{"dameda", "0"}, {"command", ""}, {"mailto", "operator@example.jp"},
+    const Fields mail{{"dameda", "0"}, {"command", ""}, {"mailto", "access-notice@kaden-hosyou.example.jp"},
                       {"subject", "s"}, {"message", "m"}, {"end", "end"}};
     client.postRaw("kaden/tomail8.cgi", ServerClient::encode(mail));
     for (const QString& path : {office.dbPath(), office.dbPath() + "-wal", office->mailLogPath()}) {

@@ -789,7 +789,10 @@ void TestServerLists::countsMigrationCountsTheStoredContracts() {
         }
         QVERIFY(version < steps.size());
         QVERIFY(q.exec("DROP TABLE contract_token_counts"));
-        QVERIFY(q.exec(QStringLiteral("PRAGMA user_version=%1").arg(version)));
+        // That step run again on the table as it stood before it; the steps
+        // after it left as they are.
+        for (const QString& statement : steps.at(version))
+            QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
         db.close();
     }
     QSqlDatabase::removeDatabase("before");

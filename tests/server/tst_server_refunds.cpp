@@ -163,6 +163,8 @@ private slots:
     void approvalMovesTheContractOn();
     void approvalChecksTheGuaranteeAgain();
     void approvalKeepsTheGuaranteeOfTheFiling();
+    void refundsStayWithinThePurchasePrice_data();
+    void refundsStayWithinThePurchasePrice();
     void rejection();
     void pendingApplicationReads();
     void readsAreTheMembersOwn();
@@ -197,6 +199,65 @@ Fields TestServerRefunds::claimRequest(const std::function<void(Record&)>& chang
     Record v = claimFor(*m_office->office, m_contract);
     if (change) change(v);
     return request(v);
+}
+
+// The contract fields the head office keeps of refunds and confirmation are
+// set by it at registration, whatever the member sends; and a refund never
+// takes more than the purchase price, whatever a stored row says.
+void TestServerRefunds::refundsStayWithinThePurchasePrice_data() {
+    QTest::addColumn<bool>("registered"); // through the member's registration, else stored as it stands
+    QTest::newRow("registered with made-up refunds") << true;
+    QTest::newRow("stored with a negative refunded sum") << false;
+}
+
+void TestServerRefunds::refundsStayWithinThePurchasePrice() {
+    QFETCH(bool, registered);
+    HeadOffice& office = *m_office->office;
+    const QMap<QString, QString> sent = kaden::test::storeContract(
+        {{"tname", "水増　試験"}, {"yobia", "V2024-7777"}, {"sibid", "lumo"}, {"yobif", "99"}, {"yobih", "-900000"},
+         {"yobi3", "2020"}, {"yobi4", "2021"}, {"yobi5", "0"}, {"yobi1", "1"}});
+    qint64 contract = 0;
+    if (registered) {
+        Fields f{{"ango", "5678"}};
+        for (const char* name : {"idnow", "sibid", "snenw", "stuki", "sniti", "tname", "sumai", "yubin", "denwa",
+                                 "kanri", "snenw", "stuki", "sniti", "fkana", "bikou", "maker", "hinme", "keisi",
+                                 "seiba", "kinga", "honen", "hokin", "hnitn", "hnitt", "hniti", "hoyuu", "hoyut",
+                                 "hoyun", "yobia", "yobib", "yobic", "yobid", "yobie", "yobif", "yobig", "yobih",
+                                 "yobii", "yobij", "yobi1", "yobi2", "yobi3", "yobi4", "yobi5", "yobi6", "yobi7",
+                                 "yobi8", "yobi9"})
+            f.append({QString::fromLatin1(name), sent.value(QString::fromLatin1(name))});
+        f += Fields{{"imanen", "2020"}, {"hatucheck", ""}, {"logdata", "登録"}};
+        const auto a = m_client->command("keisansyori8.cgi", "keiyakutouroku", f);
+        QVERIFY2(a["kekka"] == "1", qPrintable(a.text()));
+        contract = a["idnow"].toLongLong();
+        const Record c =
+            row(office, QStringLiteral("SELECT yobif, yobih, yobi3, yobi4, yobi5 FROM contracts WHERE id = %1")
+                            .arg(contract));
+        QCOMPARE(c, (Record{{"yobif", "0"}, {"yobih", "0"}, {"yobi3", ""}, {"yobi4", ""}, {"yobi5", "1"}}));
+    } else {
+        contract = office.addContract("velmaron", "lumo", sent);
+    }
+    QVERIFY(contract > 0);
+    m_contract = contract;
+    // 800,000 of parts and its tax on a 100,000 purchase.
+    const auto oversized = m_client->command(kFiling, "kaiinharaitouroku", claimRequest([](Record& v) {
+        v["hayobii"] = "800000";
+        v["hayobij"] = "0";
+        v["hayobi1"] = "0";
+        v["hayobi2"] = "800000";
+        v["hayobip"] = "80000";
+        v["hayobi3"] = "880000";
+        v["hayobiq"] = "881000";
+    }));
+    QCOMPARE(oversized["error"], QString("保証可能限度金額を越えています"));
+    // One within the price goes through, and the contract counts from nothing.
+    const QString id = m_client->command(kFiling, "kaiinharaitouroku", claimRequest())["hayobil"];
+    QVERIFY(!id.isEmpty());
+    QCOMPARE(admin({"--approve", id}), 0);
+    const Record c =
+        row(office, QStringLiteral("SELECT yobih, yobi3 FROM contracts WHERE id = %1").arg(contract));
+    QCOMPARE(c["yobih"], QString("19800"));
+    if (registered) QCOMPARE(c["yobi3"], QString("2026"));
 }
 
 int TestServerRefunds::admin(const QStringList& args) {
