@@ -91,7 +91,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME kaden)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_SECTION misc)
-set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "fonts-noto-cjk")
+# Qt loads these at run time, so dpkg-shlibdeps cannot see them: a Japanese
+# font, without which every label shows as boxes, and Qt's own texts in
+# Japanese for its dialogs.
+set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS
+    "fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic, qt6-translations-l10n")
 set(CPACK_COMPONENT_CLIENT_DESCRIPTION
     "Member client of the appliance warranty scheme\nRegisters 5- and 8-year warranty contracts, finds them again, files refund\nclaims and keeps the member's data, against the head office's server.")
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME kaden-server)

@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "app/Platform.h"
 #include "shell/MainWindowView.h"
+#include "shell/QtTranslations.h"
 #include "shell/ScreenCatalog.h"
 #include "shell/WindowPlacement.h"
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
 
     QApplication qapp(argc, argv);
     cli.parser.process(qapp);
+    kaden::installQtTranslations(&qapp);
 
     kaden::AppEnvironment env;
     env.homeDir = kaden::platform::homeFolder();
