@@ -92,10 +92,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME kaden)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_SECTION misc)
 # Qt loads these at run time, so dpkg-shlibdeps cannot see them: a Japanese
-# font, without which every label shows as boxes, and Qt's own texts in
-# Japanese for its dialogs.
+# font, without which every label shows as boxes (the screens are drawn in
+# Noto Sans CJK JP); a face whose kanji each have a glyph of their own, for
+# the customer's copy (app/PrintSheet.cpp says why); and Qt's own texts in
+# Japanese, for its dialogs.
 set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS
-    "fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic, qt6-translations-l10n")
+    "fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic, fonts-ipafont-gothic | fonts-vlgothic, qt6-translations-l10n")
 set(CPACK_COMPONENT_CLIENT_DESCRIPTION
     "Member client of the appliance warranty scheme\nRegisters 5- and 8-year warranty contracts, finds them again, files refund\nclaims and keeps the member's data, against the head office's server.")
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME kaden-server)

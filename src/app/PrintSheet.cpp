@@ -35,10 +35,25 @@ printsheet::PathChooser& chooser() {
     return c;
 }
 
-QFont sheetFont(qreal pixels, bool bold = false) {
-    // The CJK face the client shows Japanese with, so the paper reads like the screen.
-    QFont f(QStringLiteral("Noto Sans CJK JP"));
+// The faces the paper is set in, the first one there. The PDF's text layer
+// (what copy, search and a screen reader get) is read back from each
+// glyph's character in the face's character map, first character first; in
+// Noto Sans CJK a kanji such as 山 or 田 shares its glyph with a Kangxi
+// radical (⼭, ⽥) that comes earlier, so it would read back as the radical.
+// The IPA and VL faces give each kanji a glyph of its own; Noto stays last,
+// for a system without them.
+const QStringList kSheetFaces = {QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"),
+                                 QStringLiteral("Noto Sans CJK JP")};
+
+QFont sheetFont(const QStringList& faces, qreal pixels, bool bold = false) {
+    QFont f;
+    f.setFamilies(faces.isEmpty() ? kSheetFaces : faces);
     f.setStyleHint(QFont::SansSerif);
+    // Without shaping each character is drawn with the glyph its character
+    // map gives. Shaped, the digits after a Latin letter ("B27010001",
+    // "NR-F500") take contextual glyphs that map back to no character, and
+    // drop out of the text layer.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     f.setPixelSize(qMax(1, qRound(pixels)));
     f.setBold(bold);
     return f;
@@ -55,14 +70,14 @@ void PrintSheet::paint(QPainter& p, const QRectF& page) const {
     p.setPen(Qt::black);
 
     // On A4 a unit is about a quarter of a millimetre: the title is some 8 mm high.
-    QFont titleFont = sheetFont(34 * u, true);
+    QFont titleFont = sheetFont(faces, 34 * u, true);
     p.setFont(titleFont);
     const qreal titleH = QFontMetricsF(titleFont, p.device()).height();
     p.drawText(QRectF(left, y, right - left, titleH), Qt::AlignHCenter | Qt::AlignVCenter, title);
     y += titleH + 40 * u;
 
-    QFont captionFont = sheetFont(19 * u, true);
-    QFont valueFont = sheetFont(21 * u);
+    QFont captionFont = sheetFont(faces, 19 * u, true);
+    QFont valueFont = sheetFont(faces, 21 * u);
     const qreal rowH = QFontMetricsF(valueFont, p.device()).height() * 1.9;
     const qreal captionW = 260 * u;
     p.setPen(QPen(QColor(0x33, 0x33, 0x33), qMax<qreal>(1, 1.2 * u)));
@@ -80,7 +95,7 @@ void PrintSheet::paint(QPainter& p, const QRectF& page) const {
         p.drawLine(QPointF(left, y), QPointF(right, y));
     }
     y += 40 * u;
-    QFont footFont = sheetFont(17 * u);
+    QFont footFont = sheetFont(faces, 17 * u);
     p.setFont(footFont);
     p.drawText(QRectF(left, y, right - left, page.bottom() - y), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                footer);

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QPainter;
@@ -21,6 +22,9 @@ struct KADEN_EXPORT PrintSheet {
     QString footer;
     // A suggested file name, without folder and extension.
     QString fileStem;
+    // The faces it is set in, the first one there; empty: the sheet's own
+    // (PrintSheet.cpp says why those).
+    QStringList faces;
 
     // Paints the sheet on a page of that size, in the painter's units.
     void paint(QPainter& p, const QRectF& page) const;

@@ -85,19 +85,13 @@ private slots:
         QVERIFY(QFile::exists(png + QStringLiteral("/copy-pdf.png")));
         QFile::remove(png + QStringLiteral("/copy.pdf"));
         QFile::copy(path, png + QStringLiteral("/copy.pdf"));
-        // A glyph shared by a character and its radical (長 and ⻑, 子 and ⼦)
-        // reads back as either.
-        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
-                                 .replace(QChar(0x2ED1), QChar(0x9577))
-                                 .normalized(QString::NormalizationForm_KC);
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
         const QString member = s.app().member(QStringLiteral("kaidenwa"));
         QVERIFY(!member.isEmpty());
         for (const QString& shown :
              {QStringLiteral("長期保証契約 お客様控え"), QStringLiteral("佐藤花子 様"), reg->fields.value("hinme"),
               reg->fields.value("maker"),
-              // Digits after a hyphen are drawn (see the PNG) but pdftotext does
-              // not map them back: only the part before is compared.
-              QStringLiteral("W-"), QStringLiteral("AX-"), QStringLiteral("SN-"),
+              reg->fields.value("yobia"), reg->fields.value("keisi"), QStringLiteral("SN-77"),
               QStringLiteral("100,000 円"), QStringLiteral("5年"), QStringLiteral("2031年6月9日"),
               withThousands(reg->fields.value("hokin")) + QStringLiteral(" 円"), reg->fields.value("kanri"), member})
             QVERIFY2(text.contains(shown), qPrintable(shown + QStringLiteral(" not in:\n") + text));
@@ -122,6 +116,47 @@ private slots:
         QCOMPARE(previewClass, QStringLiteral("QPrintPreviewDialog"));
         QCOMPARE(previewTitle, reg->customerCopy().title);
         QVERIFY(printSupportMapped());
+    }
+
+    // The PDF's text layer (copy, search, a screen reader) reads back as the
+    // page is printed: digits after Latin letters kept, each kanji as
+    // itself and not as the radical that looks the same.
+    void textLayerReadsAsPrinted_data() {
+        QTest::addColumn<QStringList>("faces"); // empty: the sheet's own
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("value");
+        const QStringList own;
+        QTest::newRow("warranty number") << own << QStringLiteral("保証書番号") << QStringLiteral("B27010001");
+        QTest::newRow("model") << own << QStringLiteral("型式") << QStringLiteral("NR-F500");
+        QTest::newRow("serial, letters and digits mixed")
+            << own << QStringLiteral("製造番号") << QStringLiteral("AB12CD34-x9");
+        QTest::newRow("customer") << own << QStringLiteral("お客様名") << QStringLiteral("山田 太郎 様");
+        QTest::newRow("kanji that are radicals too")
+            << own << QStringLiteral("販売店") << QStringLiteral("長谷川 金子 電気");
+        QTest::newRow("amount") << own << QStringLiteral("購入価格") << QStringLiteral("1,234,567 円");
+        QTest::newRow("date") << own << QStringLiteral("保証終了日") << QStringLiteral("2034年6月2日");
+        // Where only Noto is there, the digits still read back (its kanji
+        // that share a glyph with a radical cannot).
+        const QStringList noto{QStringLiteral("Noto Sans CJK JP")};
+        QTest::newRow("Noto only: warranty number") << noto << QStringLiteral("保証書番号") << QStringLiteral("B27010001");
+        QTest::newRow("Noto only: model") << noto << QStringLiteral("型式") << QStringLiteral("NR-F500");
+    }
+    void textLayerReadsAsPrinted() {
+        QFETCH(QStringList, faces);
+        QFETCH(QString, caption);
+        QFETCH(QString, value);
+        PrintSheet sheet;
+        sheet.title = QStringLiteral("長期保証契約 お客様控え");
+        sheet.rows = {{caption, value}};
+        sheet.faces = faces;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("row.pdf"));
+        QVERIFY(sheet.writePdf(path));
+        QString text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        text.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+        QVERIFY2(text.contains(caption + QLatin1Char(' ') + value), qPrintable(text));
+        if (faces.isEmpty())
+            QVERIFY2(text.contains(sheet.title), qPrintable(text));
     }
 
     // The confirmation screen's copy is of the contract as stored, whatever
