@@ -73,10 +73,66 @@ if(TARGET kaden-server)
 endif()
 
 # ---- packages
+# The maintainer named in both packages and their changelogs: the one set
+# here, else the Debian tools' DEBFULLNAME and DEBEMAIL, else the source
+# tree's git identity.
+set(kaden_maintainer "")
+if(DEFINED ENV{DEBEMAIL} AND "$ENV{DEBEMAIL}" MATCHES "<")
+    set(kaden_maintainer "$ENV{DEBEMAIL}")
+elseif(DEFINED ENV{DEBEMAIL} AND DEFINED ENV{DEBFULLNAME})
+    set(kaden_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+    find_package(Git QUIET)
+    if(GIT_FOUND)
+        execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} config user.name
+                        OUTPUT_VARIABLE git_name OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+        execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} config user.email
+                        OUTPUT_VARIABLE git_email OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+        if(git_name AND git_email)
+            set(kaden_maintainer "${git_name} <${git_email}>")
+        endif()
+    endif()
+endif()
+set(KADEN_PACKAGE_MAINTAINER "${kaden_maintainer}" CACHE STRING
+    "Maintainer of the Debian packages, as \"Name <address>\"")
+if(NOT KADEN_PACKAGE_MAINTAINER MATCHES "^[^<]+ <[^@ ]+@[^> ]+\\.[^> ]+>$")
+    message(WARNING "KADEN_PACKAGE_MAINTAINER is not \"Name <address>\" (\"${KADEN_PACKAGE_MAINTAINER}\"): "
+                    "the packages name no one to write to")
+endif()
+
+# What Debian keeps of each package in share/doc/<package> (copyright,
+# changelog) and its manual page, compressed at the most as Debian's tools
+# do it, made at configure time.
+if(UNIX AND NOT ANDROID)
+    find_program(KADEN_GZIP gzip REQUIRED)
+    set(kaden_docs ${CMAKE_BINARY_DIR}/package-docs)
+    function(kaden_package_docs package component)
+        set(KADEN_DEB_PACKAGE ${package})
+        configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in ${kaden_docs}/${package}/changelog @ONLY)
+        configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/${package}.1 ${kaden_docs}/${package}/${package}.1 COPYONLY)
+        foreach(f changelog ${package}.1)
+            execute_process(COMMAND ${KADEN_GZIP} -9nf ${kaden_docs}/${package}/${f} RESULT_VARIABLE rc)
+            if(NOT rc EQUAL 0)
+                message(FATAL_ERROR "gzip ${f} failed")
+            endif()
+        endforeach()
+        install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${kaden_docs}/${package}/changelog.gz
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+        install(FILES ${kaden_docs}/${package}/${package}.1.gz
+                DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+    endfunction()
+    kaden_package_docs(kaden client)
+    if(TARGET kaden-server)
+        kaden_package_docs(kaden-server server)
+    endif()
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kaden)
 set(CPACK_PACKAGE_VENDOR "kaden")
-set(CPACK_PACKAGE_CONTACT "kaden maintainers <kaden@localhost>")
+set(CPACK_PACKAGE_CONTACT "${KADEN_PACKAGE_MAINTAINER}")
+# Release programs without their debugging symbols.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEB_COMPONENT_INSTALL ON)

@@ -1,6 +1,8 @@
 #include "app/App.h"
 #include "app/Platform.h"
+#include "menu/MainMenuScreen.h"
 #include "shell/MainWindowView.h"
+#include "shell/ModuleLoader.h"
 #include "shell/QtTranslations.h"
 #include "shell/ScreenCatalog.h"
 #include "shell/WindowPlacement.h"
@@ -8,6 +10,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QTextStream>
 
 namespace {
 
@@ -20,6 +23,9 @@ struct CommandLine {
                               QStringLiteral("url")};
     QCommandLineOption set{QStringLiteral("set"), QStringLiteral("Client setting KEY=VALUE (repeatable)."),
                            QStringLiteral("key=value")};
+    QCommandLineOption checkModule{QStringLiteral("check-module"),
+                                   QStringLiteral("Load the refund confirmation module as the client would, "
+                                                  "print where it was found, and exit.")};
 
     CommandLine() {
         parser.setApplicationDescription(QStringLiteral("Member client of the appliance warranty scheme"));
@@ -27,10 +33,11 @@ struct CommandLine {
         parser.addVersionOption();
         parser.addOption(server);
         parser.addOption(set);
+        parser.addOption(checkModule);
     }
     bool answersAlone() const {
         return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
-               parser.isSet(QStringLiteral("version"));
+               parser.isSet(QStringLiteral("version")) || parser.isSet(checkModule);
     }
 };
 
@@ -39,6 +46,24 @@ QStringList arguments(int argc, char** argv) {
     for (int i = 0; i < argc; ++i)
         out << QString::fromLocal8Bit(argv[i]);
     return out;
+}
+
+// The module from the folders the client looks in, as the main menu
+// would load it: a store's administrator (and the install test) sees where
+// it comes from, or why it does not load.
+int checkModule() {
+    const QString name = QLatin1String(kaden::MainMenuScreen::kConfirmationModule);
+    const QStringList dirs = kaden::ModuleLoader::defaultSearchDirs();
+    QString path;
+    const QString why = kaden::ModuleLoader::check(name, dirs, &path);
+    QTextStream out(why.isEmpty() ? stdout : stderr);
+    if (why.isEmpty()) {
+        out << "module " << name << ": " << path << Qt::endl;
+        return 0;
+    }
+    out << "module " << name << " not loaded: " << why << " (looked in " << dirs.join(QStringLiteral(", ")) << ")"
+        << Qt::endl;
+    return 1;
 }
 
 } // namespace
@@ -57,6 +82,8 @@ int main(int argc, char** argv) {
         early.parser.parse(arguments(argc, argv));
         if (early.answersAlone()) {
             QCoreApplication core(argc, argv);
+            if (early.parser.isSet(early.checkModule))
+                return checkModule();
             if (early.parser.isSet(QStringLiteral("version")))
                 early.parser.showVersion();
             early.parser.showHelp(0);

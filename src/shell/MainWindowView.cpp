@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -26,6 +27,8 @@ namespace kaden {
 MainWindowView::MainWindowView(App* app, QWidget* parent) : QWidget(parent), m_app(app) {
     setObjectName(QStringLiteral("mainwindow"));
     setWindowTitle(QStringLiteral("家電長期保証 会員"));
+    // The icon the packages install for the desktop entry, built in.
+    setWindowIcon(QIcon(QStringLiteral(":/kaden/kaden.png")));
     applyStyle(this);
     setMinimumSize(360, 480);
 

@@ -37,16 +37,15 @@ QString ModuleLoader::loadFailedText() {
     return QStringLiteral("返金確認モジュールを読み込めませんでした。\r管理者に連絡下さい。");
 }
 
-bool ModuleLoader::load(const QString& moduleFile) {
-    if (m_module)
-        return true;
+ConfirmationModuleInterface* ModuleLoader::open(QPluginLoader& loader, const QString& moduleFile,
+                                                const QStringList& dirs, QString* found, QString* why) {
     // Only a plain file name, looked up in the application's own folders.
     if (moduleFile.isEmpty() || moduleFile.contains(QLatin1Char('/')) || moduleFile.contains(QLatin1String(".."))) {
-        fail(QStringLiteral("bad module name"));
-        return false;
+        *why = QStringLiteral("bad module name");
+        return nullptr;
     }
     QString path;
-    for (const QString& dir : std::as_const(m_dirs)) {
+    for (const QString& dir : dirs) {
         const QFileInfo f(dir + QLatin1Char('/') + platform::moduleFileName(moduleFile));
         if (f.isFile()) {
             path = f.absoluteFilePath();
@@ -54,25 +53,46 @@ bool ModuleLoader::load(const QString& moduleFile) {
         }
     }
     if (path.isEmpty()) {
-        fail(QStringLiteral("module file not found"));
-        return false;
+        *why = QStringLiteral("module file not found");
+        return nullptr;
     }
-    m_loader.setFileName(path);
+    loader.setFileName(path);
     // QPluginLoader keeps a plugin mapped for good unless told otherwise;
     // this module leaves the process when the user leaves it.
-    m_loader.setLoadHints(m_loader.loadHints() & ~QLibrary::PreventUnloadHint);
+    loader.setLoadHints(loader.loadHints() & ~QLibrary::PreventUnloadHint);
     // The metadata is read without running any of the library's code.
-    const QJsonObject meta = m_loader.metaData();
+    const QJsonObject meta = loader.metaData();
     if (meta.value(QStringLiteral("IID")).toString() != QLatin1String(KADEN_MODULE_IID) ||
         meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("version")).toInt() !=
             kModuleInterfaceVersion) {
-        fail(meta.isEmpty() ? m_loader.errorString() : QStringLiteral("module of another version"));
-        return false;
+        *why = meta.isEmpty() ? loader.errorString() : QStringLiteral("module of another version");
+        return nullptr;
     }
-    auto* module = qobject_cast<ConfirmationModuleInterface*>(m_loader.instance());
+    auto* module = qobject_cast<ConfirmationModuleInterface*>(loader.instance());
     if (!module) {
-        const QString why = m_loader.errorString();
-        m_loader.unload();
+        *why = loader.errorString();
+        loader.unload();
+        return nullptr;
+    }
+    *found = path;
+    return module;
+}
+
+QString ModuleLoader::check(const QString& moduleFile, const QStringList& dirs, QString* path) {
+    QPluginLoader loader;
+    QString why;
+    if (!open(loader, moduleFile, dirs, path, &why))
+        return why;
+    loader.unload();
+    return {};
+}
+
+bool ModuleLoader::load(const QString& moduleFile) {
+    if (m_module)
+        return true;
+    QString path, why;
+    ConfirmationModuleInterface* module = open(m_loader, moduleFile, m_dirs, &path, &why);
+    if (!module) {
         fail(why);
         return false;
     }

@@ -38,6 +38,14 @@ public:
     ConfirmationModuleInterface* module() const { return m_module; }
     static QString loadFailedText();
 
+    // Opens the module file from these folders as load() does, without
+    // starting it: its root object and the file's path, or null with why not.
+    static ConfirmationModuleInterface* open(QPluginLoader& loader, const QString& moduleFile,
+                                             const QStringList& dirs, QString* path, QString* why);
+    // Whether the module file opens from these folders (and closes it
+    // again): empty, or why not; `path` where it was found.
+    static QString check(const QString& moduleFile, const QStringList& dirs, QString* path);
+
     // ModuleHost
     QString mainurl() const override;
     QString setuyomu(const QString& key) const override;

@@ -18,7 +18,8 @@ bool installQtTranslations(QCoreApplication* app) {
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);
     for (const QString& dir : qtTranslationFolders()) {
         auto* t = new QTranslator(app);
-        if (t->load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"), dir) && app->installTranslator(t))
+        if (t->load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"), dir) &&
+            app->installTranslator(t))
             return true;
         delete t;
     }

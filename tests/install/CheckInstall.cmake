@@ -39,6 +39,16 @@ execute_process(COMMAND ${PREFIX}/bin/kaden --version RESULT_VARIABLE rc OUTPUT_
 if(NOT rc EQUAL 0 OR NOT out MATCHES "kaden [0-9]")
     message(FATAL_ERROR "installed kaden --version: ${rc} ${out} ${err}")
 endif()
+# The refund confirmation module, loaded by the installed client as its main
+# menu loads it: from the installed module folder, found through the folder
+# compiled into the client (a module not installed, or the wrong folder
+# compiled in, fails here, whatever the build tree holds).
+file(REAL_PATH ${PREFIX}/${LIBDIR}/kaden/plugins/subharaikakuninmc.so module)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=KADEN_PLUGIN_DIR ${PREFIX}/bin/kaden --check-module
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "module subharaikakuninmc: ${module}\n")
+    message(FATAL_ERROR "installed kaden --check-module: ${rc} ${out} ${err}")
+endif()
 # The stand-in runs one admin step on a fresh database and ends.
 execute_process(COMMAND ${PREFIX}/bin/kaden-server --db ${PREFIX}/check.sqlite --outbox
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -52,4 +62,4 @@ foreach(lib ${resolved})
         message(FATAL_ERROR "installed kaden takes its library from ${lib}")
     endif()
 endforeach()
-message(STATUS "installed into ${PREFIX}: programs start, desktop entry and icon in place")
+message(STATUS "installed into ${PREFIX}: programs start, the module loads, desktop entry and icon in place")

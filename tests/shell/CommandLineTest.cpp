@@ -1,6 +1,7 @@
 // The client program's own options, run as a user runs it from a terminal:
-// help and version answer on a machine without any display, and what is
-// not an option is still refused once the window system is up.
+// help, version and the module check answer on a machine without any
+// display, and what is not an option is still refused once the window
+// system is up.
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -20,13 +21,18 @@ private Q_SLOTS:
         QTest::newRow("--help, no display") << QStringList{"--help"} << false << 0 << usage;
         QTest::newRow("-h, no display") << QStringList{"-h"} << false << 0 << usage;
         QTest::newRow("--help-all, no display") << QStringList{"--help-all"} << false << 0 << usage;
-        QTest::newRow("help after other options") << QStringList{"--server", "http://h/", "--help"} << false << 0
-                                                  << usage;
+        QTest::newRow("help after other options")
+            << QStringList{"--server", "http://h/", "--help"} << false << 0 << usage;
+        // The refund confirmation module as the main menu would load it,
+        // here from the build tree's module folder.
+        QTest::newRow("--check-module, no display")
+            << QStringList{"--check-module"} << false << 0
+            << QStringLiteral("^module subharaikakuninmc: /.*/plugins/subharaikakuninmc\\.so\\n$");
         // The window system's own options do not stand in the way.
         QTest::newRow("a window system option first")
             << QStringList{"-platform", "offscreen", "--version"} << false << 0 << version;
-        QTest::newRow("an unknown option is refused")
-            << QStringList{"--no-such-option"} << true << 1 << QStringLiteral("Unknown option 'no-such-option'");
+        QTest::newRow("an unknown option is refused") << QStringList{"--no-such-option"} << true << 1
+                                                      << QStringLiteral("Unknown option 'no-such-option'");
         QTest::newRow("unknown, after a window system option")
             << QStringList{"-platform", "offscreen", "--no-such-option"} << false << 1
             << QStringLiteral("Unknown option 'no-such-option'");
@@ -39,8 +45,7 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
             env.remove(QLatin1String(name));
-        if (display)
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (display) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(KADEN_PROGRAM), args);
@@ -48,7 +53,8 @@ private Q_SLOTS:
         const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
         const QString err = QString::fromLocal8Bit(p.readAllStandardError());
         QVERIFY2(p.exitStatus() == QProcess::NormalExit, qPrintable(QStringLiteral("crashed: ") + err));
-        QVERIFY2(p.exitCode() == exitCode, qPrintable(QStringLiteral("exit %1: %2%3").arg(p.exitCode()).arg(out, err)));
+        QVERIFY2(p.exitCode() == exitCode,
+                 qPrintable(QStringLiteral("exit %1: %2%3").arg(p.exitCode()).arg(out, err)));
         const QRegularExpression pattern(printed, QRegularExpression::DotMatchesEverythingOption);
         QVERIFY2(pattern.match(out + err).hasMatch(), qPrintable(out + err));
     }

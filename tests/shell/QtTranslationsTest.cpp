@@ -15,7 +15,9 @@ using namespace kaden;
 class QtTranslationsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(installQtTranslations(qApp), qPrintable(qtTranslationFolders().join(u' '))); }
+    void initTestCase() {
+        QVERIFY2(installQtTranslations(qApp), qPrintable(qtTranslationFolders().join(u' ')));
+    }
 
     // The save dialog as the client opens it (Qt's own, as on a desktop
     // without a native one), shown, its texts read off its controls.

@@ -29,7 +29,9 @@ QString screenTag() {
     return name.isEmpty() ? QStringLiteral("default") : name;
 }
 
-QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+QRect available() {
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
 
 bool holdsDefault() {
     return available().width() >= WindowPlacement::kDefault.width() &&
@@ -64,9 +66,8 @@ QStringList reachable(QWidget* w) {
     QCoreApplication::processEvents();
     const QRect whole(w->mapTo(w->window(), QPoint()), w->size());
     if (shownPart(w) != whole)
-        return {QStringLiteral("cut off (%1 of it shows): ").arg(QStringLiteral("%1x%2")
-                                                                     .arg(shownPart(w).width())
-                                                                     .arg(shownPart(w).height())) +
+        return {QStringLiteral("cut off (%1 of it shows): ")
+                    .arg(QStringLiteral("%1x%2").arg(shownPart(w).width()).arg(shownPart(w).height())) +
                 where(w)};
     return {};
 }
@@ -137,7 +138,8 @@ private Q_SLOTS:
         clickButton(window, QStringLiteral("zandakabutton"));
         QVERIFY(s.client->stepUntil([&] {
             auto* b = s.screen<BalanceScreen>(QStringLiteral("seikyumc"));
-            return b && b->state() == BalanceScreen::State::stop && s.view<BalanceView>(QStringLiteral("seikyumc"));
+            return b && b->state() == BalanceScreen::State::stop &&
+                   s.view<BalanceView>(QStringLiteral("seikyumc"));
         }));
         s.client->step(3);
         auto* view = s.view<BalanceView>(QStringLiteral("seikyumc"));
@@ -152,8 +154,8 @@ private Q_SLOTS:
             rows << row;
             if (row->height() + 1 < row->minimumSizeHint().height())
                 faults << QStringLiteral("row squeezed to %1 of %2 px: ")
-                              .arg(row->height())
-                              .arg(row->minimumSizeHint().height()) +
+                                  .arg(row->height())
+                                  .arg(row->minimumSizeHint().height()) +
                               where(row);
             if (n > 1 && rows.at(n - 2)->geometry().intersects(row->geometry()))
                 faults << QStringLiteral("rows overlap: ") + where(rows.at(n - 2)) + QStringLiteral(" and ") +
@@ -166,10 +168,11 @@ private Q_SLOTS:
                 << view->findChild<QPushButton*>(QStringLiteral("owaributton"));
         for (QPushButton* b : buttons) {
             QVERIFY(b);
-            if (b->height() + 1 < b->minimumSizeHint().height() || b->width() + 1 < b->minimumSizeHint().width())
+            if (b->height() + 1 < b->minimumSizeHint().height() ||
+                b->width() + 1 < b->minimumSizeHint().width())
                 faults << QStringLiteral("button squeezed below %1x%2: ")
-                              .arg(b->minimumSizeHint().width())
-                              .arg(b->minimumSizeHint().height()) +
+                                  .arg(b->minimumSizeHint().width())
+                                  .arg(b->minimumSizeHint().height()) +
                               where(b);
             faults << reachable(b);
         }

@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QScreen>
 #include <QTest>
 
@@ -112,6 +114,21 @@ private Q_SLOTS:
         placeWindow(&w, file);
         QCOMPARE(QRect(w.pos(), w.size()), QRect(available.topLeft() + QPoint(20, 30),
                                                  QSize(available.width() - 40, available.height() - 60)));
+    }
+
+    // The window carries the icon the packages install for its desktop entry.
+    void windowIcon() {
+        TestHome home;
+        AppEnvironment env;
+        env.homeDir = home.path();
+        env.runTicker = false;
+        App app(std::move(env));
+        MainWindowView w(&app);
+        const QIcon icon = w.windowIcon();
+        QVERIFY(!icon.isNull());
+        const QImage installed = QImage(QStringLiteral(KADEN_INSTALLED_ICON)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(!installed.isNull());
+        QCOMPARE(icon.pixmap(installed.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), installed);
     }
 };
 
