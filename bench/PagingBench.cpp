@@ -9,7 +9,8 @@
 // catalogue, offscreen), logs in as the demo member and opens the contract
 // list. Each round goes back to the search form, shows all contracts (one
 // block read: the baseline, from the press to the rows painted) and then
-// walks the pages of the block, next to its last page and back. A move is
+// walks the pages of the block, next to its last page, across into the next
+// block and back (a block read each), and back to its first page. A move is
 // timed from its press to the turn of the event loop after the rows' paint;
 // every request the client sends is counted. After the rounds, `--moves`
 // page moves in a row, with the process's resident memory before and after.
@@ -221,21 +222,29 @@ int main(int argc, char** argv) {
         if (list()->state() == State::list) list()->fields.userPress(QStringLiteral("modorubutton"), 300);
         return runUntil([&] { return list()->state() == State::form; });
     };
-    // The pages of the first block: next to its last page, then back.
+    // The pages of the first block: next to its last page, once more into the
+    // second block (a block read) and back to the first block's last page
+    // (another), then back to its first page.
     const int pagesInBlock = 60 / PagedListScreen::pageSize + (60 % PagedListScreen::pageSize ? 1 : 0);
-    QStringList walk;
+    struct Move {
+        QString button;
+        bool crosses;
+    };
+    QList<Move> walk;
     for (int i = 1; i < pagesInBlock; ++i)
-        walk << QStringLiteral("next");
+        walk.append({QStringLiteral("next"), false});
+    walk.append({QStringLiteral("next"), true});
+    walk.append({QStringLiteral("prev"), true});
     for (int i = 1; i < pagesInBlock; ++i)
-        walk << QStringLiteral("prev");
+        walk.append({QStringLiteral("prev"), false});
     auto move = [&](const QString& m, double* ms, int* requests) {
         QPushButton* b = m == QLatin1String("next") ? next : prev;
         if (!b->isVisibleTo(&window)) return false;
         return timed([b] { b->click(); }, ms, requests);
     };
 
-    QList<double> firstMs, moveMs;
-    int firstRequests = 0, moveRequests = 0, firstCount = 0, moveCount = 0;
+    QList<double> firstMs, moveMs, crossMs;
+    int firstRequests = 0, moveRequests = 0, crossRequests = 0, firstCount = 0, moveCount = 0, crossCount = 0;
     // One untimed round first.
     for (int round = 0; round <= p.value(roundsOpt).toInt(); ++round) {
         double ms = 0;
@@ -247,9 +256,14 @@ int main(int argc, char** argv) {
             firstRequests += requests;
             ++firstCount;
         }
-        for (const QString& m : walk) {
-            if (!move(m, &ms, &requests)) return fail("a page move was not offered or not shown");
-            if (round > 0) {
+        for (const Move& m : walk) {
+            if (!move(m.button, &ms, &requests)) return fail("a page move was not offered or not shown");
+            if (round == 0) continue;
+            if (m.crosses) {
+                crossMs << ms;
+                crossRequests += requests;
+                ++crossCount;
+            } else {
                 moveMs << ms;
                 moveRequests += requests;
                 ++moveCount;
@@ -257,6 +271,10 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Page moves in a row inside the block, for the memory figure.
+    QStringList inside;
+    for (const Move& m : walk)
+        if (!m.crosses) inside << m.button;
     // Page moves in a row, for the memory figure.
     const int moves = p.value(movesOpt).toInt();
     QList<double> longMs;
@@ -265,7 +283,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < moves; ++i) {
         double ms = 0;
         int requests = 0;
-        if (!move(walk.at(i % walk.size()), &ms, &requests)) return fail("a page move was not offered or not shown");
+        if (!move(inside.at(i % inside.size()), &ms, &requests)) return fail("a page move was not offered or not shown");
         longMs << ms;
         longRequests += requests;
     }
@@ -282,6 +300,9 @@ int main(int argc, char** argv) {
                 double(firstRequests) / qMax(1, firstCount), qPrintable(stats(firstMs)));
     std::printf("| page move inside the block, %d (interleaved with the first displays) | %d in all | %s | %.3fx |\n",
                 moveCount, moveRequests, qPrintable(stats(moveMs)), median(moveMs) / qMax(1e-9, median(firstMs)));
+    std::printf("| page move across blocks (from a block's last page into the next, and back), %d (interleaved) | %.2f a move | %s | %.3fx |\n",
+                crossCount, double(crossRequests) / qMax(1, crossCount), qPrintable(stats(crossMs)),
+                median(crossMs) / qMax(1e-9, median(firstMs)));
     std::printf("| page moves in a row, %d | %d in all | %s | %.3fx |\n", moves, longRequests,
                 qPrintable(stats(longMs)), median(longMs) / qMax(1e-9, median(firstMs)));
     std::printf("\nResident memory before / after the %d moves in a row: %.2f / %.2f MiB (%+.2f MiB)\n", moves,

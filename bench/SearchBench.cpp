@@ -31,6 +31,8 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -280,51 +282,74 @@ int main(int argc, char* argv[]) {
     if (p.isSet(onlyOpt))
         requests.removeIf([&](const Request& r) { return !r.label.contains(p.value(onlyOpt)); });
 
+    auto load = [] {
+        QFile f(QStringLiteral("/proc/loadavg"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().split(' ').value(0)) : QStringLiteral("?");
+    };
     out(QString());
-    out(QStringLiteral("server-side ms (min / median / max over %1 interleaved runs), first block of 60").arg(runs));
+    out(QStringLiteral("server-side ms (min / median / max over %1 interleaved runs), first block of 60; the ratio is "
+                       "large / small site pair by pair (min / median / max); load average %2")
+            .arg(runs)
+            .arg(load()));
     out(pad(QStringLiteral("request"), 22) + pad(QStringLiteral("matches"), 15) +
         QStringLiteral("%1 contracts").arg(small.contracts).rightJustified(22) +
         QStringLiteral("%1 contracts").arg(big.contracts).rightJustified(22) +
-        QStringLiteral("ratio").rightJustified(8));
+        QStringLiteral("ratio").rightJustified(22));
+    // Pair by pair: run i of the one against run i of the other.
+    auto ratios = [](const QList<double>& top, const QList<double>& bottom) {
+        QList<double> r;
+        for (qsizetype i = 0; i < qMin(top.size(), bottom.size()); ++i)
+            r << top.at(i) / bottom.at(i);
+        return figures(r);
+    };
     double worst = 0;
+    QHash<QString, qint64> largeMatches;
     try {
         for (const Request& r : requests) {
             QStringList matches;
             const auto t = timeOn({s1.get(), s2.get()}, r, 0, runs, &matches);
-            const Figures a = figures(t.at(0)), b = figures(t.at(1));
-            const double ratio = b.median / a.median;
-            if (r.command.startsWith(QLatin1String("rireki"))) worst = qMax(worst, ratio);
-            out(pad(r.label, 22) + pad(matches.join(QLatin1Char('/')), 15) + three(a) + three(b) +
-                QString::number(ratio, 'f', 2).rightJustified(8));
+            const Figures a = figures(t.at(0)), b = figures(t.at(1)), ratio = ratios(t.at(1), t.at(0));
+            largeMatches.insert(r.label, matches.value(1).toLongLong());
+            if (r.command.startsWith(QLatin1String("rireki"))) worst = qMax(worst, ratio.median);
+            out(pad(r.label, 22) + pad(matches.join(QLatin1Char('/')), 15) + three(a) + three(b) + three(ratio));
         }
         out(QString());
-        out(later == 60 ? QStringLiteral("%1 contracts: the block at mainbase 60 (\"next\" crossing into it) against the first")
-                              .arg(big.contracts)
-                        : QStringLiteral("%1 contracts: the block at mainbase %2 against the first").arg(big.contracts).arg(later));
+        out(QStringLiteral("%1 contracts: the block at mainbase %2 and the last block of each list against the "
+                           "first, in turn on the one site; load average %3")
+                .arg(big.contracts)
+                .arg(later)
+                .arg(load()));
         out(pad(QStringLiteral("request"), 22) + QStringLiteral("first block").rightJustified(22) +
-            QStringLiteral("second block").rightJustified(22) + QStringLiteral("ratio").rightJustified(8));
-        double worstCrossing = 0;
+            QStringLiteral("at %1").arg(later).rightJustified(22) + QStringLiteral("ratio").rightJustified(22) +
+            QStringLiteral("last block").rightJustified(30) + QStringLiteral("ratio").rightJustified(22));
+        double worstCrossing = 0, worstLast = 0;
         for (const Request& r : requests) {
             if (!r.command.startsWith(QLatin1String("rireki"))) continue;
-            // Both blocks timed in turn on the one site.
-            QList<double> first, second;
+            const qint64 total = largeMatches.value(r.label);
+            const int last = int(qMax<qint64>(0, (total - 1) / 60 * 60));
+            QList<double> first, second, final;
             for (int i = 0; i < runs; ++i) {
                 double ms = 0;
                 s2->post(kList, r.command, listFields(r, 0), &ms);
                 first << ms;
                 s2->post(kList, r.command, listFields(r, later), &ms);
                 second << ms;
+                s2->post(kList, r.command, listFields(r, last), &ms);
+                final << ms;
             }
-            const Figures a = figures(first), b = figures(second);
-            worstCrossing = qMax(worstCrossing, b.median / a.median);
-            out(pad(r.label, 22) + three(a) + three(b) + QString::number(b.median / a.median, 'f', 2).rightJustified(8));
+            const Figures a = figures(first), b = figures(second), c = figures(final);
+            const Figures rb = ratios(second, first), rc = ratios(final, first);
+            worstCrossing = qMax(worstCrossing, rb.median);
+            worstLast = qMax(worstLast, rc.median);
+            out(pad(r.label, 22) + three(a) + three(b) + three(rb) +
+                (QStringLiteral("(%1) ").arg(last) + three(c)).rightJustified(30) + three(rc));
         }
         out(QString());
-        out(QStringLiteral("largest ratio large/small site: %1 (bound 3); largest %2 ratio: %3%4")
+        out(QStringLiteral("largest median ratio large/small site: %1; at mainbase %2: %3; last block: %4")
                 .arg(worst, 0, 'f', 2)
-                .arg(later == 60 ? QStringLiteral("crossing") : QStringLiteral("later block"))
+                .arg(later)
                 .arg(worstCrossing, 0, 'f', 2)
-                .arg(later == 60 ? QStringLiteral(" (bound 1.5)") : QString()));
+                .arg(worstLast, 0, 'f', 2));
     } catch (const SetupFailure& f) {
         std::fprintf(stderr, "bench-search: %s\n", qPrintable(f.message));
         return 1;

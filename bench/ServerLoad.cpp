@@ -37,6 +37,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "Contracts.h"
+#include "Store.h"
+
 namespace {
 
 QByteArray encode(const QList<QPair<QString, QString>>& fields) {
@@ -49,8 +52,8 @@ QByteArray encode(const QList<QPair<QString, QString>>& fields) {
 }
 
 // A contract of the demo shop "sora" inside the pinned site date's window.
-QByteArray registration(const QString& certificate) {
-    const QList<QPair<QString, QString>> f{
+QList<QPair<QString, QString>> registrationFields(const QString& certificate) {
+    return {
         {"dameda", "0"},       {"command", "keiyakutouroku"}, {"ango", "5678"},      {"idnow", ""},
         {"sibid", "sora"},     {"tname", "山田　太郎"},       {"sumai", "東京都千代田区"}, {"yubin", "100-0001"},
         {"denwa", "03-1234-5678"}, {"kanri", "そら電気"},     {"snenw", "2026"},     {"stuki", "6"},
@@ -64,7 +67,10 @@ QByteArray registration(const QString& certificate) {
         {"yobi3", ""},         {"yobi4", ""},                 {"yobi5", "1"},        {"yobi6", "3000"},
         {"yobi7", "0"},        {"yobi8", ""},                 {"yobi9", "500,75"},   {"imanen", "2020"},
         {"hatucheck", ""},     {"logdata", "負荷"},           {"end", "end"}};
-    return encode(f);
+}
+
+QByteArray registration(const QString& certificate) {
+    return encode(registrationFields(certificate));
 }
 
 quint16 freePort() {
@@ -75,7 +81,8 @@ quint16 freePort() {
 
 class Server {
 public:
-    Server(QString program, QString db, quint16 port) : m_program(std::move(program)), m_db(std::move(db)), m_port(port) {}
+    Server(QString program, QString db, quint16 port, int workers)
+        : m_program(std::move(program)), m_db(std::move(db)), m_port(port), m_workers(workers) {}
     bool admin(const QStringList& args) {
         QProcess p;
         p.start(m_program, QStringList{"--db", m_db} + args);
@@ -84,7 +91,8 @@ public:
     bool start() {
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::MergedChannels);
-        m_process->start(m_program, {"--db", m_db, "--port", QString::number(m_port)});
+        m_process->start(m_program,
+                         {"--db", m_db, "--port", QString::number(m_port), "--workers", QString::number(m_workers)});
         QElapsedTimer t;
         t.start();
         QByteArray out;
@@ -124,6 +132,7 @@ public:
 private:
     QString m_program, m_db;
     quint16 m_port;
+    int m_workers;
     std::unique_ptr<QProcess> m_process;
 };
 
@@ -203,36 +212,50 @@ struct Storm {
     }
 };
 
-// The baseline of the registration load: one connection committing one
-// contract-sized row a transaction into a WAL database beside the server's,
-// with synchronous=FULL as the server has it; what the disk allows when every
-// record waits for its own commit.
-double bareCommitsPerSecond(const QString& dir, int ms) {
-    double rate = 0;
-    {
-        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare"));
-        d.setDatabaseName(dir + QStringLiteral("/bare.sqlite"));
-        if (!d.open()) return 0;
-        QSqlQuery q(d);
-        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-        q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY, body TEXT)"));
-        const QString body = QString::fromUtf8(registration(QStringLiteral("bare")));
-        QSqlQuery insert(d);
-        insert.prepare(QStringLiteral("INSERT INTO t (body) VALUES (?)"));
-        int n = 0;
-        QElapsedTimer t;
-        t.start();
+// The baseline of the registration load: the statements a registration runs
+// in the stand-in (the certificate's duplicate check, the contract with its
+// search keys, indexes and token counts, the member's first-contract mark and
+// the activity log), each registration one transaction with its commit, on one
+// connection to a copy of the server's database (WAL, synchronous=FULL, as
+// the stand-in has it), without HTTP, sessions or the router; what the disk
+// and the statements allow when every record waits for its own commit.
+double bareRegistrationsPerSecond(const QString& db, const QString& tag, int ms) {
+    Store store(db);
+    QString error;
+    if (!store.open(&error)) {
+        std::fprintf(stderr, "bench-server-load: baseline: %s\n", qPrintable(error));
+        return 0;
+    }
+    const QString site = QStringLiteral("velmaron");
+    const qint64 member =
+        store.scalar(QStringLiteral("SELECT id FROM members WHERE site = ? AND userid = 'sora'"), {site}).toLongLong();
+    const QDate today(2026, 6, 15);
+    int n = 0;
+    QElapsedTimer t;
+    t.start();
+    try {
         while (t.elapsed() < ms) {
-            d.transaction();
-            insert.bindValue(0, body);
-            insert.exec();
-            d.commit();
+            const QString certificate = QStringLiteral("%1-%2").arg(tag).arg(n);
+            QMap<QString, QString> values;
+            for (const auto& [name, value] : registrationFields(certificate))
+                values.insert(name, value);
+            store.writeTransaction([&] {
+                QSqlQuery same = store.exec(
+                    QStringLiteral("SELECT id, member_id FROM contracts WHERE site = ? AND yobia = ? LIMIT 1"),
+                    {site, certificate});
+                if (same.next()) throw StoreError{QStringLiteral("stored twice")};
+                contracts::insert(store, site, member, values, today);
+                store.exec(QStringLiteral("UPDATE members SET uyobil = '1' WHERE id = ?"), {member});
+                store.log(site, member, QStringLiteral("keiyakutouroku"), values.value(QStringLiteral("logdata")));
+            });
             ++n;
         }
-        rate = n / (t.nsecsElapsed() / 1e9);
+    } catch (const StoreError& e) {
+        std::fprintf(stderr, "bench-server-load: baseline: %s\n", qPrintable(e.message));
+        return 0;
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("bare"));
+    const double rate = n / (t.nsecsElapsed() / 1e9);
+    store.closeThreadConnection();
     return rate;
 }
 
@@ -333,9 +356,35 @@ struct PageTimes {
     qint64 bytes = 0;
 };
 
+// One GET on a fresh connection, timed to its first byte and to its end;
+// the body kept in `keep` when given.
+PageTimes get(QNetworkAccessManager& nam, const QUrl& url, QByteArray* keep = nullptr) {
+    nam.clearConnectionCache();
+    PageTimes out;
+    QElapsedTimer t;
+    t.start();
+    QNetworkReply* reply = nam.get(QNetworkRequest(url));
+    auto take = [&] {
+        const QByteArray piece = reply->readAll();
+        out.bytes += piece.size();
+        if (keep) *keep += piece;
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        if (out.firstMs < 0) out.firstMs = t.nsecsElapsed() / 1e6;
+        take();
+    });
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    take();
+    out.wholeMs = t.nsecsElapsed() / 1e6;
+    reply->deleteLater();
+    return out;
+}
+
 // One write-out page of a year, opened as a page from the client is: a fresh
 // connection, the URL signed with the session's page key.
-PageTimes openYear(Server& office, QNetworkAccessManager& nam, const QString& key, int year) {
+PageTimes openYear(Server& office, QNetworkAccessManager& nam, const QString& key, int year, QByteArray* keep = nullptr) {
     QList<QPair<QString, QString>> query{{"command", "kaiinkeiyakuen"}, {"nenwa", QString::number(year)},
                                          {"idwa", "sora"}, {"imanen", "2020"}, {"ango", "5678"}};
     const qint64 now = QDateTime::currentSecsSinceEpoch();
@@ -343,63 +392,91 @@ PageTimes openYear(Server& office, QNetworkAccessManager& nam, const QString& ke
     query.append({"syomeitoki", QString::number(now)});
     query.append({"syomei", QString::fromLatin1(QMessageAuthenticationCode::hash(text, key.toUtf8(),
                                                                                  QCryptographicHash::Sha256).toHex())});
-    nam.clearConnectionCache();
-    PageTimes out;
-    QElapsedTimer t;
-    t.start();
-    QNetworkReply* reply = nam.get(QNetworkRequest(QUrl(office.base() + "kakidashi8.cgi?" + encode(query))));
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        if (out.firstMs < 0) out.firstMs = t.nsecsElapsed() / 1e6;
-        out.bytes += reply->readAll().size();
-    });
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    out.bytes += reply->readAll().size();
-    out.wholeMs = t.nsecsElapsed() / 1e6;
-    reply->deleteLater();
-    return out;
+    return get(nam, QUrl(office.base() + "kakidashi8.cgi?" + encode(query)), keep);
 }
 
 QString spread(QList<double> v) {
     std::sort(v.begin(), v.end());
     if (v.isEmpty()) return QStringLiteral("-");
+    const double median = v.size() % 2 ? v.at(v.size() / 2) : (v.at(v.size() / 2 - 1) + v.at(v.size() / 2)) / 2;
     return QStringLiteral("%1 / %2 / %3")
         .arg(v.first(), 0, 'f', 2)
-        .arg(v.at(v.size() / 2), 0, 'f', 2)
+        .arg(median, 0, 'f', 2)
         .arg(v.last(), 0, 'f', 2);
 }
 
-// The year 2026 of n contracts against the baseline of the year before, which
-// holds none (the same page, its head, member check and query, without rows),
-// in interleaved pairs.
-int writeOut(Server& office, const QString& db, int n, int pairs) {
+// A bare HTTP server (bench-bare-http beside this program) answering every
+// request with the bytes of `body`; its port, 0 when it did not start.
+quint16 startBare(QProcess& bare, const QString& bodyFile, int threads) {
+    bare.setProcessChannelMode(QProcess::MergedChannels);
+    const quint16 port = freePort();
+    bare.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench-bare-http"),
+               {"--port", QString::number(port), "--body-file", bodyFile, "--threads", QString::number(threads)});
+    QByteArray said;
+    QElapsedTimer t;
+    t.start();
+    while (!said.contains("listening") && t.elapsed() < 10000 && bare.state() != QProcess::NotRunning) {
+        bare.waitForReadyRead(100);
+        said += bare.readAll();
+    }
+    return said.contains("listening") ? port : 0;
+}
+
+// The year 2026 of n contracts in interleaved turns with two baselines: the
+// year before, which holds none (the same page, its head, member check and
+// query, without rows), for the first byte; and a bare HTTP server sending the
+// same bytes as the whole page, for the whole page.
+int writeOut(Server& office, const QString& db, int n, int pairs, int threads) {
     QNetworkAccessManager nam;
     nam.setProxy(QNetworkProxy::NoProxy);
     QString key;
     if (!fillYear(office, db, n, nam, &key)) return 1;
-    openYear(office, nam, key, 2026); // once untimed: the file into the page cache
-    QList<double> first, whole, emptyFirst, emptyWhole, ratio;
-    qint64 bytes = 0, emptyBytes = 0;
+    QByteArray page;
+    openYear(office, nam, key, 2026, &page); // once untimed: the file into the page cache
+    QTemporaryDir dir;
+    const QString pageFile = dir.filePath(QStringLiteral("page.html"));
+    {
+        QFile f(pageFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(page) != page.size()) return 1;
+    }
+    QProcess bare;
+    const quint16 barePort = startBare(bare, pageFile, threads);
+    if (barePort == 0) {
+        std::fprintf(stderr, "bench-server-load: the bare server did not start\n");
+        return 1;
+    }
+    const QUrl bareUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(barePort));
+    get(nam, bareUrl);
+    QList<double> first, whole, emptyFirst, emptyWhole, bareFirst, bareWhole, firstRatio, wholeRatio;
+    qint64 bytes = 0, emptyBytes = 0, bareBytes = 0;
     for (int run = 0; run < pairs; ++run) {
         const PageTimes big = openYear(office, nam, key, 2026);
+        const PageTimes plain = get(nam, bareUrl);
         const PageTimes none = openYear(office, nam, key, 2025);
         first << big.firstMs;
         whole << big.wholeMs;
         emptyFirst << none.firstMs;
         emptyWhole << none.wholeMs;
-        ratio << big.firstMs / none.firstMs;
+        bareFirst << plain.firstMs;
+        bareWhole << plain.wholeMs;
+        firstRatio << big.firstMs / none.firstMs;
+        wholeRatio << big.wholeMs / plain.wholeMs;
         bytes = big.bytes;
         emptyBytes = none.bytes;
+        bareBytes = plain.bytes;
     }
+    bare.kill();
+    bare.waitForFinished(5000);
     office.stop();
-    std::printf("| figure | year of %d contracts (min / median / max) | empty year (min / median / max) | ratio |\n", n);
+    std::printf("| figure | year of %d contracts (min / median / max) | baseline (min / median / max) | ratio (min / median / max) |\n", n);
     std::printf("|---|---|---|---|\n");
-    std::printf("| page bytes | %lld | %lld | |\n", bytes, emptyBytes);
-    std::printf("| first byte, ms | %s | %s | %s |\n", qPrintable(spread(first)), qPrintable(spread(emptyFirst)),
-                qPrintable(spread(ratio)));
-    std::printf("| whole page, ms | %s | %s | |\n", qPrintable(spread(whole)), qPrintable(spread(emptyWhole)));
-    return bytes > 0 ? 0 : 2;
+    std::printf("| page bytes | %lld | empty year %lld; bare server %lld | |\n", bytes, emptyBytes, bareBytes);
+    std::printf("| first byte, ms | %s | %s (the empty year's page) | %s |\n", qPrintable(spread(first)),
+                qPrintable(spread(emptyFirst)), qPrintable(spread(firstRatio)));
+    std::printf("| whole page, ms | %s | %s (a bare server with %d threads sending the same bytes) | %s |\n",
+                qPrintable(spread(whole)), qPrintable(spread(bareWhole)), threads, qPrintable(spread(wholeRatio)));
+    std::printf("| empty year's whole page, ms | %s | | |\n", qPrintable(spread(emptyWhole)));
+    return bytes > 0 && bytes == bareBytes ? 0 : 2;
 }
 
 } // namespace
@@ -414,7 +491,8 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption kills("kills", "Kill the server this many times during the storm.", "N", "0");
     const QCommandLineOption writeOutSize("write-out", "Time a write-out page of a year of N contracts.", "N", "0");
     const QCommandLineOption pairs("pairs", "Write-out: interleaved pairs of page openings.", "N", "10");
-    p.addOptions({server, clients, seconds, kills, writeOutSize, pairs});
+    const QCommandLineOption workers("workers", "The server's worker threads (and the bare server's).", "N", "8");
+    p.addOptions({server, clients, seconds, kills, writeOutSize, pairs, workers});
     p.process(app);
     if (!p.isSet(server)) {
         std::fprintf(stderr, "bench-server-load: --server PATH is needed\n");
@@ -422,12 +500,13 @@ int main(int argc, char* argv[]) {
     }
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("load.sqlite"));
-    Server office(p.value(server), db, freePort());
+    Server office(p.value(server), db, freePort(), qMax(1, p.value(workers).toInt()));
     if (!office.admin({"--seed-demo", "--set", "year=2026", "--set", "mon=6", "--set", "mday=15"})) {
         std::fprintf(stderr, "bench-server-load: cannot make the database\n");
         return 1;
     }
-    if (p.value(writeOutSize).toInt() > 0) return writeOut(office, db, p.value(writeOutSize).toInt(), p.value(pairs).toInt());
+    if (p.value(writeOutSize).toInt() > 0) return writeOut(office, db, p.value(writeOutSize).toInt(), p.value(pairs).toInt(),
+                                                           qMax(1, p.value(workers).toInt()));
     Storm storm;
     storm.base = office.base();
     storm.tag = QStringLiteral("B%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
@@ -438,7 +517,11 @@ int main(int argc, char* argv[]) {
     const int killCount = p.value(kills).toInt();
     bool good = true;
     if (killCount == 0) {
-        const double bareBefore = bareCommitsPerSecond(dir.path(), 5000);
+        // The baseline works on a copy of the seeded database, so that the
+        // server's file holds only what the clients stored.
+        const QString bareDb = dir.filePath(QStringLiteral("bare.sqlite"));
+        if (!QFile::copy(db, bareDb)) return 1;
+        const double bareBefore = bareRegistrationsPerSecond(bareDb, storm.tag + QStringLiteral("b"), 5000);
         if (!office.start() || !storm.login()) return 1;
         // The server's memory each second: after the logins, then under load.
         QList<qint64> rss{office.residentKib()};
@@ -453,13 +536,13 @@ int main(int argc, char* argv[]) {
         rss << office.residentKib();
         storm.drain(30000);
         office.stop();
-        const double bareAfter = bareCommitsPerSecond(dir.path(), 5000);
+        const double bareAfter = bareRegistrationsPerSecond(bareDb, storm.tag + QStringLiteral("a"), 5000);
         const double rate = storm.acknowledged.size() / elapsed;
         const double bare = (bareBefore + bareAfter) / 2;
         // Flat: the second half of the run adds nothing worth a leak.
         const qint64 half = rss.at(rss.size() / 2), peak = *std::max_element(rss.cbegin(), rss.cend());
         std::printf("| clients | %lld |\n| seconds | %.1f |\n| registrations/s | %.0f |\n"
-                    "| baseline: bare SQLite commits/s, one row a commit, WAL, synchronous=FULL (before / after) | %.0f / %.0f |\n"
+                    "| baseline: a registration's own statements, one transaction and commit each, one connection, WAL, synchronous=FULL, registrations/s (before / after) | %.0f / %.0f |\n"
                     "| registrations/s over the baseline | %.2f |\n| p50 | %.2f ms |\n"
                     "| p99 | %.2f ms |\n| failed requests | %d |\n",
                     qlonglong(storm.clients.size()), elapsed, rate, bareBefore, bareAfter, bare > 0 ? rate / bare : 0,

@@ -10,11 +10,13 @@
 // The client is put together as the kaden program puts it (the same library,
 // window and catalogue); it presses 接続 when the connection screen has been
 // painted, logs in as the demo member when the login form has been painted
-// and ends when the main menu has been painted. Each child prints its times
+// and ends when the main menu has been painted with the head office's two
+// message panels and the notice that the login ID is the password over it. Each child prints its times
 // from the runner's start of the process (CLOCK_MONOTONIC, handed over in
 // KADEN_BENCH_T0_NS) and its peak resident memory at each point.
 #include "app/App.h"
 #include "app/StartupScreen.h"
+#include "menu/ServerMessagePanel.h"
 #include "shell/MainWindowView.h"
 #include "shell/ScreenCatalog.h"
 
@@ -55,11 +57,12 @@ long peakKib() {
 
 // Watches the whole application for the first paint of widgets by name; the
 // frame holding that paint is flushed when the paint pass ends, so the figure
-// is taken at the next turn of the event loop.
+// is taken at the next turn of the event loop. A point with several widgets
+// is reached when each of them has been painted, in any order.
 class Milestones : public QObject {
 public:
     struct Point {
-        QString widget;
+        QStringList widgets;
         std::function<void()> then;
         double ms = 0;
         long rssKib = 0;
@@ -70,7 +73,8 @@ public:
 
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() != QEvent::Paint || next >= points.size() || !o->isWidgetType()) return false;
-        if (o->objectName() != points.at(next).widget) return false;
+        QStringList& waiting = points[next].widgets;
+        if (!waiting.removeOne(o->objectName()) || !waiting.isEmpty()) return false;
         const int i = next++;
         QTimer::singleShot(0, qApp, [this, i] {
             points[i].ms = sinceStart();
@@ -96,13 +100,24 @@ int runClient(const QString& address, int argc, char** argv) {
     kaden::App app(std::move(env));
     kaden::MainWindowView window(&app);
 
-    marks.points.append({QStringLiteral("mainurlx"), [&] { app.startup()->onConnectPressed(0); }});
-    marks.points.append({QStringLiteral("tomarubx"), [&] {
+    marks.points.append({{QStringLiteral("mainurlx")}, [&] { app.startup()->onConnectPressed(0); }});
+    marks.points.append({{QStringLiteral("tomarubx")}, [&] {
                              app.startup()->fields.set(QStringLiteral("tomarubx"), QStringLiteral("lumo"));
                              app.startup()->fields.set(QStringLiteral("passbx"), QStringLiteral("lumo"));
                              app.startup()->onLoginRequested();
                          }});
-    marks.points.append({QStringLiteral("mainmc"), [&] {
+    marks.points.append({{QStringLiteral("mainmc")}, {}});
+    // The head office's first message, closed as the clerk closes it; then its
+    // second message and the notice that the demo member's login ID is its
+    // password, over the menu.
+    marks.points.append({{QStringLiteral("submesmc")}, [&] {
+                             kaden::Screen* menu = app.child(QStringLiteral("mainmc"));
+                             auto* first = menu ? qobject_cast<kaden::ServerMessagePanel*>(
+                                                      menu->child(QStringLiteral("submesmc")))
+                                                : nullptr;
+                             if (first) first->onOkPressed();
+                         }});
+    marks.points.append({{QStringLiteral("magomesmc"), QStringLiteral("gaidxmc")}, [&] {
                              for (const auto& p : marks.points)
                                  std::printf("%.3f ", p.ms);
                              for (const auto& p : marks.points)
@@ -112,7 +127,7 @@ int runClient(const QString& address, int argc, char** argv) {
                              QApplication::exit(0);
                          }});
     QTimer::singleShot(30000, &qapp, [] {
-        std::fprintf(stderr, "bench-startup: the client did not reach the main menu\n");
+        std::fprintf(stderr, "bench-startup: the client did not reach the main menu with its panels up\n");
         QApplication::exit(3);
     });
     window.resize(1280, 800);
@@ -176,9 +191,11 @@ void report(const QList<QList<double>>& bareRuns, const QList<QList<double>>& cl
         return v;
     };
     constexpr double mib = 1.0 / 1024;
-    QList<double> menuOver;
-    for (int i = 0; i < clientRuns.size(); ++i)
-        menuOver << (clientRuns[i].at(5) - bareRuns[i].at(3)) * mib;
+    QList<double> menuOver, panelsOver;
+    for (int i = 0; i < clientRuns.size(); ++i) {
+        menuOver << (clientRuns[i].at(7) - bareRuns[i].at(3)) * mib;
+        panelsOver << (clientRuns[i].at(9) - bareRuns[i].at(3)) * mib;
+    }
     std::printf("| figure | client (min / median / max) | bare window (min / median / max) | ratio (min / median / max) |\n");
     std::printf("|---|---|---|---|\n");
     std::printf("| process start to the connection screen's first frame, ms | %s | %s (first frame) | %s |\n",
@@ -188,15 +205,20 @@ void report(const QList<QList<double>>& bareRuns, const QList<QList<double>>& cl
                 qPrintable(stats(column(clientRuns, 1))), qPrintable(stats(column(bareRuns, 1))),
                 qPrintable(stats(ratios(1, 1), 2)));
     std::printf("| start to the main menu painted, ms | %s | | |\n", qPrintable(stats(column(clientRuns, 2))));
+    std::printf("| start to the second message panel and the ID notice painted (the first closed), ms | %s | | |\n",
+                qPrintable(stats(column(clientRuns, 4))));
     std::printf("| peak RSS at the connection screen, MiB | %s | %s (first frame) | %s |\n",
-                qPrintable(stats(column(clientRuns, 3, mib))), qPrintable(stats(column(bareRuns, 2, mib))),
-                qPrintable(stats(ratios(3, 2), 2)));
+                qPrintable(stats(column(clientRuns, 5, mib))), qPrintable(stats(column(bareRuns, 2, mib))),
+                qPrintable(stats(ratios(5, 2), 2)));
     std::printf("| peak RSS at the login form, MiB | %s | %s (second page) | %s |\n",
-                qPrintable(stats(column(clientRuns, 4, mib))), qPrintable(stats(column(bareRuns, 3, mib))),
-                qPrintable(stats(ratios(4, 3), 2)));
-    std::printf("| peak RSS at the main menu, MiB | %s | %s (second page) | %s; over the bare window: %s MiB |\n",
-                qPrintable(stats(column(clientRuns, 5, mib))), qPrintable(stats(column(bareRuns, 3, mib))),
-                qPrintable(stats(ratios(5, 3), 2)), qPrintable(stats(menuOver)));
+                qPrintable(stats(column(clientRuns, 6, mib))), qPrintable(stats(column(bareRuns, 3, mib))),
+                qPrintable(stats(ratios(6, 3), 2)));
+    std::printf("| peak RSS at the main menu before its panels, MiB | %s | %s (second page) | %s; over the bare window: %s MiB |\n",
+                qPrintable(stats(column(clientRuns, 7, mib))), qPrintable(stats(column(bareRuns, 3, mib))),
+                qPrintable(stats(ratios(7, 3), 2)), qPrintable(stats(menuOver)));
+    std::printf("| peak RSS at the main menu with both message panels and the ID notice up, MiB | %s | %s (second page) | %s; over the bare window: %s MiB |\n",
+                qPrintable(stats(column(clientRuns, 9, mib))), qPrintable(stats(column(bareRuns, 3, mib))),
+                qPrintable(stats(ratios(9, 3), 2)), qPrintable(stats(panelsOver)));
 }
 
 } // namespace
@@ -260,7 +282,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < p.value(pairs).toInt(); ++i) {
             const QList<double> b = runChild(bareProgram, {});
             const QList<double> c = runChild(self, {"--child", address}, again ? returning.path() : QString());
-            if (b.size() != 4 || c.size() != 6) return 2;
+            if (b.size() != 4 || c.size() != 10) return 2;
             bareRuns << b;
             clientRuns << c;
         }
