@@ -5,12 +5,19 @@
 #include "CommandContext.h"
 #include "Router.h"
 
+#include <array>
+#include <charconv>
+#include <string>
+
 namespace {
+
+// A column of the page: one record field, or several shown as one cell.
+enum class Cell { Text, Money, Date, Years };
 
 struct Column {
     QString title;
-    QString field; // record field, or a combination built in cell()
-    bool money = false;
+    QStringList fields; // Date: year, month, day; the others one field
+    Cell kind = Cell::Text;
 };
 
 QString yen(qint64 v) {
@@ -48,17 +55,17 @@ Listing contractListing() {
     return {QStringLiteral("contracts"),
             QStringLiteral("y, m, d, id"),
             QStringLiteral("契約一覧"),
-            {{"申込日", "@sdate"},
-             {"保証書番号", "yobia"},
-             {"お客様名", "tname"},
-             {"電話番号", "denwa"},
-             {"商品名", "hinme"},
-             {"メーカー", "maker"},
-             {"型番", "keisi"},
-             {"購入金額", "kinga", true},
-             {"期間", "@honen"},
-             {"保証料", "hokin", true},
-             {"保証終了日", "@hoyu"}},
+            {{"申込日", {"snenw", "stuki", "sniti"}, Cell::Date},
+             {"保証書番号", {"yobia"}},
+             {"お客様名", {"tname"}},
+             {"電話番号", {"denwa"}},
+             {"商品名", {"hinme"}},
+             {"メーカー", {"maker"}},
+             {"型番", {"keisi"}},
+             {"購入金額", {"kinga"}, Cell::Money},
+             {"期間", {"honen"}, Cell::Years},
+             {"保証料", {"hokin"}, Cell::Money},
+             {"保証終了日", {"hoyuu", "hoyut", "hoyun"}, Cell::Date}},
             {"kinga", "hokin"}};
 }
 
@@ -66,28 +73,82 @@ Listing refundListing() {
     return {QStringLiteral("refunds"),
             QStringLiteral("y, m, CAST(hayobio AS INTEGER), id"),
             QStringLiteral("払戻し一覧"),
-            {{"申請日", "hayobiu"},
-             {"契約番号", "haidnow"},
-             {"お客様名", "hatname"},
-             {"商品名", "hahinme"},
-             {"メーカー", "hamaker"},
-             {"修理内容", "hayobig"},
-             {"修理費計", "hayobi2", true},
-             {"払戻額", "hayobi3", true},
-             {"手数料", "hayobi5", true},
-             {"消費税", "hayobip", true},
-             {"合計", "hayobiq", true}},
+            {{"申請日", {"hayobiu"}},
+             {"契約番号", {"haidnow"}},
+             {"お客様名", {"hatname"}},
+             {"商品名", {"hahinme"}},
+             {"メーカー", {"hamaker"}},
+             {"修理内容", {"hayobig"}},
+             {"修理費計", {"hayobi2"}, Cell::Money},
+             {"払戻額", {"hayobi3"}, Cell::Money},
+             {"手数料", {"hayobi5"}, Cell::Money},
+             {"消費税", {"hayobip"}, Cell::Money},
+             {"合計", {"hayobiq"}, Cell::Money}},
             {"hayobi2", "hayobi3", "hayobi5", "hayobip", "hayobiq"}};
 }
 
-QString cell(const QSqlQuery& q, const Column& c) {
-    auto v = [&](const char* f) { return q.value(QString::fromLatin1(f)).toString(); };
-    if (c.field == QLatin1String("@sdate")) return v("snenw") + "/" + v("stuki") + "/" + v("sniti");
-    if (c.field == QLatin1String("@hoyu")) return v("hoyuu") + "/" + v("hoyut") + "/" + v("hoyun");
-    if (c.field == QLatin1String("@honen")) return v("honen") + QStringLiteral("年");
-    const QString text = q.value(c.field).toString();
-    if (c.money) return yen(text.toLongLong());
-    return text;
+// The rows of a page are written as UTF-8 bytes straight from the values the
+// database hands over: tens of thousands of rows, a dozen cells each, with no
+// text object made per value.
+
+// The bytes that HTML escapes; every other byte (UTF-8 included) stands as it is.
+constexpr auto kEscaped = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {'<', '>', '&', '"'})
+        t[c] = true;
+    return t;
+}();
+
+void appendEscaped(std::string& out, QByteArrayView text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* plain = p;
+        while (p < end && !kEscaped[static_cast<unsigned char>(*p)])
+            ++p;
+        out.append(plain, size_t(p - plain));
+        if (p == end) break;
+        switch (*p++) {
+        case '<': out.append("&lt;", 4); break;
+        case '>': out.append("&gt;", 4); break;
+        case '&': out.append("&amp;", 5); break;
+        default: out.append("&quot;", 6); break;
+        }
+    }
+}
+
+void appendNumber(std::string& out, qint64 v) {
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, v);
+    out.append(digits, size_t(r.ptr - digits));
+}
+
+// An amount of whole yen; text that is no whole number counts as 0.
+qint64 amountOf(QByteArrayView text) {
+    // Plain digits, as the head office stores amounts, without the general parse.
+    if (!text.isEmpty() && text.size() <= 18) {
+        qint64 v = 0;
+        qsizetype i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            v = v * 10 + (text[i] - '0');
+        if (i == text.size()) return v;
+    }
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+// Whole yen with thousands separators.
+void appendYen(std::string& out, qint64 v) {
+    char digits[24];
+    const quint64 size = v < 0 ? 0 - quint64(v) : quint64(v);
+    const auto r = std::to_chars(digits, digits + sizeof digits, size);
+    const qsizetype n = r.ptr - digits;
+    if (v < 0) out.push_back('-');
+    for (qsizetype k = 0; k < n; ++k) {
+        if (k > 0 && (n - k) % 3 == 0) out.push_back(',');
+        out.push_back(digits[k]);
+    }
 }
 
 // A year of a large member is tens of thousands of rows: the page is written
@@ -95,7 +156,29 @@ QString cell(const QSqlQuery& q, const Column& c) {
 HttpAnswer listingPage(const Store& store, const QString& site, qint64 memberId, const QString& memberName,
                        const Listing& l, int year, int month) {
     Q_UNUSED(site);
-    QString sql = QStringLiteral("SELECT * FROM %1 WHERE member_id = ? AND y = ?").arg(l.table);
+    // The values are read by their place in an explicit list of columns: each
+    // cell's fields, then the summed fields.
+    QStringList columns;
+    QList<QList<int>> cellAt; // per page column, its fields' places
+    auto place = [&columns](const QString& field) {
+        qsizetype i = columns.indexOf(field);
+        if (i < 0) {
+            i = columns.size();
+            columns << field;
+        }
+        return int(i);
+    };
+    for (const Column& c : l.columns) {
+        QList<int> at;
+        for (const QString& f : c.fields)
+            at << place(f);
+        cellAt << at;
+    }
+    QList<int> totalAt;
+    for (const QString& f : l.totals)
+        totalAt << place(f);
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE member_id = ? AND y = ?")
+                      .arg(columns.join(QStringLiteral(", ")), l.table);
     QVariantList binds{memberId, year};
     if (month > 0) {
         sql += QStringLiteral(" AND m = ?");
@@ -115,46 +198,79 @@ HttpAnswer listingPage(const Store& store, const QString& site, qint64 memberId,
     head += QStringLiteral("</tr>\n");
 
     HttpAnswer answer = htmlAnswer(head);
-    const QString tail = frame.last();
-    answer.stream = [&store, sql, binds, l, tail](const HttpAnswer::Writer& write) {
-        QString body;
-        QMap<QString, qint64> sums;
-        int n = 0;
+    const QByteArray tail = frame.last().toUtf8();
+    answer.stream = [&store, sql, binds, l, cellAt, totalAt, tail](const HttpAnswer::Writer& write) {
+        constexpr size_t kPiece = 64 * 1024;
+        std::string body;
+        body.reserve(kPiece + 4096);
+        auto bytes = [&body] { return QByteArray(body.data(), qsizetype(body.size())); };
+        QList<qint64> sums(totalAt.size(), 0);
+        qint64 n = 0;
         try {
-            Store::Rows q = store.exec(sql, binds);
+            Store::TextRows q = store.textRows(sql, binds);
             while (q.next()) {
                 ++n;
-                body += QStringLiteral("<tr><td class=\"n\">%1</td>").arg(n);
-                for (const Column& c : l.columns)
-                    body += QStringLiteral("<td%1>%2</td>")
-                                .arg(c.money ? QStringLiteral(" class=\"n\"") : QString(),
-                                     cell(q.query(), c).toHtmlEscaped());
-                body += QStringLiteral("</tr>\n");
-                for (const QString& f : l.totals)
-                    sums[f] += q.value(f).toString().toLongLong();
-                if (body.size() >= 32 * 1024) {
-                    if (!write(body.toUtf8())) return; // the browser went away
+                body.append("<tr><td class=\"n\">");
+                appendNumber(body, n);
+                body.append("</td>");
+                for (qsizetype c = 0; c < l.columns.size(); ++c) {
+                    const QList<int>& at = cellAt.at(c);
+                    switch (l.columns.at(c).kind) {
+                    case Cell::Text:
+                        body.append("<td>");
+                        appendEscaped(body, q.text(at.at(0)));
+                        break;
+                    case Cell::Money:
+                        body.append("<td class=\"n\">");
+                        appendYen(body, amountOf(q.text(at.at(0))));
+                        break;
+                    case Cell::Years:
+                        body.append("<td>");
+                        appendEscaped(body, q.text(at.at(0)));
+                        body.append("年");
+                        break;
+                    case Cell::Date:
+                        body.append("<td>");
+                        for (qsizetype k = 0; k < at.size(); ++k) {
+                            if (k > 0) body.push_back('/');
+                            appendEscaped(body, q.text(at.at(k)));
+                        }
+                        break;
+                    }
+                    body.append("</td>");
+                }
+                body.append("</tr>\n");
+                for (qsizetype t = 0; t < totalAt.size(); ++t)
+                    sums[t] += amountOf(q.text(totalAt.at(t)));
+                if (body.size() >= kPiece) {
+                    if (!write(bytes())) return; // the browser went away
                     body.clear();
                 }
             }
         } catch (const StoreError& e) {
             qWarning("kaden-server: write-out failed: %s", qPrintable(e.message));
-            write((body + QStringLiteral("</table>\n<p>") + reasons::serverFault + QStringLiteral("</p>\n") + tail)
-                      .toUtf8());
+            write(bytes() + "</table>\n<p>" + reasons::serverFault.toUtf8() + "</p>\n" + tail);
             return;
         }
-        body += QStringLiteral("<tr class=\"total\"><td>計</td>");
-        for (const Column& c : l.columns) {
-            if (l.totals.contains(c.field))
-                body += QStringLiteral("<td class=\"n\">%1</td>").arg(yen(sums.value(c.field)));
-            else if (&c == &l.columns.first())
-                body += QStringLiteral("<td>%1件</td>").arg(n);
-            else
-                body += QStringLiteral("<td></td>");
+        body.append("<tr class=\"total\"><td>計</td>");
+        for (qsizetype c = 0; c < l.columns.size(); ++c) {
+            const Column& col = l.columns.at(c);
+            const qsizetype t = col.kind == Cell::Money ? l.totals.indexOf(col.fields.first()) : -1;
+            if (t >= 0) {
+                body.append("<td class=\"n\">");
+                appendYen(body, sums.at(t));
+                body.append("</td>");
+            } else if (c == 0) {
+                body.append("<td>");
+                appendNumber(body, n);
+                body.append("件</td>");
+            } else {
+                body.append("<td></td>");
+            }
         }
-        body += QStringLiteral("</tr>\n</table>\n");
-        if (n == 0) body += QStringLiteral("<p>該当するデータはありません。</p>\n");
-        write((body + tail).toUtf8());
+        body.append("</tr>\n</table>\n");
+        if (n == 0) body.append("<p>該当するデータはありません。</p>\n");
+        write(bytes() + tail);
     };
     return answer;
 }

@@ -896,6 +896,12 @@ void TestServerLists::writeOutPages() {
     if (year == "2010") {
         QVERIFY(html.contains("&lt;b&gt;太字&lt;/b&gt; &amp; 商店"));
         QVERIFY(!html.contains("<b>太字"));
+        // One whole row: each cell from its own field, in the heading's order.
+        QVERIFY2(html.contains(QStringLiteral(
+                     "<tr><td class=\"n\">2</td><td>2010/4/4</td><td>SR-2010-2</td>"
+                     "<td>&lt;b&gt;太字&lt;/b&gt; &amp; 商店</td><td>06-1111-2011</td><td>炊飯器</td><td>東栄電機</td>"
+                     "<td>X-1</td><td class=\"n\">20,000</td><td>5年</td><td class=\"n\">1,000</td><td>2015/4/4</td></tr>\n")),
+                 qPrintable(html.right(900)));
     }
 }
 
