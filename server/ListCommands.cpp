@@ -192,9 +192,29 @@ ReplyText blockRead(CommandContext& ctx, const Years& years, const Search* searc
     QString rest;
     QVariantList binds;
     if (!search) {
-        all = countOf(ctx, years);
+        // The block is sought by key: the year that holds its first contract is
+        // found from the counts per year, newest first, so that only that
+        // year's newer contracts are passed over, not every one before the
+        // block (the last block of a list of tens of thousands would pass
+        // them all).
+        qint64 upper = to, skip = base;
+        Store::TextRows y = ctx.store.textRows(
+            QStringLiteral("SELECT y, n FROM contract_counts WHERE member_id = ? AND y BETWEEN ? AND ? ORDER BY y DESC"),
+            {ctx.member.id, years.from, years.to});
+        bool found = false;
+        while (y.next()) {
+            const qint64 n = y.integer(1);
+            all += n;
+            if (found) continue;
+            if (skip < n) {
+                upper = contracts::keyTo(ctx.member.id, int(y.integer(0)));
+                found = true;
+            } else {
+                skip -= n;
+            }
+        }
         rest = QStringLiteral(" FROM contracts c WHERE c.skey BETWEEN ? AND ? ORDER BY c.skey DESC LIMIT ? OFFSET ?");
-        binds = {from, to, size, base};
+        binds = {from, found ? upper : to, size, found ? skip : base};
     } else {
         // The block's keys, newest first; its rows are then read by key in the
         // key's order (a join with the index's walk would sort the whole rows).

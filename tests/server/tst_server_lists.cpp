@@ -204,6 +204,8 @@ private slots:
     void counts();
     void decadeListInBlocks();
     void decadeListWithTheDecadeBefore();
+    void blocksFromEveryPlace_data();
+    void blocksFromEveryPlace();
     void searches_data();
     void searches();
     void searchWordsAreTakenLiterally_data();
@@ -337,6 +339,41 @@ void TestServerLists::decadeListWithTheDecadeBefore() {
     QCOMPARE(older["stuki1"] + "/" + older["sniti1"], QString("12/31"));
     const auto lastDay = m_sora->command(kList, "rirekikensakuyomu", listFields("古川", "tname", "2010", "2019", ""));
     QCOMPARE(lastDay["maintotal"], QString("6"));
+}
+
+void TestServerLists::blocksFromEveryPlace_data() {
+    QTest::addColumn<int>("base");
+    QTest::addColumn<int>("size");
+    // sora's 2010 to 2024: 150 contracts in 2024, 5 in 2019, 2 in 2010.
+    const QList<QPair<int, int>> cases{{0, 60},   {1, 60},   {59, 60},  {60, 60}, {149, 60}, {150, 60},
+                                       {151, 60}, {154, 1},  {155, 1},  {156, 1}, {157, 60}, {300, 60},
+                                       {148, 7},  {145, 10}, {153, 3},  {0, 157}, {0, 200},  {97, 60}};
+    for (const auto& [base, size] : cases)
+        QTest::addRow("base %d, %d rows", base, size) << base << size;
+}
+
+void TestServerLists::blocksFromEveryPlace() {
+    QFETCH(int, base);
+    QFETCH(int, size);
+    Fields f = listFields("", "", "2020", "2024", "2010", base);
+    for (auto& p : f)
+        if (p.first == "mainkankaku") p.second = QString::number(size);
+    const auto a = m_sora->command(kList, "rirekiyomu", f);
+    QCOMPARE(a["maintotal"], QString("157"));
+    QStringList got;
+    for (int i = 1; i <= a["total"].toInt(); ++i)
+        got << a["idnow" + QString::number(i)];
+    // The newest first by application date, then the later stored first.
+    QSqlQuery q(m_office->office->database());
+    QVERIFY(q.prepare("SELECT c.id FROM contracts c JOIN members m ON m.id = c.member_id WHERE m.userid = 'sora'"
+                      " AND c.y BETWEEN 2010 AND 2029 ORDER BY c.y DESC, c.m DESC, c.d DESC, c.id DESC LIMIT ? OFFSET ?"));
+    q.addBindValue(size);
+    q.addBindValue(base);
+    QVERIFY(q.exec());
+    QStringList want;
+    while (q.next())
+        want << q.value(0).toString();
+    QCOMPARE(got, want);
 }
 
 void TestServerLists::searches_data() {
