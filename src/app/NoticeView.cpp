@@ -1,5 +1,7 @@
 #include "NoticeView.h"
 
+#include "SoftShadow.h"
+
 #include "FormView.h"
 #include "NoticeBox.h"
 
@@ -9,7 +11,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -83,11 +84,7 @@ NoticeView::NoticeView(NoticeBox* box, QWidget* parent) : QFrame(parent), m_box(
     m_ok->installEventFilter(this);
     row->addWidget(m_ok);
     lay->addLayout(row);
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 4);
-    shadow->setColor(QColor(0, 0, 0, 90));
-    setGraphicsEffect(shadow);
+    SoftShadow::attach(this, 12, QPoint(0, 4), QColor(0, 0, 0, 90), 12);
     connect(m_ok, &QPushButton::pressed, box, &NoticeBox::pressOk);
     connect(box, &NoticeBox::changed, this, &NoticeView::update);
     hide();
