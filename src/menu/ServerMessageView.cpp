@@ -1,15 +1,44 @@
 #include "ServerMessageView.h"
 
 #include "ServerMessagePanel.h"
+#include "app/SoftShadow.h"
 
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
 namespace kaden {
+
+namespace {
+
+// The head office's bold words are drawn in the client's one face, thickened
+// by a thin outline of their colour: the bold face of the Japanese font is a
+// second font file of 20 MB, and loading it for a few words of a message
+// costs the client some 3.5 MiB of memory for the rest of its run.
+void boldFromTheRegularFace(QTextDocument* doc, const QColor& text) {
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            QTextCharFormat fmt = f.charFormat();
+            if (fmt.fontWeight() <= QFont::Medium) continue;
+            const QColor colour = fmt.foreground().style() == Qt::NoBrush ? text : fmt.foreground().color();
+            fmt.setFontWeight(QFont::Normal);
+            fmt.setTextOutline(QPen(colour, 0.7));
+            QTextCursor c(doc);
+            c.setPosition(f.position());
+            c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+            c.setCharFormat(fmt);
+        }
+    }
+}
+
+} // namespace
 
 ServerMessageView::ServerMessageView(ServerMessagePanel* panel, QWidget* parent) : ScreenView(panel, parent) {
     // The menu shows through the backdrop.
@@ -52,13 +81,18 @@ ServerMessageView::ServerMessageView(ServerMessagePanel* panel, QWidget* parent)
     buttons->addWidget(m_ok);
     lay->addLayout(buttons);
 
-    auto* shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(32);
-    shadow->setOffset(0, 6);
-    shadow->setColor(QColor(0, 0, 0, 110));
-    card->setGraphicsEffect(shadow);
+    SoftShadow::attach(card, 16, QPoint(0, 6), QColor(0, 0, 0, 110), 14);
 
-    auto show = [this, panel] { m_area->setHtml(panel->fields[QStringLiteral("hyouzi")]); };
+    auto show = [this, panel] {
+        // Read into a document of its own, which is not laid out (that would
+        // load the faces it names), and shown from there.
+        QTextDocument read;
+        read.setDefaultFont(m_area->document()->defaultFont());
+        read.setHtml(panel->fields[QStringLiteral("hyouzi")]);
+        boldFromTheRegularFace(&read, m_area->palette().color(QPalette::Text));
+        m_area->clear();
+        QTextCursor(m_area->document()).insertFragment(QTextDocumentFragment(&read));
+    };
     connect(&panel->fields, &Fields::changed, this, [show](const QString& name) {
         if (name == QLatin1String("hyouzi"))
             show();
