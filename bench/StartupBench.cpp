@@ -111,6 +111,8 @@ int runClient(const QString& address, int argc, char** argv) {
     // second message and the notice that the demo member's login ID is its
     // password, over the menu.
     marks.points.append({{QStringLiteral("submesmc")}, [&] {
+                             const QString shots = qEnvironmentVariable("KADEN_BENCH_SHOTS");
+                             if (!shots.isEmpty()) window.grab().save(shots + QStringLiteral("/menu-first-message.png"));
                              kaden::Screen* menu = app.child(QStringLiteral("mainmc"));
                              auto* first = menu ? qobject_cast<kaden::ServerMessagePanel*>(
                                                       menu->child(QStringLiteral("submesmc")))
@@ -118,6 +120,9 @@ int runClient(const QString& address, int argc, char** argv) {
                              if (first) first->onOkPressed();
                          }});
     marks.points.append({{QStringLiteral("magomesmc"), QStringLiteral("gaidxmc")}, [&] {
+                             // The screen of the last figure, for a look at it.
+                             const QString shots = qEnvironmentVariable("KADEN_BENCH_SHOTS");
+                             if (!shots.isEmpty()) window.grab().save(shots + QStringLiteral("/menu-with-panels.png"));
                              for (const auto& p : marks.points)
                                  std::printf("%.3f ", p.ms);
                              for (const auto& p : marks.points)
