@@ -85,16 +85,20 @@ Search searchOf(const CommandContext& ctx) {
     // the token a row of its own.
     const bool postgres = ctx.store.isPostgreSQL();
     if (n >= 3 && !onePart) {
+        // A word of a name, reading or product is counted per member and decade.
+        const bool counted = !searchtext::isNumberField(field) && searchtext::isCountedToken(field, n);
+        const QString countedToken = counted ? searchtext::gramToken(fieldIndex, word) : QString();
+        const bool walkOnce = !counted && n > 3;
         if (postgres) {
             QString escaped = word;
             escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
                 .replace(QLatin1Char('%'), QStringLiteral("\\%"))
                 .replace(QLatin1Char('_'), QStringLiteral("\\_"));
             return {QStringLiteral("contract_words"), QStringLiteral("n_") + field + QStringLiteral(" LIKE ?"),
-                    QLatin1Char('%') + escaped + QLatin1Char('%'), {}, n > 3};
+                    QLatin1Char('%') + escaped + QLatin1Char('%'), countedToken, walkOnce};
         }
         return {QStringLiteral("contract_words"), QStringLiteral("contract_words MATCH ?"),
-                QStringLiteral("n_") + field + QStringLiteral(" : ") + phrase(word), {}, n > 3};
+                QStringLiteral("n_") + field + QStringLiteral(" : ") + phrase(word), countedToken, walkOnce};
     }
     const QString token = searchtext::gramToken(fieldIndex, word);
     const bool counted = searchtext::isCountedToken(field, n);

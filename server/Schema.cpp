@@ -442,6 +442,65 @@ QStringList postgresqlUpTo13() {
     return steps;
 }
 
+QStringList v15() {
+    // A word of three characters and more of a name, reading or product was
+    // counted by walking its matches in the trigram index: thousands for a
+    // common surname or product at a large member. Each such word of up to
+    // kPartMax characters of the stored text is now a counted token too
+    // (SearchText::isCountedToken), filled here as v13 fills the others.
+    const QStringList& fields = records::searchableContractFields();
+    QStringList lengths, text, longest;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (searchtext::isNumberField(fields.at(i))) continue;
+        for (int n = 3; n <= searchtext::kPartMax; ++n)
+            if (searchtext::isCountedToken(fields.at(i), n)) lengths << QStringLiteral("(%1, %2)").arg(i).arg(n);
+        text << QStringLiteral("WHEN %1 THEN c.n_%2").arg(i).arg(fields.at(i));
+        longest << QStringLiteral("MAX(length(n_%1))").arg(fields.at(i));
+    }
+    return {
+        QStringLiteral(
+            "INSERT INTO contract_token_counts (member_id, decade, token, n)"
+            " WITH RECURSIVE at(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM at"
+            "  WHERE i < (SELECT MAX(%1) FROM contracts)),"
+            " counted(f, n) AS (VALUES %2),"
+            " field(id, member_id, y, f, n, t) AS (SELECT c.id, c.member_id, c.y, counted.f, counted.n,"
+            "  CASE counted.f %3 END FROM contracts c, counted WHERE c.skey IS NOT NULL)"
+            " SELECT member_id, y / 10 * 10, token, COUNT(DISTINCT id) FROM ("
+            "  SELECT field.id, field.member_id, field.y,"
+            "   char(97 + field.f) || lower(hex(substr(field.t, at.i, field.n))) AS token"
+            "  FROM field, at WHERE at.i + field.n - 1 <= length(field.t))"
+            " GROUP BY member_id, y / 10 * 10, token")
+            .arg(longest.join(QStringLiteral(", ")), lengths.join(QStringLiteral(", ")),
+                 text.join(QLatin1Char(' '))),
+    };
+}
+
+// Migration 15 on PostgreSQL: the same counts, spelled in its functions
+// (length and substr count characters; the UTF-8 of a word in hex).
+QStringList postgresqlV15() {
+    const QStringList& fields = records::searchableContractFields();
+    QStringList lengths, text;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (searchtext::isNumberField(fields.at(i))) continue;
+        for (int n = 3; n <= searchtext::kPartMax; ++n)
+            if (searchtext::isCountedToken(fields.at(i), n)) lengths << QStringLiteral("(%1, %2)").arg(i).arg(n);
+        text << QStringLiteral("WHEN %1 THEN c.n_%2").arg(i).arg(fields.at(i));
+    }
+    return {
+        QStringLiteral(
+            "INSERT INTO contract_token_counts (member_id, decade, token, n)"
+            " SELECT member_id, y / 10 * 10, token, COUNT(DISTINCT id) FROM ("
+            "  SELECT field.id, field.member_id, field.y,"
+            "   chr(97 + field.f) || encode(convert_to(substr(field.t, at.i, field.n), 'UTF8'), 'hex') AS token"
+            "  FROM (SELECT c.id, c.member_id, c.y, counted.f, counted.n, CASE counted.f %1 END AS t"
+            "   FROM contracts c CROSS JOIN (VALUES %2) AS counted(f, n) WHERE c.skey IS NOT NULL) AS field"
+            "  CROSS JOIN LATERAL generate_series(1, length(field.t) - field.n + 1) AS at(i)) AS words"
+            " GROUP BY member_id, y / 10 * 10, token"
+            " ON CONFLICT (member_id, decade, token) DO UPDATE SET n = contract_token_counts.n + EXCLUDED.n")
+            .arg(text.join(QLatin1Char(' ')), lengths.join(QStringLiteral(", "))),
+    };
+}
+
 } // namespace
 
 namespace schema {
@@ -451,8 +510,9 @@ QList<QStringList> migrations(Store::Engine engine) {
         while (steps.size() < 13)
             steps.append(QStringList{});
         steps.append(v14());
+        steps.append(postgresqlV15());
         return steps;
     }
-    return {v1(), v2(), v3(), v4(), v5(), v6(), v7(), v8(), v9(), v10(), v11(), v12(), v13(), v14()};
+    return {v1(), v2(), v3(), v4(), v5(), v6(), v7(), v8(), v9(), v10(), v11(), v12(), v13(), v14(), v15()};
 }
 } // namespace schema

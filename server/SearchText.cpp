@@ -58,7 +58,7 @@ bool isNumberField(const QString& field) {
 }
 
 bool isCountedToken(const QString& field, qsizetype characters) {
-    return characters <= 2 || field == QLatin1String("yubin");
+    return characters <= 2 || field == QLatin1String("yubin") || (!isNumberField(field) && characters <= kPartMax);
 }
 
 void addGramTokens(int fieldIndex, const QString& field, const QString& normal, QStringList* tokens,
@@ -72,7 +72,7 @@ void addGramTokens(int fieldIndex, const QString& field, const QString& normal, 
         chars << normal.mid(i, len);
         i += len - 1;
     }
-    QSet<QString> seen;
+    QSet<QString> seen, seenCounted;
     const auto add = [&](const QString& gram, bool isCounted) {
         if (seen.contains(gram)) return;
         seen.insert(gram);
@@ -82,7 +82,19 @@ void addGramTokens(int fieldIndex, const QString& field, const QString& normal, 
     for (qsizetype i = 0; i < chars.size(); ++i) {
         add(chars.at(i), true);
         if (i + 1 < chars.size()) add(chars.at(i) + chars.at(i + 1), true);
-        if (!numberField) continue;
+        if (!numberField) {
+            // The longer words of a name, reading or product are found in the
+            // trigram index; only their counts are kept here.
+            if (!counted) continue;
+            QString word = chars.at(i) + (i + 1 < chars.size() ? chars.at(i + 1) : QString());
+            for (qsizetype len = 3; len <= kPartMax && i + len <= chars.size(); ++len) {
+                word += chars.at(i + len - 1);
+                if (seenCounted.contains(word)) continue;
+                seenCounted.insert(word);
+                *counted << gramToken(fieldIndex, word);
+            }
+            continue;
+        }
         QString part = chars.at(i);
         for (qsizetype len = 2; len <= kPartMax && i + len <= chars.size(); ++len) {
             part += chars.at(i + len - 1);

@@ -34,16 +34,20 @@ bool isNumberField(const QString& field);
 inline constexpr int kPartMin = 4;
 inline constexpr int kPartMax = 16;
 // The tokens of one field's normal form (the field at fieldIndex), appended to *tokens (each once); those
-// that are counted (isCountedToken) are appended to *counted as well.
+// that are counted (isCountedToken) are appended to *counted as well, and so
+// are, once each, the words of three to kPartMax characters of a name, reading
+// or product (found through the trigram index, counted through these).
 void addGramTokens(int fieldIndex, const QString& field, const QString& normal, QStringList* tokens,
                    QStringList* counted = nullptr);
 // Whether a token of `characters` characters of the field is also counted per
 // member and decade (the table contract_token_counts), so that a search over
 // whole decades counts its matches from a row per decade instead of walking them all:
 // the characters and pairs of every field, which common names, readings,
-// products and digits make long, and every part of a postal code, which
-// neighbours share. The longer parts of phone and certificate numbers are
-// nearly one per contract: counting them would copy the index for no gain.
+// products and digits make long, every part of a postal code, which
+// neighbours share, and every word of up to kPartMax characters of a name,
+// reading or product, whose matches a common surname or product makes many.
+// The longer parts of phone and certificate numbers are nearly one per
+// contract: counting them would copy the index for no gain.
 bool isCountedToken(const QString& field, qsizetype characters);
 
 } // namespace searchtext

@@ -215,6 +215,8 @@ private slots:
     void listsBelongToTheirMember();
     void contractsStoredBeforeTheSearchKeysAreFound();
     void searchCountsFollowTheStoredContracts();
+    void wordCountsAreReadNotWalked_data();
+    void wordCountsAreReadNotWalked();
     void phraseBlocksFollowTheNewestFirst_data();
     void phraseBlocksFollowTheNewestFirst();
     void newestBlocksWhereTheMatchesThinOut_data();
@@ -700,6 +702,49 @@ void TestServerLists::searchCountsFollowTheStoredContracts() {
     QCOMPARE(t.office->store().scalar("SELECT COUNT(*) FROM contracts WHERE skey IS NULL").toInt(), 0);
     differ = countsDiffer(*t.office, sora2, lumo2);
     QVERIFY2(differ.isEmpty(), qPrintable(differ));
+}
+
+void TestServerLists::wordCountsAreReadNotWalked_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<int>("matches");
+    QTest::addColumn<bool>("counted");
+    // sora's 2024: every third of 150 for 山田 太郎 (やまだ たろう), every second a 冷蔵庫.
+    QTest::newRow("three characters") << "tname" << "田太郎" << 50 << true;
+    QTest::newRow("four characters, a space between") << "tname" << "山田　太郎" << 50 << true;
+    QTest::newRow("reading of six") << "fkana" << "やまだたろう" << 50 << true;
+    QTest::newRow("product") << "hinme" << "冷蔵庫" << 75 << true;
+    QTest::newRow("sixteen characters, none") << "tname" << "山田太郎山田太郎山田太郎山田太郎" << 0 << true;
+    QTest::newRow("seventeen characters: the index counts") << "tname" << "山田太郎山田太郎山田太郎山田太郎山" << 0 << false;
+    QTest::newRow("part of a phone number: the index counts") << "denwa" << "5555" << 150 << false;
+}
+
+void TestServerLists::wordCountsAreReadNotWalked() {
+    QFETCH(QString, field);
+    QFETCH(QString, word);
+    QFETCH(int, matches);
+    QFETCH(bool, counted);
+    const auto count = [&] {
+        return m_sora->command(kList, "rirekikensakuyomu", listFields(word, field, "2020", "2024", ""))["maintotal"];
+    };
+    QCOMPARE(count(), QString::number(matches));
+    // A count read from the table follows the table: put 1000 more there for
+    // the word's token, and the answer says so; a count of the index does not.
+    const QString token = searchtext::gramToken(int(records::searchableContractFields().indexOf(field)),
+                                                searchtext::forField(field, word));
+    QSqlQuery q(m_office->office->database());
+    QVERIFY(q.prepare("INSERT INTO contract_token_counts (member_id, decade, token, n)"
+                      " SELECT id, 2020, ?, 1000 FROM members WHERE userid = 'sora' AND true"
+                      " ON CONFLICT (member_id, decade, token) DO UPDATE SET n = n + 1000"));
+    q.addBindValue(token);
+    QVERIFY(q.exec());
+    const QString tampered = count();
+    QVERIFY(q.prepare("UPDATE contract_token_counts SET n = n - 1000 WHERE token = ?"));
+    q.addBindValue(token);
+    QVERIFY(q.exec());
+    QVERIFY(q.exec("DELETE FROM contract_token_counts WHERE n = 0"));
+    QCOMPARE(tampered, QString::number(counted ? matches + 1000 : matches));
+    QCOMPARE(count(), QString::number(matches));
 }
 
 void TestServerLists::phraseBlocksFollowTheNewestFirst_data() {
