@@ -735,7 +735,7 @@ void TestServerLists::wordCountsAreReadNotWalked() {
     QSqlQuery q(m_office->office->database());
     QVERIFY(q.prepare("INSERT INTO contract_token_counts (member_id, decade, token, n)"
                       " SELECT id, 2020, ?, 1000 FROM members WHERE userid = 'sora' AND true"
-                      " ON CONFLICT (member_id, decade, token) DO UPDATE SET n = n + 1000"));
+                      " ON CONFLICT (member_id, decade, token) DO UPDATE SET n = contract_token_counts.n + 1000"));
     q.addBindValue(token);
     QVERIFY(q.exec());
     const QString tampered = count();
