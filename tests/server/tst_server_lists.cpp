@@ -871,10 +871,13 @@ void TestServerLists::countsMigrationCountsTheStoredContracts() {
         }
         QVERIFY(version < steps.size());
         QVERIFY(q.exec("DROP TABLE contract_token_counts"));
-        // That step run again on the table as it stood before it; the steps
-        // after it left as they are.
-        for (const QString& statement : steps.at(version))
-            QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+        // That step, and each later one that fills the counts, run again on
+        // the table as it stood before them; the other steps left as they are.
+        for (qsizetype step = version; step < steps.size(); ++step) {
+            if (!steps.at(step).join(' ').contains("contract_token_counts")) continue;
+            for (const QString& statement : steps.at(step))
+                QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase("before");
