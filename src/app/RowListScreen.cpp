@@ -38,9 +38,22 @@ bool RowListScreen::enterListState(int s) {
     } else if (s == st.go || s == st.myomi) {
         if (s == st.go) readStarting();
         dame = 1;
+        const bool first = s == st.go;
         buildRead();
-        send();
-        setStateValue(s == st.go ? st.loop : st.loop2);
+        // A refused read tells the head office's reason (not "no data") and
+        // goes where a failed one goes, what was typed kept for another press.
+        pendingRequest()
+            .waitIn(first ? st.loop : st.loop2)
+            .onReply([this, first] {
+                const ListStates& st = m_states;
+                enterState(!takeListReply(first) ? st.back : first ? st.list : st.myomiato);
+            })
+            .onRefused([this, first](const QString& reason) {
+                listNotice(reason, first ? kEmptyFirstReadRgb : kEmptyRereadRgb);
+                readFailed(first);
+            })
+            .onFailed([this, first] { readFailed(first); });
+        if (!send()) readFailed(first);
     } else if (s == st.list) {
         dame = 0;
         showListHeader();
@@ -53,34 +66,14 @@ bool RowListScreen::enterListState(int s) {
     return true;
 }
 
-void RowListScreen::tick() {
-    tickBars();
-    if (m_csv.active) {
-        csvWait();
-        return;
-    }
-    const int s = stateValue();
-    if (s != m_states.loop && s != m_states.loop2) return;
-    const bool first = s == m_states.loop;
-    const Channel::Wait w = channel.wait();
-    if (w == Channel::Wait::pending) return;
-    if (w == Channel::Wait::failed)
-        readFailed(first);
-    else
-        enterState(!takeListReply(w, first) ? m_states.back : first ? m_states.list : m_states.myomiato);
-}
+void RowListScreen::tick() { tickBars(); }
 
 void RowListScreen::readFailed(bool first) {
     Q_UNUSED(first);
     enterState(m_states.back); // no block to show
 }
 
-bool RowListScreen::takeListReply(Channel::Wait outcome, bool first) {
-    if (outcome == Channel::Wait::refused) {
-        // The head office's reason, not "no data".
-        listNotice(channel.refusal(), first ? kEmptyFirstReadRgb : kEmptyRereadRgb);
-        return false;
-    }
+bool RowListScreen::takeListReply(bool first) {
     setReply(channel.mapw);
     const int blockTotal = int(num(mapyomu(QStringLiteral("total"))));
     const int all = int(num(mapyomu(QStringLiteral("maintotal"))));
@@ -189,20 +182,17 @@ void RowListScreen::csvReadNext() {
     list.mainbase = m_csv.base;
     buildRead();
     list.mainbase = shown;
+    // The list view stays up while the blocks come in.
+    pendingRequest()
+        .onReply([this] { csvTakeReply(); })
+        .onRefused([this](const QString& reason) {
+            csvEnd(csvNotSavedText() + QLatin1Char('\r') + reason, kEmptyRereadRgb);
+        })
+        .onFailed([this] { csvEnd(csvNotSavedText(), kEmptyRereadRgb); });
     if (!send()) csvEnd(csvNotSavedText(), kEmptyRereadRgb); // the channel has said why too
 }
 
-void RowListScreen::csvWait() {
-    const Channel::Wait w = channel.wait();
-    if (w == Channel::Wait::pending) return;
-    if (w == Channel::Wait::failed) {
-        csvEnd(csvNotSavedText(), kEmptyRereadRgb);
-        return;
-    }
-    if (w == Channel::Wait::refused) {
-        csvEnd(csvNotSavedText() + QLatin1Char('\r') + channel.refusal(), kEmptyRereadRgb);
-        return;
-    }
+void RowListScreen::csvTakeReply() {
     const ReplyMap reply = channel.mapw;
     const auto read = [&reply](const QString& k) { return mapLookup(reply, k); };
     const int count = int(num(read(QStringLiteral("total"))));
@@ -253,7 +243,9 @@ void RowListScreen::csvEnd(const QString& notice, quint32 rgb) {
 
 void RowListScreen::cancelCsvExport() {
     if (!m_csv.active) return;
-    // A read on its way is left to arrive; the next read of the list replaces it.
+    // A read on its way is left to arrive, taken by no one; the next read
+    // of the list replaces it.
+    dropRequest();
     csvEnd(csvCancelledText(), 0x006600);
 }
 

@@ -99,6 +99,7 @@ Q_SIGNALS:
 protected:
     // Moves to one of the screen's states (its enter(State)).
     virtual void enterState(int s) = 0;
+    void enterWaitState(int s) override { enterState(s); }
     // Runs the entry of a loop state; false for the screen's other states.
     bool enterListState(int s);
     // The read of the current block (`list.mainbase`): request(command) and
@@ -116,7 +117,7 @@ protected:
     // (true), or told with the notice "no data" in `rgb` (false).
     virtual bool showsEmptyRead(bool first) const { Q_UNUSED(first); return false; }
     virtual quint32 emptyReadRgb(bool first) const { return first ? kEmptyFirstReadRgb : kEmptyRereadRgb; }
-    // Advances the bars and waits for the reads.
+    // Advances the bars.
     void tick() override;
 
     void setReply(const ReplyMap& reply) {
@@ -131,7 +132,7 @@ protected:
     // re-read keeps the page the paging action chose. False when there is
     // nothing to show; the notice (the head office's reason, or "no data")
     // is shown then.
-    bool takeListReply(Channel::Wait outcome, bool first);
+    bool takeListReply(bool first);
 
     virtual QString setting(const QString& key) const;
     // A notice of the list (a refusal, an empty list): the application's box
@@ -158,7 +159,7 @@ private:
     // The rows of one block (records 1..count of the reply) as CSV lines.
     void csvTake(const KeyReader& mapyomu, int base, int count);
     void csvReadNext();
-    void csvWait();
+    void csvTakeReply();
     void csvEnd(const QString& notice, quint32 rgb);
 
     const RowKind& m_rowKind;

@@ -50,6 +50,7 @@ void Screen::open(bool claimParent) {
 }
 
 void Screen::finish(const Outcome& outcome) {
+    m_request.m_armed = false;
     setParentBusy(false);
     Screen::close();
     setStateValue(0);
@@ -66,41 +67,112 @@ bool Screen::startChild(const QString& instanceName, const Values& handOver) {
     return true;
 }
 
-void Screen::request(const QString& command) {
-    channel.begin(command);
-    if (leadsWithAccessCode(command)) channel.add(QStringLiteral("ango"), m_app->setuyomu(QStringLiteral("ango")));
+Request& Request::add(const QString& name, const QString& value) {
+    m_screen->channel.add(name, value);
+    return *this;
 }
 
-void Screen::reportNotStored(const NotStoredTexts& texts, Channel::Wait outcome, int y) {
+bool Request::send() {
+    Screen* sc = m_screen;
+    m_armed = false;
+    const bool started = m_raw                ? sc->channel.postRaw(m_script, m_rawPairs)
+                         : m_script.isEmpty() ? sc->channel.post()
+                                              : sc->channel.postData(m_script);
+    // A family whose load failure stands as the reply text (EndText) takes
+    // that text as its reply.
+    if (!started && sc->channel.end.isEmpty())
+        return false;
+    m_armed = true;
+    if (m_waitState < 0)
+        m_waitState = sc->stateValue();
+    if (sc->stateValue() != m_waitState)
+        sc->enterWaitState(m_waitState);
+    return true;
+}
+
+Request& Screen::request(const QString& command, bool withAngo) {
+    channel.begin(command);
+    if (withAngo && leadsWithAccessCode(command))
+        channel.add(QStringLiteral("ango"), m_app->setuyomu(QStringLiteral("ango")));
+    m_request = Request();
+    m_request.m_screen = this;
+    m_request.m_command = command;
+    return m_request;
+}
+
+bool Screen::resend() {
+    if (!channel.resend())
+        return false;
+    m_request.m_armed = true;
+    return true;
+}
+
+Request& Screen::rawRequest(const QString& script, const FormPairs& pairs) {
+    m_request = Request();
+    m_request.m_screen = this;
+    m_request.m_script = script;
+    m_request.m_raw = true;
+    m_request.m_rawPairs = pairs;
+    return m_request;
+}
+
+void Screen::dispatchReply() {
+    const Channel::Wait w = channel.wait();
+    if (w == Channel::Wait::pending)
+        return;
+    // The steps may send the next request: they run on a copy.
+    const Request r = m_request;
+    m_request.m_armed = false;
+    const auto failedStep = [this, &r] {
+        if (r.m_onFailed)
+            r.m_onFailed();
+        else
+            readGoneBack();
+    };
+    switch (w) {
+    case Channel::Wait::pending:
+        break;
+    case Channel::Wait::reply:
+        if (r.m_store && !channel.replyReadsAsStored()) {
+            reportNotStored(r, QString());
+            failedStep();
+        } else if (!r.m_mustHave.isEmpty() && channel.mapyomu(r.m_mustHave).isEmpty()) {
+            showNotice(missingRecordText(), r.m_rgb);
+            failedStep();
+        } else if (r.m_onReply) {
+            r.m_onReply();
+        }
+        break;
+    case Channel::Wait::refused:
+        if (r.m_onRefused) {
+            r.m_onRefused(channel.refusal());
+        } else {
+            if (r.m_store)
+                reportNotStored(r, channel.refusal());
+            else
+                showNotice(channel.refusal(), r.m_rgb);
+            failedStep();
+        }
+        break;
+    case Channel::Wait::failed:
+        if (r.m_store)
+            reportNotStored(r, QString());
+        failedStep();
+        break;
+    }
+}
+
+void Screen::reportNotStored(const Request& r, const QString& refusal) {
     constexpr quint32 kWarningRgb = 0xCC0000;
-    if (outcome == Channel::Wait::refused)
-        m_app->gaid(texts.refused + QLatin1Char('\r') + channel.refusal(), kWarningRgb, y);
+    if (!refusal.isEmpty())
+        m_app->gaid(r.m_texts.refused + QLatin1Char('\r') + refusal, kWarningRgb, r.m_noticeY);
     else
-        m_app->gaid(texts.unknown, kWarningRgb, y);
+        m_app->gaid(r.m_texts.unknown, kWarningRgb, r.m_noticeY);
 }
 
 void Screen::showNotice(const QString& text, quint32 rgb) {
     if (ChannelHost* h = channel.host())
         h->channelNotice(text, rgb, false);
-}
-
-Screen::RecordRead Screen::waitForRecord(const QString& mustHave, quint32 rgb) {
-    switch (channel.wait()) {
-    case Channel::Wait::pending:
-        return RecordRead::pending;
-    case Channel::Wait::failed:
-        return RecordRead::none;
-    case Channel::Wait::refused:
-        showNotice(channel.refusal(), rgb);
-        return RecordRead::none;
-    case Channel::Wait::reply:
-        break;
-    }
-    if (!mustHave.isEmpty() && channel.mapyomu(mustHave).isEmpty()) {
-        showNotice(missingRecordText(), rgb);
-        return RecordRead::none;
-    }
-    return RecordRead::record;
 }
 
 QString Screen::missingRecordText() {
@@ -110,6 +182,7 @@ QString Screen::missingRecordText() {
 QString Screen::settingOf(const QString& key) const { return m_app->setuyomu(key); }
 
 void Screen::close() {
+    m_request.m_armed = false;
     setShown(false);
     setActive(false);
     // Closed, it holds its parent no longer (the flag itself is left as it is).
@@ -151,6 +224,8 @@ Screen* Screen::child(const QString& instanceName) const {
 void Screen::runTick() {
     if (!m_active)
         return;
+    if (m_request.m_armed && m_state == m_request.m_waitState)
+        dispatchReply();
     tick();
     // A child may close itself (or open a sibling) while ticking.
     const QList<QPointer<Screen>> children(m_children.begin(), m_children.end());

@@ -6,12 +6,90 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
 namespace kaden {
 
 class App;
+class Screen;
+
+// A request on its way and what follows its reply: the state the screen
+// waits in, the step on reply, and, where the screen's differ from the
+// defaults, the steps on refusal and on failure. Screen::request() hands
+// it out; the screen states the continuation where it sends, and the base
+// waits in the named state and dispatches from its own tick.
+//
+// Defaults: a read refused by the head office shows its reason, then goes
+// the way of a failed read; a failed read (the channel has said so) goes
+// back: the screen finishes, and its parent opens it again. A storing
+// command (storing()) counts as stored only on a reply that reads as one
+// (Channel::replyReadsAsStored); a refusal, a failure or any other reply
+// goes through the one not-stored path and then to the failure step, which
+// a store names (back to its form, every entry kept).
+class KADEN_EXPORT Request {
+public:
+    using Step = std::function<void()>;
+    using RefusedStep = std::function<void(const QString& reason)>;
+
+    // The state the screen waits in (its own State enum); without it the
+    // screen waits in the state it sends from.
+    template <class S>
+    Request& waitIn(S state) {
+        m_waitState = int(state);
+        return *this;
+    }
+    Request& onReply(Step step) { m_onReply = std::move(step); return *this; }
+    Request& onRefused(RefusedStep step) { m_onRefused = std::move(step); return *this; }
+    Request& onFailed(Step step) { m_onFailed = std::move(step); return *this; }
+    // A record read: a reply without `key` is no record (the missing-record
+    // notice, then the failure step).
+    Request& needs(const QString& key) { m_mustHave = key; return *this; }
+    // The colour of the refusal and missing-record notices.
+    Request& noticeRgb(quint32 rgb) { m_rgb = rgb; return *this; }
+    struct NotStoredTexts {
+        QString refused; // "... was not stored."
+        QString unknown; // "could not be confirmed; check ... before sending again"
+    };
+    // A storing command, told with these texts at `noticeY` when not stored.
+    Request& storing(const NotStoredTexts& texts, int noticeY) {
+        m_store = true;
+        m_texts = texts;
+        m_noticeY = noticeY;
+        return *this;
+    }
+    Request& add(const QString& name, const QString& value);
+    // Sent to this script instead of the command's own (a relative path
+    // resolves against the head office's address).
+    Request& to(const QString& script) { m_script = script; return *this; }
+    // Posts it to the command's script; on its way, the screen waits in
+    // its wait state. False when it could not be started (the channel's
+    // load-failure action has run; no step follows), unless that action
+    // left its text as the reply, which the steps then take.
+    bool send();
+
+    const QString& command() const { return m_command; }
+    bool storingCommand() const { return m_store; }
+
+private:
+    friend class Screen;
+    Screen* m_screen = nullptr;
+    QString m_command;
+    QString m_script;
+    bool m_raw = false;
+    FormPairs m_rawPairs;
+    int m_waitState = -1;
+    bool m_armed = false;
+    bool m_store = false;
+    QString m_mustHave;
+    quint32 m_rgb = 0xCC0000;
+    NotStoredTexts m_texts;
+    int m_noticeY = 0;
+    Step m_onReply;
+    RefusedStep m_onRefused;
+    Step m_onFailed;
+};
 
 // Named values a parent hands to a child when it starts it, and a child
 // hands back with its outcome (the contract's `idnowa`, `nenwa`, a chosen
@@ -111,31 +189,32 @@ protected:
     bool startChild(const QString& instanceName, const Values& handOver = {});
 
     // The one request path: begins `command` with dameda, command and, for
-    // a command whose fields begin with it, the session's `ango`; the fields follow with channel.add(), then send()
-    // posts it to the command's script. Waits read channel.wait().
-    void request(const QString& command);
-    bool send() { return channel.post(); }
-
-    // The one "not stored" path of the storing commands (registration,
-    // refund claim, member update): a refusal shows `refused` and the head
-    // office's reason; a request that failed after it started shows
-    // `unknown` (it may have been stored; never resent by itself). The
-    // caller then goes back to its form with every entry kept.
-    struct NotStoredTexts {
-        QString refused; // "... was not stored."
-        QString unknown; // "could not be confirmed; check ... before sending again"
-    };
-    void reportNotStored(const NotStoredTexts& texts, Channel::Wait outcome, int y);
+    // a command whose fields begin with it, the session's `ango`; the fields follow with add(), and the continuation
+    // is stated on the request before send() posts it (see Request).
+    // A command the head office reads without the access code goes with
+    // `withAngo` false.
+    Request& request(const QString& command, bool withAngo = true);
+    // A request of a service with a request form of its own: `pairs` as
+    // they are, to `script`.
+    Request& rawRequest(const QString& script, const FormPairs& pairs);
+    // Sends the request being built (see Request::send).
+    bool send() { return m_request.send(); }
+    // The request being built, on its way, or the last one sent.
+    Request& pendingRequest() { return m_request; }
+    const Request& pendingRequest() const { return m_request; }
+    // Moves to a wait state named by a request: the screen's own enter().
+    virtual void enterWaitState(int state) { setStateValue(state); }
+    // A read that went back without its reply (the default failure step).
+    virtual void readGoneBack() { finish(); }
+    // Sends the last read again with its continuation (a retry).
+    bool resend();
+    // Drops the continuation of the request on its way: its reply reaches
+    // no step (the screen closed, or moved on without it).
+    void dropRequest() { m_request.m_armed = false; }
+    using NotStoredTexts = Request::NotStoredTexts;
     // A notice in the first box of whoever this screen reaches the server
     // through: the application's box, or a module's own for its screens.
     void showNotice(const QString& text, quint32 rgb);
-    // The wait for a stored record (a contract, a claim, an application):
-    // `record` once the reply is in and carries `mustHave`; `none` when the
-    // head office refused (its reason shown in `rgb`), the request failed
-    // (the channel has said so) or the record lacks `mustHave` (the
-    // missing-record notice in `rgb`); `pending` meanwhile.
-    enum class RecordRead { pending, record, none };
-    RecordRead waitForRecord(const QString& mustHave, quint32 rgb);
     static QString missingRecordText();
     // Only for the application object, which is its own root.
     void adoptApp(App* app);
@@ -143,6 +222,14 @@ protected:
     QString settingOf(const QString& key) const;
 
 private:
+    friend class Request;
+    // The continuation of the request on its way, once its reply is in.
+    void dispatchReply();
+    // The one "not stored" path of the storing commands: a refusal shows the
+    // refused text and the head office's reason; anything else the unknown
+    // outcome (it may have been stored; never resent by itself).
+    void reportNotStored(const Request& r, const QString& refusal);
+
     QString m_name;
     App* m_app;
     Screen* m_parentScreen;
@@ -152,6 +239,7 @@ private:
     bool m_active = false;
     bool m_shown = false;
     int m_state = 0;
+    Request m_request;
 };
 
 // A screen that knows its state enum. Derived is the screen class; it
@@ -178,6 +266,7 @@ public:
         setStateValue(int(s));
         static_cast<Derived*>(this)->onEnter(s);
     }
+    void enterWaitState(int s) override { enter(typename Derived::State(s)); }
 
 protected:
     // Where a working value comes from when the screen opens.

@@ -164,16 +164,24 @@ void AccessMailPanel::start() {
     if (State(stateValue()) != State::idle)
         return; // once per run
     setActive(true);
-    channel.begin(QString());
+    // Nothing waits on the mail: a failure has its notice in the second
+    // box, and so has a refusal.
+    request(QString(), false)
+        .to(QStringLiteral("../tomail8.cgi"))
+        .waitIn(State::loop)
+        .onReply([this] { enter(State::owari); })
+        .onRefused([this](const QString& reason) {
+            app()->gaidx(reason, 0xCC0000, app()->noticeY());
+            enter(State::owari);
+        })
+        .onFailed([this] { enter(State::owari); });
     // No `onamae` for this mail.
     channel.add(QStringLiteral("mailto"), app()->clientSettings().noticeMailTo());
     channel.add(QStringLiteral("email"), app()->clientSettings().noticeMailFrom());
     channel.add(QStringLiteral("subject"), subject());
     channel.add(QStringLiteral("message"), message());
     channel.add(QStringLiteral("errormail"), QString());
-    if (channel.postData(QStringLiteral("../tomail8.cgi")))
-        enter(State::loop);
-    else
+    if (!send())
         enter(State::owari);
 }
 
@@ -181,12 +189,6 @@ void AccessMailPanel::enter(State s) {
     setStateValue(int(s));
     if (s == State::owari)
         setActive(false);
-}
-
-void AccessMailPanel::tick() {
-    // A failed mail has had its notice in the second box; nothing waits on it.
-    if (State(stateValue()) == State::loop && (channel.poll() || channel.failed()))
-        enter(State::owari);
 }
 
 } // namespace kaden

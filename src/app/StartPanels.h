@@ -59,7 +59,7 @@ public:
     QString message() const;
 
 protected:
-    void tick() override;
+    void enterWaitState(int s) override { enter(State(s)); }
 
 private:
     void enter(State s);

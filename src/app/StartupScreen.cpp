@@ -55,51 +55,6 @@ void StartupScreen::start() {
     enter(State::start);
 }
 
-void StartupScreen::tick() {
-    switch (state()) {
-    case State::loop:
-        if (channel.poll()) {
-            // A refused settings read (a mistyped site ID) says why and goes
-            // back to the connection screen.
-            if (!channel.refusal().isEmpty()) {
-                app()->gaid(channel.refusal(), 0xCC0000, app()->noticeY());
-                enter(State::setuzoku);
-            } else if (mapLookup(channel.mapw, QStringLiteral("ango")).isEmpty()) {
-                // A 200 without the site's settings (a proxy's page, a mangled
-                // body): without the access code every later request would be
-                // refused, so it counts as a read that failed: retry or back.
-                app()->gaid(unreadableSettingsText(), 0xCC0000, app()->noticeY());
-                setReadFailed(true);
-            } else {
-                enter(State::setuparse);
-            }
-        } else if (channel.failed()) {
-            setReadFailed(true); // the channel has said so; retry or back
-        }
-        break;
-    case State::loop3:
-        if (channel.poll()) {
-            app()->takeStoredLogin(channel.mapw);
-            enter(State::lockcheck);
-        } else if (channel.failed()) {
-            setReadFailed(true);
-        }
-        break;
-    case State::passloop:
-        if (channel.poll()) {
-            finishPasswordCheck();
-        } else if (channel.failed()) {
-            // Not refused, not accepted: back to the form with what was
-            // typed, where OK sends the check again.
-            setReadFailed(true);
-            enter(State::stop);
-        }
-        break;
-    default:
-        break;
-    }
-}
-
 void StartupScreen::onEnter(State s) {
     App* a = app();
     switch (s) {
@@ -122,12 +77,29 @@ void StartupScreen::onEnter(State s) {
     case State::urlgo:
         setReadFailed(false);
         channel.setLoadFailure(LoadFailure::StartupNotice);
-        channel.begin(QStringLiteral("setuyomu"));
+        request(QStringLiteral("setuyomu"), false)
+            .waitIn(State::loop)
+            .onReply([this] {
+                if (mapLookup(channel.mapw, QStringLiteral("ango")).isEmpty()) {
+                    // A 200 without the site's settings (a proxy's page, a mangled
+                    // body): without the access code every later request would be
+                    // refused, so it counts as a read that failed: retry or back.
+                    app()->gaid(unreadableSettingsText(), 0xCC0000, app()->noticeY());
+                    setReadFailed(true);
+                } else {
+                    enter(State::setuparse);
+                }
+            })
+            // A refused settings read (a mistyped site ID) says why and goes
+            // back to the connection screen.
+            .onRefused([this](const QString& reason) {
+                app()->gaid(reason, 0xCC0000, app()->noticeY());
+                enter(State::setuzoku);
+            })
+            .onFailed([this] { setReadFailed(true); }); // the channel has said so; retry or back
         channel.add(QStringLiteral("pdata"), a->clientSettings().accessCode());
         channel.add(QStringLiteral("ango"), a->clientSettings().accessCode());
-        if (channel.post())
-            enter(State::loop);
-        else
+        if (!send())
             enter(State::setuzoku);
         break;
     case State::loop:
@@ -153,10 +125,15 @@ void StartupScreen::onEnter(State s) {
         break;
     case State::cyomu:
         channel.setLoadFailure(LoadFailure::StartupNotice);
-        channel.begin(QStringLiteral("cyomu"));
-        if (channel.post())
-            enter(State::loop3);
-        else
+        // Refused (its reason told) or failed: retry or back.
+        request(QStringLiteral("cyomu"), false)
+            .waitIn(State::loop3)
+            .onReply([this] {
+                app()->takeStoredLogin(channel.mapw);
+                enter(State::lockcheck);
+            })
+            .onFailed([this] { setReadFailed(true); });
+        if (!send())
             setReadFailed(true); // its notice is shown; retry or back
         break;
     case State::lockcheck:
@@ -297,7 +274,7 @@ void StartupScreen::onRetryPressed() {
     case State::loop:
     case State::loop3:
         setReadFailed(false);
-        if (!channel.resend())
+        if (!resend())
             setReadFailed(true);
         break;
     case State::cyomu:
@@ -324,13 +301,20 @@ void StartupScreen::startPasswordCheck() {
     const QString digest = md5Hash(fields[QStringLiteral("passbx")]);
     fields.set(QStringLiteral("hyouzix"), QString());
     channel.setLoadFailure(LoadFailure::EndText);
-    channel.begin(QStringLiteral("subpcheck"));
+    // A refusal is answered as the check's reply is; a check that failed
+    // goes back to the form with what was typed, where OK sends it again.
+    request(QStringLiteral("subpcheck"), false)
+        .waitIn(State::passloop)
+        .onReply([this] { finishPasswordCheck(); })
+        .onRefused([this](const QString&) { finishPasswordCheck(); })
+        .onFailed([this] {
+            setReadFailed(true);
+            enter(State::stop);
+        });
     channel.add(QStringLiteral("sdata"), digest);
     channel.add(QStringLiteral("ango"), app()->setuyomu(QStringLiteral("ango")));
     channel.add(QStringLiteral("idwa"), fields[QStringLiteral("tomarubx")]);
-    channel.post();
-    // A check that could not be started has its reply text already in `end`.
-    enter(State::passloop);
+    send(); // not started, its text stands as the reply
 }
 
 void StartupScreen::finishPasswordCheck() {

@@ -73,7 +73,6 @@ Q_SIGNALS:
 protected:
     friend StateScreen;
     void onEnter(State s);
-    void tick() override;
     // The special message or the upgrade panel was passed.
     void childFinished(Screen* child, const Outcome& outcome) override;
 

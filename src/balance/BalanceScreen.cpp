@@ -65,12 +65,19 @@ void BalanceScreen::onEnter(State s) {
     case State::myomi:
         // Year changes are taken at any time: a read still running is dropped.
         fields.set(QStringLiteral("nendo"), nendo);
-        request(QStringLiteral("kobetuzan"));
+        // Refused (the reason told) or failed (the channel has said so):
+        // the heading without rows; the year can be chosen again.
+        request(QStringLiteral("kobetuzan"))
+            .waitIn(State::loop)
+            .onReply([this] {
+                total = int(balance::hasData(channel.mapyomu(QStringLiteral("total"))) ? 1 : 0);
+                m_rows = balance::monthRows([this](const QString& key) { return channel.mapyomu(key); });
+                showRead(true);
+            })
+            .onFailed([this] { showRead(false); });
         for (const auto& [field, value] : balance::readFields(nendo, kaiinidwa))
             channel.add(field, value);
-        if (send())
-            enter(State::loop);
-        else
+        if (!send())
             showRead(false); // the notice is shown; the year can be chosen again
         break;
     case State::stop:
@@ -80,27 +87,6 @@ void BalanceScreen::onEnter(State s) {
         break;
     }
     Q_EMIT changed();
-}
-
-void BalanceScreen::tick() {
-    if (state() != State::loop)
-        return;
-    switch (channel.wait()) {
-    case Channel::Wait::pending:
-        break;
-    case Channel::Wait::reply:
-        total = int(balance::hasData(channel.mapyomu(QStringLiteral("total"))) ? 1 : 0);
-        m_rows = balance::monthRows([this](const QString& key) { return channel.mapyomu(key); });
-        showRead(true);
-        break;
-    case Channel::Wait::refused:
-        app()->gaid(channel.refusal(), 0xCC0000, app()->noticeY());
-        showRead(false);
-        break;
-    case Channel::Wait::failed:
-        showRead(false); // the channel has said so
-        break;
-    }
 }
 
 void BalanceScreen::showRead(bool readOk) {

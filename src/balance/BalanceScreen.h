@@ -51,7 +51,6 @@ public:
 protected:
     friend StateScreen;
     void onEnter(State s);
-    void tick() override;
 
 private:
     void onPressed(const QString& name, int pointerY);

@@ -47,10 +47,14 @@ void CalculatorScreen::onEnter(State s) {
     case State::opening:
         open();
         m_fee.open();
-        request(QStringLiteral("mekeryomu"));
-        if (send())
-            enter(State::loop);
-        else
+        // Without the product list there is nothing to quote: back to the
+        // menu (the reason told when refused), which opens it again.
+        request(QStringLiteral("mekeryomu")).waitIn(State::loop).onReply([this] {
+            m_fee.setProducts([this](const QString& key) { return channel.mapyomu(key); });
+            fields.setItems(QStringLiteral("zyumokucombo"), m_fee.productLabels());
+            enter(State::form);
+        });
+        if (!send())
             finish();
         break;
     case State::form:
@@ -63,23 +67,6 @@ void CalculatorScreen::onEnter(State s) {
         // The product of the last opening is still shown: its limit with it.
         m_fee.followProduct(FieldAccess::of(fields));
         Q_EMIT changed();
-        break;
-    }
-}
-
-void CalculatorScreen::tick() {
-    if (state() != State::loop) return;
-    switch (channel.wait()) {
-    case Channel::Wait::pending:
-        break;
-    case Channel::Wait::reply:
-    case Channel::Wait::refused:
-        m_fee.setProducts([this](const QString& key) { return channel.mapyomu(key); });
-        fields.setItems(QStringLiteral("zyumokucombo"), m_fee.productLabels());
-        enter(State::form);
-        break;
-    case Channel::Wait::failed:
-        finish();
         break;
     }
 }

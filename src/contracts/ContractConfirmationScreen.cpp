@@ -131,12 +131,20 @@ void ContractConfirmationScreen::onEnter(State s) {
         nenwa = handedOver(QStringLiteral("nenwa"));
         tukiwa = handedOver(QStringLiteral("tukiwa"));
         namedawa = handedOver(QStringLiteral("namedawa"));
-        request(QStringLiteral("keiyakukobetuyomu"));
+        // Whatever was edited here is dropped when it finishes; the list
+        // reads its page again.
+        request(QStringLiteral("keiyakukobetuyomu"))
+            .waitIn(State::kobetuloop)
+            .needs(QStringLiteral("tname"))
+            .noticeRgb(kRefused)
+            .onReply([this] {
+                fillForm();
+                enter(State::form);
+            });
         channel.add(QStringLiteral("idnowa"), idnowa);
         channel.add(QStringLiteral("nenwa"), nenwa);
         channel.add(QStringLiteral("tukiwa"), tukiwa);
-        send();
-        setStateValue(int(State::kobetuloop));
+        if (!send()) finish(); // the channel has said so
         break;
     case State::kobetuloop:
         break;
@@ -148,19 +156,6 @@ void ContractConfirmationScreen::onEnter(State s) {
         Q_EMIT changed();
         break;
     }
-}
-
-void ContractConfirmationScreen::tick() {
-    if (state() != State::kobetuloop) return;
-    // Whatever was edited here is dropped when it finishes; the list reads its page again.
-    const RecordRead read = waitForRecord(QStringLiteral("tname"), kRefused);
-    if (read == RecordRead::pending) return;
-    if (read == RecordRead::none) {
-        finish();
-        return;
-    }
-    fillForm();
-    enter(State::form);
 }
 
 void ContractConfirmationScreen::fillForm() {

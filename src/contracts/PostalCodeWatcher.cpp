@@ -60,6 +60,7 @@ void PostalCodeWatcher::close() {
 void PostalCodeWatcher::dropLookup(State next) {
     // Nobody waits for it now: neither its answer nor its failure is shown.
     channel.abandon();
+    dropRequest();
     enter(next);
 }
 
@@ -79,10 +80,27 @@ void PostalCodeWatcher::enter(State s) {
     FormPairs pairs{{QStringLiteral("topdata"), QStringLiteral("0")},
                     {QStringLiteral("command"), QStringLiteral("address")},
                     {QStringLiteral("ubangou"), m_askedCode}};
-    if (channel.postRaw(QStringLiteral("../../zip/zip8.php"), pairs))
-        enter(State::loop2);
-    else
+    // A lookup that failed (the channel has said so) or was refused (its
+    // reason told) is a read: the button or Enter asks again.
+    rawRequest(QStringLiteral("../../zip/zip8.php"), pairs)
+        .waitIn(State::loop2)
+        .onReply([this] { takeAddress(); })
+        .onFailed([this] { enter(State::loop); });
+    if (!send())
         enter(State::loop); // the notice is out; the form stays usable
+}
+
+void PostalCodeWatcher::takeAddress() {
+    // Taken only by the form it was asked for: the clerk who has since
+    // typed another code or another address keeps it, and another code is
+    // looked up on the next pass.
+    if (codeOf(m_form.value(kYubin)) == m_askedCode && m_form.value(kSumai) == m_askedSumai) {
+        // Without an answer the address stays as typed.
+        const QString kekka = channel.mapw.value(QStringLiteral("kekka"));
+        if (!kekka.isNull()) Q_EMIT addressFound(kekka);
+        Q_EMIT codeTidied(syori(m_form.value(kYubin)));
+    }
+    enter(State::loop); // motoi
 }
 
 void PostalCodeWatcher::tick() {
@@ -94,21 +112,6 @@ void PostalCodeWatcher::tick() {
         }
         break;
     case State::loop2:
-        if (channel.poll()) {
-            // Taken only by the form it was asked for: the clerk who has
-            // since typed another code or another address keeps it, and
-            // another code is looked up on the next pass.
-            if (codeOf(m_form.value(kYubin)) == m_askedCode && m_form.value(kSumai) == m_askedSumai) {
-                // Without an answer the address stays as typed.
-                const QString kekka = channel.mapw.value(QStringLiteral("kekka"));
-                if (!kekka.isNull()) Q_EMIT addressFound(kekka);
-                Q_EMIT codeTidied(syori(m_form.value(kYubin)));
-            }
-            enter(State::loop); // motoi
-        } else if (channel.failed()) {
-            enter(State::loop); // a read: the button or Enter asks again
-        }
-        break;
     case State::idle:
     case State::go:
         break;

@@ -75,6 +75,7 @@ Q_SIGNALS:
 
 protected:
     void tick() override;
+    void enterWaitState(int s) override { enter(State(s)); }
 
 private:
     // Leaves a lookup on its way behind and moves to `next`.
@@ -82,6 +83,7 @@ private:
     void enter(State s);
     void watchPass();
     void examine();
+    void takeAddress();
     const Fields& m_form;
     QString m_last;
     // What the lookup on its way was asked for: the code, and the address the

@@ -212,10 +212,16 @@ void RegistrationScreen::onEnter(State s) {
         kotoshi = a->setuyomu(QStringLiteral("year"));
         m_fee.open(); // rates, rounding mode, own-store flag "1", calculator lock off
         hatucheck = henkinsuru = QString();
-        request(QStringLiteral("mekeryomu"));
-        if (send())
-            enter(State::loop);
-        else
+        // No lists, no form: back to the menu (the reason told when
+        // refused), which opens it again.
+        request(QStringLiteral("mekeryomu"))
+            .waitIn(State::loop)
+            .onReply([this] {
+                fillForm();
+                enter(State::stopmae);
+            })
+            .onFailed([this] { closing(); });
+        if (!send())
             closing(); // the notice is out; the menu is free again
         break;
     }
@@ -258,72 +264,6 @@ void RegistrationScreen::onEnter(State s) {
         fields.set(QStringLiteral("daresore"), fields.value(QStringLiteral("kanri")));
         m_fee.setLocked(false);
         Q_EMIT changed();
-        break;
-    }
-}
-
-void RegistrationScreen::tick() {
-    switch (state()) {
-    case State::loop:
-        if (channel.poll()) {
-            fillForm();
-            enter(State::stopmae);
-        } else if (channel.failed()) {
-            closing(); // no lists, no form: the clerk opens it again
-        }
-        break;
-    case State::tyoufukuloop:
-        switch (channel.wait()) {
-        case Channel::Wait::pending:
-            break;
-        case Channel::Wait::failed:
-        case Channel::Wait::refused:
-            // A head office that does not know the question (a refusal, an
-            // empty or broken answer): registration as it always was.
-            enter(State::sending);
-            break;
-        case Channel::Wait::reply:
-            duplicatesAnswered();
-            break;
-        }
-        break;
-    case State::loop2:
-        switch (const Channel::Wait w = channel.wait()) {
-        case Channel::Wait::pending:
-            break;
-        case Channel::Wait::refused:
-        case Channel::Wait::failed:
-            storingFailed(w);
-            break;
-        case Channel::Wait::reply:
-            fields.set(QStringLiteral("idnow"), channel.mapyomu(QStringLiteral("idnow")));
-            if (hatucheck == QLatin1String("1")) {
-                notice(QStringLiteral("契約申込み登録は無事に終了しました"), kGuidanceRgb, m_noticeY);
-                enter(State::owarimae);
-            } else {
-                enter(State::reward);
-            }
-            break;
-        }
-        break;
-    case State::loop3:
-        if (channel.poll()) {
-            const QString refusal = channel.refusal();
-            if (!refusal.isEmpty()) {
-                rewardFailed(refusal);
-                return;
-            }
-            app()->setMember(QStringLiteral("hatucheck"), QStringLiteral("1"));
-            hatucheck = QStringLiteral("1");
-            notice(
-                QStringLiteral("契約申込み登録は無事に終了しました\r★同時に報奨金の払戻し処理も行いました。"),
-                kGuidanceRgb, m_noticeY);
-            enter(State::owarimae);
-        } else if (channel.failed()) {
-            rewardFailed(QString());
-        }
-        break;
-    default:
         break;
     }
 }
@@ -565,7 +505,12 @@ QStringList RegistrationScreen::duplicateLines(const std::function<QString(const
 
 void RegistrationScreen::askForDuplicates() {
     dame = 1;
-    request(QStringLiteral("tyoufukuyomu"));
+    // A head office that does not know the question (a refusal, an empty
+    // or broken answer): registration as it always was.
+    request(QStringLiteral("tyoufukuyomu"))
+        .onReply([this] { duplicatesAnswered(); })
+        .onRefused([this](const QString&) { enter(State::sending); })
+        .onFailed([this] { enter(State::sending); });
     // Model and serial are asked for as the contract will carry them ("&" and "=" replaced).
     for (const char* name : {"sibid", "yobia", "maker", "keisi", "seiba"}) {
         const QString f = QLatin1String(name);
@@ -625,12 +570,25 @@ void RegistrationScreen::sendContract() {
     dame = 1;
     for (const QString& name : freeTextFields())
         fields.set(name, freeText(fields.value(name)));
-    request(QStringLiteral("keiyakutouroku"));
+    request(QStringLiteral("keiyakutouroku"))
+        .waitIn(State::loop2)
+        .storing({QStringLiteral("契約申込みは登録されませんでした。"),
+                  QStringLiteral("登録できたかどうか確かめられませんでした。\r"
+                                 "契約一覧で確かめてから、登録されていなければもう一度登録してください。")},
+                 m_noticeY)
+        .onReply([this] {
+            fields.set(QStringLiteral("idnow"), channel.mapyomu(QStringLiteral("idnow")));
+            if (hatucheck == QLatin1String("1")) {
+                notice(QStringLiteral("契約申込み登録は無事に終了しました"), kGuidanceRgb, m_noticeY);
+                enter(State::owarimae);
+            } else {
+                enter(State::reward);
+            }
+        })
+        .onFailed([this] { enter(State::stopmae); }); // every entry kept
     for (const auto& [name, value] : registrationFields())
         channel.add(name, value);
-    if (send())
-        enter(State::loop2);
-    else
+    if (!send())
         enter(State::stopmae); // not sent: the entries stay for another try
 }
 
@@ -640,7 +598,22 @@ void RegistrationScreen::sendReward() {
         contract::henkinsuru(a->setuyomu(QStringLiteral("setuyobiz")), a->setuyomu(QStringLiteral("zikoku")),
                              memberValue(QStringLiteral("uyobi6")));
     const QString kanri = fields.value(QStringLiteral("kanri"));
-    request(QStringLiteral("hatukeiyaku"));
+    // The contract is stored whatever becomes of the reward.
+    request(QStringLiteral("hatukeiyaku"))
+        .waitIn(State::loop3)
+        .onReply([this] {
+            if (!channel.replyReadsAsStored()) {
+                rewardFailed(QString());
+                return;
+            }
+            app()->setMember(QStringLiteral("hatucheck"), QStringLiteral("1"));
+            hatucheck = QStringLiteral("1");
+            notice(QStringLiteral("契約申込み登録は無事に終了しました\r★同時に報奨金の払戻し処理も行いました。"),
+                   kGuidanceRgb, m_noticeY);
+            enter(State::owarimae);
+        })
+        .onRefused([this](const QString& reason) { rewardFailed(reason); })
+        .onFailed([this] { rewardFailed(QString()); });
     channel.add(QStringLiteral("sibid"), fields.value(QStringLiteral("sibid")));
     channel.add(QStringLiteral("logdata"),
                 kanri + QStringLiteral("さんの初回登録の報酬処理【") + a->kanriname + QStringLiteral("】"));
@@ -652,18 +625,8 @@ void RegistrationScreen::sendReward() {
         channel.add(QLatin1String(name), memberValue(QLatin1String(name)));
     channel.add(QStringLiteral("henkinsuru"), henkinsuru);
     channel.add(QStringLiteral("nyukaikin"), a->setuyomu(QStringLiteral("seikyuon")));
-    if (send())
-        enter(State::loop3);
-    else
+    if (!send())
         rewardFailed(QString());
-}
-
-void RegistrationScreen::storingFailed(Channel::Wait outcome) {
-    reportNotStored({QStringLiteral("契約申込みは登録されませんでした。"),
-                     QStringLiteral("登録できたかどうか確かめられませんでした。\r"
-                                    "契約一覧で確かめてから、登録されていなければもう一度登録してください。")},
-                    outcome, m_noticeY);
-    enter(State::stopmae);
 }
 
 void RegistrationScreen::rewardFailed(const QString& refusal) {

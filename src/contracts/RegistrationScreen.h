@@ -83,7 +83,6 @@ Q_SIGNALS:
 protected:
     friend StateScreen;
     void onEnter(State s);
-    void tick() override;
     // The customer search chose a customer.
     void childFinished(Screen* child, const Outcome& outcome) override;
 
@@ -99,7 +98,6 @@ private:
     void duplicatesAnswered();
     void sendContract();
     void sendReward();
-    void storingFailed(Channel::Wait outcome);
     void rewardFailed(const QString& refusal);
     void closing();
     void emptyFields(const QStringList& names);

@@ -162,7 +162,6 @@ void ContractListScreen::enter(State s) {
     case State::kazuyomu:
         dame = 1;
         sendCountRead();
-        setStateValue(int(State::kazuloop));
         break;
     case State::kazuloop:
         break;
@@ -182,26 +181,23 @@ void ContractListScreen::enter(State s) {
     }
 }
 
-void ContractListScreen::tick() {
-    PagedListScreen::tick();
-    if (state() != State::kazuloop) return;
-    if (channel.poll()) {
-        m_counts = channel.mapw;
-        kensutotal = countyomu(QStringLiteral("kensutotal"));
-        nentotal = countyomu(QStringLiteral("nentotal"));
-        enter(State::stopmae);
-    } else if (channel.failed()) {
-        enter(State::stopmae); // the channel has said so; the old counts stay
-    }
-}
-
 void ContractListScreen::sendCountRead() {
-    request(QStringLiteral("kazuyomu"));
+    // Refused (the reason told) or failed (the channel has said so): the
+    // search form without new counts; the old counts stay.
+    request(QStringLiteral("kazuyomu"))
+        .waitIn(State::kazuloop)
+        .onReply([this] {
+            m_counts = channel.mapw;
+            kensutotal = countyomu(QStringLiteral("kensutotal"));
+            nentotal = countyomu(QStringLiteral("nentotal"));
+            enter(State::stopmae);
+        })
+        .onFailed([this] { enter(State::stopmae); });
     channel.add(QStringLiteral("idnowa"), kaiinidwa);
     channel.add(QStringLiteral("tannen"), tannen);
     channel.add(QStringLiteral("imanen"), imanen);
     channel.add(QStringLiteral("maenen"), maenen);
-    send();
+    if (!send()) enter(State::stopmae);
 }
 
 void ContractListScreen::setUpForm() {

@@ -61,9 +61,6 @@ public:
     // Controls of both views; the searches in their focus order.
     static const FormTable& formTable();
 
-protected:
-    void tick() override;
-
 private:
     void enterState(int s) override { enter(State(s)); }
     void showSearchHeader() override;

@@ -122,42 +122,30 @@ void MainMenuScreen::onEnter(State s) {
 void MainMenuScreen::sendMemberRead() {
     dame = 1;
     m_readFailed = false;
-    request(QStringLiteral("shibukobetu"));
+    // Without the record the children would work with empty member values
+    // (the first-contract flag among them): refused or failed, the menu
+    // stays busy in its wait, says why and offers to read again.
+    const auto readFailed = [this] {
+        m_readFailed = true;
+        Q_EMIT changed();
+    };
+    request(QStringLiteral("shibukobetu"))
+        .waitIn(State::loop)
+        .onReply([this, readFailed] {
+            if (!member::holdsRecord(channel.mapw)) {
+                app()->gaid(member::kUnreadableNotice, member::kNoticeColor, app()->noticeY());
+                readFailed();
+                return;
+            }
+            app()->takeMemberRecord(channel.mapw);
+            enter(State::stop);
+        })
+        .onFailed(readFailed);
     channel.add(QStringLiteral("sdata"), app()->idnowa);
-    // A read that cannot be started has shown its notice; the menu stays
-    // busy in its wait, with the offer to read again.
-    if (!send())
+    // A read that cannot be started has shown its notice.
+    if (!send()) {
         m_readFailed = true;
-    enter(State::loop);
-}
-
-void MainMenuScreen::tick() {
-    if (state() != State::loop || m_readFailed)
-        return;
-    switch (channel.wait()) {
-    case Channel::Wait::pending:
-        break;
-    case Channel::Wait::refused:
-        // Without the record the children would work with empty member
-        // values (the first-contract flag among them): stay and say why.
-        app()->gaid(channel.refusal(), 0xCC0000, app()->noticeY());
-        m_readFailed = true;
-        Q_EMIT changed();
-        break;
-    case Channel::Wait::reply:
-        if (!member::holdsRecord(channel.mapw)) {
-            app()->gaid(member::kUnreadableNotice, member::kNoticeColor, app()->noticeY());
-            m_readFailed = true;
-            Q_EMIT changed();
-            break;
-        }
-        app()->takeMemberRecord(channel.mapw);
-        enter(State::stop);
-        break;
-    case Channel::Wait::failed:
-        m_readFailed = true;
-        Q_EMIT changed();
-        break;
+        enter(State::loop);
     }
 }
 

@@ -78,7 +78,6 @@ Q_SIGNALS:
 protected:
     friend StateScreen;
     void onEnter(State s);
-    void tick() override;
     void childFinished(Screen* child, const Outcome& outcome) override;
 
 private:

@@ -80,11 +80,23 @@ void MemberDataScreen::onEnter(State s) {
         open();
         fields.set(QStringLiteral("namehyouzi"), app()->namedawa);
         dame = 1;
-        request(QStringLiteral("shibukobetu"));
+        // An empty form sent back would overwrite the record: without the
+        // record (refused, failed, unreadable) there is no form.
+        request(QStringLiteral("shibukobetu"))
+            .waitIn(State::loop)
+            .noticeRgb(member::kNoticeColor)
+            .onReply([this] {
+                if (!member::holdsRecord(channel.mapw)) {
+                    app()->gaid(member::kUnreadableNotice, member::kNoticeColor, app()->noticeY());
+                    finish();
+                    return;
+                }
+                m_read = channel.mapw;
+                fillForm();
+                enter(State::stop);
+            });
         channel.add(QStringLiteral("sdata"), app()->idnowa);
-        if (send())
-            enter(State::loop);
-        else
+        if (!send())
             finish(); // the notice is shown; without the record there is no form
         break;
     case State::loop:
@@ -98,60 +110,6 @@ void MemberDataScreen::onEnter(State s) {
         break;
     }
     Q_EMIT changed();
-}
-
-void MemberDataScreen::tick() {
-    switch (state()) {
-    case State::loop:
-        switch (channel.wait()) {
-        case Channel::Wait::pending:
-            break;
-        case Channel::Wait::reply:
-            if (!member::holdsRecord(channel.mapw)) {
-                app()->gaid(member::kUnreadableNotice, member::kNoticeColor, app()->noticeY());
-                finish();
-                break;
-            }
-            m_read = channel.mapw;
-            fillForm();
-            enter(State::stop);
-            break;
-        case Channel::Wait::refused:
-            // An empty form sent back would overwrite the record: no form.
-            app()->gaid(channel.refusal(), member::kNoticeColor, app()->noticeY());
-            finish();
-            break;
-        case Channel::Wait::failed:
-            finish();
-            break;
-        }
-        break;
-    case State::loop2:
-        switch (const Channel::Wait w = channel.wait()) {
-        case Channel::Wait::pending:
-            break;
-        case Channel::Wait::reply: {
-            // The session follows the record: the next login and the
-            // login-ID check go by the new values.
-            app()->idwa = fields.value(QStringLiteral("useridx"));
-            if (!m_typedPassword.isEmpty())
-                app()->passwa = m_typedPassword;
-            app()->gaid(member::kUpdatedNotice, member::kNoticeColor, m_noticeY);
-            m_stored = true;
-            enter(State::owari);
-            break;
-        }
-        case Channel::Wait::refused:
-        case Channel::Wait::failed:
-            // Not stored (or not known to be): back to the form, every entry kept.
-            reportNotStored({notStoredText(), outcomeUnknownText()}, w, m_noticeY);
-            enter(State::stop);
-            break;
-        }
-        break;
-    default:
-        break;
-    }
 }
 
 void MemberDataScreen::fillForm() {
@@ -230,7 +188,21 @@ void MemberDataScreen::update(int y) {
     }
 
     dame = 1;
-    request(QStringLiteral("shibhenkou"));
+    // Not stored (or not known to be): back to the form, every entry kept.
+    request(QStringLiteral("shibhenkou"))
+        .waitIn(State::loop2)
+        .storing({notStoredText(), outcomeUnknownText()}, m_noticeY)
+        .onReply([this] {
+            // The session follows the record: the next login and the
+            // login-ID check go by the new values.
+            app()->idwa = fields.value(QStringLiteral("useridx"));
+            if (!m_typedPassword.isEmpty())
+                app()->passwa = m_typedPassword;
+            app()->gaid(member::kUpdatedNotice, member::kNoticeColor, m_noticeY);
+            m_stored = true;
+            enter(State::owari);
+        })
+        .onFailed([this] { enter(State::stop); });
     const member::Pairs pairs = member::updateRequest(
         {app()->setuyomu(QStringLiteral("ango")), app()->idnowa, screen, m_read, m_bankClass});
     // request() has put the access code first already.
@@ -238,9 +210,7 @@ void MemberDataScreen::update(int y) {
         if (field != QLatin1String("ango"))
             channel.add(field, value);
     m_typedPassword = screen.value(QStringLiteral("uspassx"));
-    if (send())
-        enter(State::loop2);
-    else
+    if (!send())
         enter(State::stop); // not started: nothing reached the head office; the entries stay
 }
 

@@ -10,24 +10,19 @@ void UnmatchedCountPanel::start() {
     if (state() == State::loop)
         return;
     setActive(true);
-    channel.begin(QStringLiteral("subkakunintotal"));
+    // The last count stays when the read fails (the channel has told the
+    // user) or is refused (its reason told).
+    request(QStringLiteral("subkakunintotal"), false)
+        .waitIn(State::loop)
+        .onReply([this] {
+            // An absent count shows as an empty count.
+            Q_EMIT counted(channel.mapyomu(QStringLiteral("htotal")));
+            enter(State::done);
+        })
+        .onFailed([this] { enter(State::done); });
     channel.add(QStringLiteral("userid"), app()->idwa);
-    if (channel.post())
-        enter(State::loop);
-    else
+    if (!send())
         enter(State::done);
-}
-
-void UnmatchedCountPanel::tick() {
-    if (state() != State::loop)
-        return;
-    if (channel.poll()) {
-        // An absent count shows as an empty count.
-        Q_EMIT counted(channel.mapyomu(QStringLiteral("htotal")));
-        enter(State::done);
-    } else if (channel.failed()) {
-        enter(State::done); // the last count stays; the channel has told the user
-    }
 }
 
 void UnmatchedCountPanel::enter(State s) {

@@ -24,7 +24,7 @@ Q_SIGNALS:
     void counted(const QString& count);
 
 protected:
-    void tick() override;
+    void enterWaitState(int s) override { enter(State(s)); }
 
 private:
     void enter(State s);

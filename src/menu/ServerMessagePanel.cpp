@@ -43,9 +43,15 @@ void ServerMessagePanel::start() {
 }
 
 void ServerMessagePanel::send() {
-    channel.begin(m_config.command);
-    channel.post();
-    enter(State::loop);
+    // A message is not worth holding the menu for: a read that failed (the
+    // channel has told the user) or was refused (its reason told) goes on
+    // as if there were none.
+    request(m_config.command, false).waitIn(State::loop).onReply([this] { parse(); }).onFailed([this] {
+        messagewax.clear();
+        uyobip.clear();
+        enter(State::ok);
+    });
+    Screen::send(); // not started, its text stands as the reply, which holds no end time
 }
 
 void ServerMessagePanel::tick() {
@@ -53,17 +59,6 @@ void ServerMessagePanel::tick() {
     case State::pause:
         if (++m_ticks >= m_config.pauseTicks)
             send();
-        break;
-    case State::loop:
-        if (channel.poll()) {
-            parse();
-        } else if (channel.failed()) {
-            // The channel has told the user; a message is not worth holding
-            // the menu for, so go on as if there were none.
-            messagewax.clear();
-            uyobip.clear();
-            enter(State::ok);
-        }
         break;
     default:
         break;

@@ -63,6 +63,7 @@ Q_SIGNALS:
 
 protected:
     void tick() override;
+    void enterWaitState(int s) override { enter(State(s)); }
 
 private:
     void enter(State s);

@@ -126,8 +126,15 @@ bool Channel::poll() {
     if (end.isEmpty())
         return false;
     mapw = parseReply(end);
+    m_replyText = end;
     end = QString();
     return true;
+}
+
+bool Channel::replyReadsAsStored() const {
+    if (!isReplyText(m_replyText))
+        return false;
+    return refusal().isEmpty() && mapyomu(QStringLiteral("kekka")) != QLatin1String("0");
 }
 
 bool Channel::post() { return postData(scriptOf(command)); }

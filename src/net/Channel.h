@@ -71,6 +71,12 @@ public:
     QString mapyomu(const QString& key) const { return mapLookup(mapw, key); }
     // The wait loop as one outcome: poll() plus refusal() and failed().
     Wait wait();
+    // A store's reply that says it was stored: a reply text of key=value
+    // pairs, without a refusal and without `kekka=0`. Anything else (bytes
+    // that are no reply text, `kekka=0`) leaves the outcome unknown.
+    bool replyReadsAsStored() const;
+    // The text of the last reply taken by poll().
+    const QString& replyText() const { return m_replyText; }
     // A head office refusal ("error" key), "" when the reply was accepted.
     QString refusal() const { return mapyomu(QStringLiteral("error")); }
 
@@ -107,6 +113,7 @@ private:
     LoadFailure m_onLoadFailure;
     FormPairs m_pairs;
     QString m_script;
+    QString m_replyText;
     Status m_status = Status::idle;
     quint64 m_serial = 0; // replies of an abandoned request are dropped
 };

@@ -22,3 +22,27 @@ ReplyMap parseReply(const QString& text) {
 }
 
 } // namespace kaden
+
+namespace kaden {
+
+bool isReplyText(const QString& text) {
+    QStringView body(text);
+    while (body.endsWith(QLatin1Char('\n')) || body.endsWith(QLatin1Char('\r')))
+        body.chop(1);
+    if (body.isEmpty())
+        return false;
+    for (const QChar c : body)
+        if (c == QChar::ReplacementCharacter || c == QChar::Null)
+            return false;
+    for (const QStringView piece : body.split(QLatin1Char('&'))) {
+        const qsizetype eq = piece.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return false;
+        for (const QChar c : piece.first(eq))
+            if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != QLatin1Char('_'))
+                return false;
+    }
+    return true;
+}
+
+} // namespace kaden

@@ -14,6 +14,10 @@ using ReplyMap = QHash<QString, QString>;
 // pieces win; no decoding or trimming, a trailing line break stays.
 KADEN_EXPORT ReplyMap parseReply(const QString& text);
 
+// Whether a reply is a reply text at all: key=value pieces joined by "&",
+// each key of letters, digits and "_" (a trailing line break allowed).
+KADEN_EXPORT bool isReplyText(const QString& text);
+
 inline QString mapLookup(const ReplyMap& map, const QString& key) {
     const auto it = map.constFind(key);
     return it == map.constEnd() || it->isNull() ? QString(QLatin1String("")) : *it;

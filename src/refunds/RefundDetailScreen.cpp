@@ -81,12 +81,12 @@ void RefundDetailScreen::onEnter(State s) {
                       {"kaiinidwa", &kaiinidwa},
                       {"namedawa", &namedawa},
                       {"ruikeimodoshi", &ruikeimodoshi}});
-        request(m_config.partsCommand);
+        // The parts list first, then the claim, which must name its customer.
+        request(m_config.partsCommand).waitIn(State::loop).noticeRgb(kRefundRefusedRgb).onReply([this] {
+            readClaim();
+        });
         if (m_config.partsByMember) channel.add(QStringLiteral("idwa"), kaiinidwa);
-        if (send())
-            setStateValue(int(State::loop));
-        else
-            finish({Outcome::Kind::cancelled}); // the channel has said so
+        if (!send()) readGoneBack(); // the channel has said so
         break;
     }
     case State::loop:
@@ -106,35 +106,26 @@ void RefundDetailScreen::onEnter(State s) {
     }
 }
 
-void RefundDetailScreen::tick() {
-    const State s = state();
-    if (s != State::loop && s != State::kobetuloop) return;
-    // The parts list first, then the claim, which must name its customer.
-    const RecordRead read =
-        waitForRecord(s == State::kobetuloop ? QStringLiteral("hatname") : QString(), kRefundRefusedRgb);
-    if (read == RecordRead::pending) return;
-    if (read == RecordRead::none) {
-        finish({Outcome::Kind::cancelled});
-        return;
+void RefundDetailScreen::readClaim() {
+    m_parts.setFromReply([this](const QString& k) { return channel.mapyomu(k); }, QStringLiteral("total"),
+                         QStringLiteral("zyumoku"));
+    request(m_config.recordCommand)
+        .waitIn(State::kobetuloop)
+        .needs(QStringLiteral("hatname"))
+        .noticeRgb(kRefundRefusedRgb)
+        .onReply([this] {
+            fillForm();
+            enter(State::form);
+        });
+    channel.add(QStringLiteral("idnowa"), idnowax);
+    if (m_config.recordByYearAndMember) {
+        channel.add(QStringLiteral("nenwa"), nenwax);
+        channel.add(QStringLiteral("kaiinidwa"), kaiinidwa);
     }
-    if (s == State::loop) {
-        m_parts.setFromReply([this](const QString& k) { return channel.mapyomu(k); }, QStringLiteral("total"),
-                             QStringLiteral("zyumoku"));
-        request(m_config.recordCommand);
-        channel.add(QStringLiteral("idnowa"), idnowax);
-        if (m_config.recordByYearAndMember) {
-            channel.add(QStringLiteral("nenwa"), nenwax);
-            channel.add(QStringLiteral("kaiinidwa"), kaiinidwa);
-        }
-        if (send())
-            setStateValue(int(State::kobetuloop));
-        else
-            finish({Outcome::Kind::cancelled});
-        return;
-    }
-    fillForm();
-    enter(State::form);
+    if (!send()) readGoneBack();
 }
+
+void RefundDetailScreen::readGoneBack() { finish({Outcome::Kind::cancelled}); }
 
 void RefundDetailScreen::fillForm() {
     const auto stored = [this](const QString& k) { return channel.mapyomu(k); };

@@ -57,12 +57,13 @@ public:
 protected:
     friend StateScreen;
     void onEnter(State s);
-    void tick() override;
+    void readGoneBack() override;
 
 private:
     void onPressed(const QString& name, int pointerY);
     void onChosen(const QString& name, int index);
     void fillForm();
+    void readClaim();
 
     const Configuration& m_config;
     FormTable m_table;

@@ -80,11 +80,11 @@ void RefundRegistrationScreen::onEnter(State s) {
                       {"kaiinidwa", &kaiinidwa}});
         m_computation.selector().reset();
         m_contract.clear();
-        request(QStringLiteral("buhinyomu"));
-        if (send())
-            setStateValue(int(State::loop));
-        else
-            finish({Outcome::Kind::cancelled}); // the channel has said so
+        // The two reads: without them there is nothing to file against.
+        request(QStringLiteral("buhinyomu")).waitIn(State::loop).noticeRgb(kRefundRefusedRgb).onReply([this] {
+            readContract();
+        });
+        if (!send()) readGoneBack(); // the channel has said so
         break;
     }
     case State::loop:
@@ -103,13 +103,19 @@ void RefundRegistrationScreen::onEnter(State s) {
         dame = 1;
         // "=" shows as "＝" from now on; the record sends "&" as "＆" too.
         RefundComputation::markFreeTexts(fields);
-        request(QStringLiteral("kaiinharaitouroku"));
+        // Refused or lost on the way: never reported as filed, never sent
+        // again by itself; the form comes back with every entry.
+        request(QStringLiteral("kaiinharaitouroku"))
+            .waitIn(State::loop2)
+            .storing({notStoredText(), outcomeUnknownText()}, app()->noticeY())
+            .onReply([this] {
+                showNotice(filedText(), kFiledRgb);
+                enter(State::owari);
+            })
+            .onFailed([this] { enter(State::stopmae); });
         for (const auto& [name, value] : claimPairs())
             channel.add(name, value);
-        if (send())
-            setStateValue(int(State::loop2));
-        else
-            enter(State::stopmae); // not sent: the entries stay for another try
+        if (!send()) enter(State::stopmae); // not sent: the entries stay for another try
         break;
     }
     case State::owari:
@@ -119,51 +125,27 @@ void RefundRegistrationScreen::onEnter(State s) {
     }
 }
 
-void RefundRegistrationScreen::tick() {
-    const State s = state();
-    if (s != State::loop && s != State::kobetuloop && s != State::loop2) return;
-    if (s == State::loop2) {
-        const Channel::Wait w = channel.wait();
-        if (w == Channel::Wait::pending) return;
-        if (w == Channel::Wait::reply) {
-            showNotice(filedText(), kFiledRgb);
-            enter(State::owari);
-            return;
-        }
-        // Refused or lost on the way: never reported as filed, never sent
-        // again by itself; the form comes back with every entry.
-        reportNotStored({notStoredText(), outcomeUnknownText()}, w, app()->noticeY());
-        enter(State::stopmae);
-        return;
-    }
-
-    // The two reads: without them there is nothing to file against. The
-    // contract must name its customer.
-    const RecordRead read =
-        waitForRecord(s == State::kobetuloop ? QStringLiteral("tname") : QString(), kRefundRefusedRgb);
-    if (read == RecordRead::pending) return;
-    if (read == RecordRead::none) {
-        finish({Outcome::Kind::cancelled});
-        return;
-    }
-    if (s == State::loop) {
-        const auto mapyomu = [this](const QString& k) { return channel.mapyomu(k); };
-        m_parts.setFromReply(mapyomu, QStringLiteral("total"), QStringLiteral("zyumoku"));
-        m_repairs.setFromReply(mapyomu, QStringLiteral("syuuritotal"), QStringLiteral("syuuri"));
-        request(QStringLiteral("keiyakukobetuyomu"));
-        channel.add(QStringLiteral("idnowa"), idnowa);
-        channel.add(QStringLiteral("nenwa"), nenwa);
-        channel.add(QStringLiteral("tukiwa"), tukiwa);
-        if (send())
-            setStateValue(int(State::kobetuloop));
-        else
-            finish({Outcome::Kind::cancelled});
-        return;
-    }
-    m_contract = channel.mapw;
-    fillForm();
-    enter(State::stopmae);
+void RefundRegistrationScreen::readContract() {
+    const auto mapyomu = [this](const QString& k) { return channel.mapyomu(k); };
+    m_parts.setFromReply(mapyomu, QStringLiteral("total"), QStringLiteral("zyumoku"));
+    m_repairs.setFromReply(mapyomu, QStringLiteral("syuuritotal"), QStringLiteral("syuuri"));
+    // The contract must name its customer.
+    request(QStringLiteral("keiyakukobetuyomu"))
+        .waitIn(State::kobetuloop)
+        .needs(QStringLiteral("tname"))
+        .noticeRgb(kRefundRefusedRgb)
+        .onReply([this] {
+            m_contract = channel.mapw;
+            fillForm();
+            enter(State::stopmae);
+        });
+    channel.add(QStringLiteral("idnowa"), idnowa);
+    channel.add(QStringLiteral("nenwa"), nenwa);
+    channel.add(QStringLiteral("tukiwa"), tukiwa);
+    if (!send()) readGoneBack();
 }
+
+void RefundRegistrationScreen::readGoneBack() { finish({Outcome::Kind::cancelled}); }
 
 GuaranteeSource RefundRegistrationScreen::guaranteeSource() const {
     GuaranteeSource g;

@@ -51,12 +51,13 @@ public:
 protected:
     friend StateScreen;
     void onEnter(State s);
-    void tick() override;
+    void readGoneBack() override;
 
 private:
     void onPressed(const QString& name, int pointerY);
     void onChosen(const QString& name, int index);
     void fillForm();
+    void readContract();
     void submit();
     GuaranteeSource guaranteeSource() const;
 

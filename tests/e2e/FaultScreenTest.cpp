@@ -169,7 +169,7 @@ ScreenCase memberUpdate() {
     c.rests = [](FaultSite& s) {
         auto* m = s.screen<MemberDataScreen>(kMemberData);
         return m->state() == MemberDataScreen::State::stop && m->dame == 0 &&
-               s.told() == MemberDataScreen::outcomeUnknownText();
+               s.told() == s.notStored(MemberDataScreen::notStoredText(), MemberDataScreen::outcomeUnknownText());
     };
     c.forward = [](FaultSite& s) {
         auto* m = s.screen<MemberDataScreen>(kMemberData);
@@ -319,7 +319,8 @@ ScreenCase refundClaimStore() {
     c.typed = claimEntries;
     c.act = [](FaultSite& s) { return s.press(kClaim, QStringLiteral("jikkoubutton")); };
     c.rests = [](FaultSite& s) {
-        return claimOpen(s) && claim(s)->dame == 0 && s.told() == RefundRegistrationScreen::outcomeUnknownText() &&
+        return claimOpen(s) && claim(s)->dame == 0 && s.told() == s.notStored(RefundRegistrationScreen::notStoredText(),
+                                                   RefundRegistrationScreen::outcomeUnknownText()) &&
                s.applications().isEmpty();
     };
     c.forward = [](FaultSite& s) {
@@ -546,7 +547,8 @@ ScreenCase registrationStore() {
     // fails as a read: the same form, nothing sent.)
     c.rests = [](FaultSite& s) {
         return registrationOpen(s) && registration(s)->dame == 0 &&
-               (s.told().startsWith(QStringLiteral("登録できたかどうか確かめられませんでした。")) ||
+               (s.told().startsWith(s.notStored(QStringLiteral("契約申込みは登録されませんでした。"),
+                                                QStringLiteral("登録できたかどうか確かめられませんでした。"))) ||
                 s.told() == Channel::unreachableText());
     };
     c.forward = [](FaultSite& s) {
@@ -574,7 +576,8 @@ ScreenCase firstContractReward() {
     c.rests = [](FaultSite& s) {
         // The done panel (the form held while it shows; its own buttons act).
         return registration(s)->state() == RegistrationScreen::State::owarimae &&
-               s.told() == QStringLiteral("契約申込み登録は無事に終了しました\r報奨金の払戻し処理はできませんでした。");
+               s.told() == s.notStored(QStringLiteral("契約申込み登録は無事に終了しました\r報奨金の払戻し処理はできませんでした。"),
+                                       QStringLiteral("契約申込み登録は無事に終了しました\r報奨金の払戻し処理はできませんでした。"));
     };
     c.forward = [](FaultSite& s) {
         if (s.faults.count(QStringLiteral("keiyakutouroku")) != 1 || contractsOf(s, "sora") != 1 ||
@@ -739,6 +742,32 @@ private:
     }
     static QMap<QString, ScreenCase> searchCases() { return {{"customer search", customerSearchCase()}}; }
 
+    // A head office that answers a store with a reply text in its own words
+    // (pairs, no kekka): stored, told as stored, the screen done. Each store
+    // with the ScreenCase that reaches it and what "done" looks like.
+    struct StoredCase {
+        ScreenCase store;
+        std::function<bool(FaultSite&)> done;
+    };
+    static QMap<QString, StoredCase> ownWordsCases() {
+        return QMap<QString, StoredCase>{
+            {"contract", StoredCase{registrationStore(), [](FaultSite& s) {
+                 return ::registration(s)->state() == RegistrationScreen::State::owarimae &&
+                        s.told().startsWith(QStringLiteral("契約申込み登録は無事に終了しました")) && contractsOf(s, "lumo") > 0;
+             }}},
+            {"refund claim", StoredCase{refundClaimStore(), [](FaultSite& s) {
+                 return claim(s)->idle() && listFree(s) && s.applications().size() == 1 &&
+                        s.told() == RefundRegistrationScreen::filedText();
+             }}},
+            {"member update", StoredCase{memberUpdate(), [](FaultSite& s) {
+                 return s.screen(kMemberData)->stateValue() == 0 && menuIdle(s) && s.told() == member::kUpdatedNotice &&
+                        s.rows(QStringLiteral("SELECT utanto FROM members WHERE userid = 'tenpo'"))
+                                .value(0)
+                                .value("utanto") == QStringLiteral("障害 太郎");
+             }}},
+        };
+    }
+
     static void run(const QMap<QString, ScreenCase>& cases) {
         QFETCH(QString, screen);
         QFETCH(int, fault);
@@ -768,6 +797,31 @@ private Q_SLOTS:
     void confirmationModule() { run(moduleCases()); }
     void customerSearch_data() { addScreenRows(searchCases()); }
     void customerSearch() { run(searchCases()); }
+
+    void storesInOwnWords_data() {
+        QTest::addColumn<QString>("store");
+        for (const QString& name : ownWordsCases().keys())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void storesInOwnWords() {
+        QFETCH(QString, store);
+        const StoredCase c = ownWordsCases().value(store);
+        FaultSite s;
+        QVERIFY(c.store.reach(s));
+        s.watchNotices(&s.app().gaidmc());
+        // The stand-in's answer as another head office words it: its pairs
+        // under other names, no kekka.
+        s.faults.rewrite(c.store.command, [](const QByteArray& reply) {
+            QByteArray words = reply;
+            return "uketuke=" + words.replace('&', '|').replace('=', ':') + "&syori=sumi";
+        });
+        const int before = s.faults.count(c.store.command);
+        s.acting();
+        QVERIFY(c.store.act(s));
+        QVERIFY2(s.client->stepUntil([&] { return !s.app().waitingForServer() && c.done(s); }),
+                 qPrintable(QStringLiteral("not told as stored: ") + describe(s)));
+        QCOMPARE(s.faults.count(c.store.command), before + 1);
+    }
 };
 
 QTEST_MAIN(FaultScreenTest)

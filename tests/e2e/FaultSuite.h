@@ -29,6 +29,7 @@ inline const QList<QPair<const char*, Fault>>& everyFault() {
         {"refused", Fault::refused},      {"no answer", Fault::stall},   {"HTTP 500", Fault::status500},
         {"cut body", Fault::cutBody},     {"garbage", Fault::garbage},   {"empty body", Fault::empty},
         {"closed", Fault::close},         {"oversized", Fault::oversized},
+        {"head office refusal", Fault::headOfficeRefusal},  {"kekka=0", Fault::notDone},
     };
     return all;
 }
@@ -63,6 +64,14 @@ public:
     // A control of a screen's own view, pressed or typed into as the user does.
     bool press(const QString& screen, const QString& name) { return click(screen, name); }
     QString notice() { return app().gaidmc().isVisible() ? app().gaidmc().tyuitext() : QString(); }
+    // The fault the row runs under.
+    Fault fault = Fault::pass;
+    // What a store that did not go through tells: the refused text with the
+    // head office's reason when it refused, else the unknown outcome.
+    QString notStored(const QString& refused, const QString& unknown) const {
+        return fault == Fault::headOfficeRefusal ? refused + QLatin1Char('\r') + FaultServer::refusalReason()
+                                                 : unknown;
+    }
 
     // ---- what the user was told ----
     // A notice that passes over closes by itself after NoticeBox::kShowTicks,
@@ -97,6 +106,13 @@ public:
             if (it->box == &app().gaidmc())
                 return it->text;
         return QString();
+    }
+    // Whether any box told `text` (within what it showed) since the action.
+    bool toldAnywhere(const QString& text) {
+        for (const Told& t : m_told)
+            if (t.text.contains(text))
+                return true;
+        return false;
     }
     // Whether the box (or the second box) told anything since the action.
     bool toldIn(NoticeBox* box) {
@@ -164,9 +180,8 @@ inline void addScreenRows(const QMap<QString, ScreenCase>& cases, const QList<Fa
         for (const auto& [name, fault] : everyFault()) {
             if (it->skip.contains(fault) || alsoSkip.contains(fault))
                 continue;
-            // A 200 with bytes that are no reply is a reply to the storing
-            // commands (it has no refusal in it); it is a read's fault only.
-            if (it->store && fault == Fault::garbage)
+            // kekka=0 says a store was not done; a read's reply carries no kekka.
+            if (!it->store && fault == Fault::notDone)
                 continue;
             QTest::addRow("%s %s", qPrintable(it.key()), name) << it.key() << int(fault);
         }
@@ -175,6 +190,7 @@ inline void addScreenRows(const QMap<QString, ScreenCase>& cases, const QList<Fa
 // Runs one row: the case under one fault.
 inline void runScreenCase(const ScreenCase& c, Fault fault) {
     FaultSite s;
+    s.fault = fault;
     QVERIFY2(c.reach(s), "could not reach the screen with nothing faulted");
     const QHash<QString, QString> typed = c.typed ? c.typed(s) : QHash<QString, QString>();
     const int before = s.faults.count(c.command);
@@ -201,7 +217,11 @@ inline void runScreenCase(const ScreenCase& c, Fault fault) {
     if (fault != Fault::garbage && !c.quiet)
         QVERIFY2(s.client->stepUntil(watching([&] { return s.toldIn(c.noticeBox(s)); })),
                  qPrintable(QStringLiteral("no notice: ") + describe(s)));
-    if (!typed.isEmpty() && (fault != Fault::garbage || c.typedKeptOnReply))
+    // A refusal shows the head office's reason.
+    if (fault == Fault::headOfficeRefusal && !c.quiet)
+        QVERIFY2(s.client->stepUntil(watching([&] { return s.toldAnywhere(FaultServer::refusalReason()); })),
+                 qPrintable(QStringLiteral("the head office's reason not shown: ") + describe(s)));
+    if (!typed.isEmpty() && (fault != Fault::garbage || c.store || c.typedKeptOnReply))
         QCOMPARE(c.typed(s), typed);
     // It stays where it rests, and a store is not sent again by itself.
     s.client->step(100);

@@ -164,6 +164,12 @@ void FaultServer::onReadable(QTcpSocket* s) {
     case Fault::refused: // never a rule
         forward(s, path, cookie, body, key);
         break;
+    case Fault::headOfficeRefusal:
+        answer(s, "HTTP/1.1 200 OK", "error=" + refusalReason().toUtf8());
+        break;
+    case Fault::notDone:
+        answer(s, "HTTP/1.1 200 OK", "kekka=0");
+        break;
     case Fault::close:
         s->disconnectFromHost();
         break;

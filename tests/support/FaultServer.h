@@ -56,6 +56,8 @@ public:
         oversizedLength, // HTTP 200 announcing 2 GB, sending until the client leaves
         trickle,   // HTTP 200, then one byte of the body every 100 ms, never done
         refused,   // nothing listens: for every command at once, until clearFaults()
+        headOfficeRefusal, // HTTP 200 with the head office's reason: error=REASON
+        notDone,   // HTTP 200 with kekka=0 and nothing else
     };
     Q_ENUM(Fault)
 
@@ -84,6 +86,8 @@ public:
     }
     // Requests received for a command or script, faulted or not.
     int count(const QString& commandOrScript) const { return m_counts.value(commandOrScript); }
+    // The reason the headOfficeRefusal fault gives.
+    static QString refusalReason() { return QStringLiteral("ただいま受付を停止しています"); }
     // Bytes written by the oversized faults so far.
     qint64 oversizedBytesSent() const { return m_oversizedSent; }
 
