@@ -16,6 +16,8 @@
 #include "app/ScreenView.h"
 #include "app/StartPanels.h"
 #include "app/WarrantyNumber.h"
+#include "menu/ServerMessagePanel.h"
+#include "shell/ModuleLoader.h"
 #include "refunds/RefundHistoryView.h"
 #include "shell/MainWindowView.h"
 
@@ -346,6 +348,10 @@ struct LayoutFixture : ListFixture {
     LayoutFixture() : front(server.address()) {
         client.reset();
         client = std::make_unique<Client>(home, front.address(), true);
+        // The member data the update needs, so that its press sends it.
+        server.office().store().exec(QStringLiteral(
+            "UPDATE members SET udenwa = '0355550101', ufaxno = '0355550102', uyobib = 'ひかり銀行本店営業部' "
+            "WHERE userid = 'tenpo'"));
     }
     // Every request from now on stays in flight.
     void holdRequests() { front.setDefaultFault(FaultServer::Fault::stall); }
@@ -813,12 +819,15 @@ QStringList busyTextFaults(LayoutFixture& s, QWidget* root) {
 
 } // namespace
 
-// Each screen while its request is in flight (the fault server holds it):
-// opened, then the action that sends the request.
+// Each screen while its own request is in flight (the fault server holds
+// it): opened, then the action that sends the request, and the screen and
+// command that must be waiting.
 void ScreenLayoutTest::busyTextLeavesControlsInSight_data() {
     QTest::addColumn<QString>("shot");
     QTest::addColumn<Opener>("open");
     QTest::addColumn<Opener>("act");
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("command");
     const auto press = [](const char* screen, const char* button) {
         return Opener([screen, button](LayoutFixture& s) {
             s.screen<Screen>(QLatin1String(screen))->fields.userPress(QLatin1String(button), 300);
@@ -840,28 +849,34 @@ void ScreenLayoutTest::busyTextLeavesControlsInSight_data() {
     }) << Opener([](LayoutFixture& s) {
         s.app().startup()->onConnectPressed(300);
         return true;
-    });
+    }) << "startup" << "setuyomu";
     QTest::newRow("login") << "login" << Opener([](LayoutFixture& s) { return s.client->toLoginForm(); })
                            << Opener([](LayoutFixture& s) {
                                   s.app().startup()->fields.set(QStringLiteral("tomarubx"), QLatin1String(s.member));
                                   s.app().startup()->fields.set(QStringLiteral("passbx"), QLatin1String(s.password));
                                   s.app().startup()->onLoginRequested();
                                   return true;
-                              });
-    QTest::newRow("menu") << "menu" << Opener(toMenu) << press("mainmc", "keisanbutton");
-    QTest::newRow("registration") << "registration" << Opener(toRegistration) << press("tourokumc", "jikkoubutton");
-    QTest::newRow("draft question") << "draft-question" << Opener(toDraftQuestion) << Opener([](LayoutFixture&) {
+                              })
+                           << "startup" << "subpcheck";
+    QTest::newRow("menu") << "menu" << Opener(toMenu) << press("mainmc", "keisanbutton") << "keisanmc"
+                          << "mekeryomu";
+    QTest::newRow("registration") << "registration" << Opener(toRegistration) << press("tourokumc", "jikkoubutton")
+                                  << "tourokumc" << "tyoufukuyomu";
+    // The question over the form while the menu reads its second message again.
+    QTest::newRow("draft question") << "draft-question" << Opener(toDraftQuestion) << Opener([](LayoutFixture& s) {
+        s.menu()->magomesmc()->start();
         return true;
-    });
+    }) << "magomesmc" << "magomesyomu";
     QTest::newRow("list search") << "list-search" << Opener([](LayoutFixture& s) {
         return toMenu(s) && s.openList() && shownAndSettled(s, QStringLiteral("ichiranmc"));
-    }) << press("ichiranmc", "mainrirekibutton");
-    QTest::newRow("list page") << "list-page" << Opener(toListPage) << rowPress("kakuninbutton");
+    }) << press("ichiranmc", "mainrirekibutton") << "ichiranmc" << "rirekiyomu";
+    QTest::newRow("list page") << "list-page" << Opener(toListPage) << rowPress("kakuninbutton") << "kakuninmc"
+                               << "keiyakukobetuyomu";
     QTest::newRow("member data") << "member-data" << Opener([](LayoutFixture& s) {
         if (!toMenu(s)) return false;
         s.menu()->fields.userPress(QStringLiteral("passhen"), 300);
         return shownAndSettled(s, QStringLiteral("kobetumc"));
-    }) << press("kobetumc", "tourokubutton");
+    }) << press("kobetumc", "tourokubutton") << "kobetumc" << "shibhenkou";
     QTest::newRow("module pending") << "module-pending" << Opener([](LayoutFixture& s) {
         if (!s.login(QStringLiteral("lumo"), QStringLiteral("lumo"))) return false;
         s.closeNotices();
@@ -873,7 +888,7 @@ void ScreenLayoutTest::busyTextLeavesControlsInSight_data() {
         if (!b || !b->isEnabled()) return false;
         QTest::mouseClick(b, Qt::LeftButton);
         return true;
-    });
+    }) << "hahyouzimc" << "kaiinbuhinyomu";
     // Closing the detail reads the list again.
     QTest::newRow("module detail") << "module-detail" << Opener(toModuleDetail) << Opener([](LayoutFixture& s) {
         auto* detail = s.client->window()->findChild<QWidget*>(QStringLiteral("subharaikakuninmc"))
@@ -882,18 +897,31 @@ void ScreenLayoutTest::busyTextLeavesControlsInSight_data() {
         if (!close) return false;
         QTest::mouseClick(close, Qt::LeftButton);
         return true;
-    });
+    }) << "haraikakuninmc" << "kaiinharaiyomu";
 }
 
 void ScreenLayoutTest::busyTextLeavesControlsInSight() {
     QFETCH(QString, shot);
     QFETCH(Opener, open);
     QFETCH(Opener, act);
+    QFETCH(QString, screen);
+    QFETCH(QString, command);
     LayoutFixture s;
     QVERIFY2(open(s), "the screen did not open");
     s.holdRequests();
     QVERIFY2(act(s), "the action was not there to take");
-    QVERIFY2(s.client->stepUntil([&] { return s.app().waitingForServer(); }), "nothing was sent");
+    // The row's own request, not one that happens to be out meanwhile.
+    const auto sending = [&] {
+        // The module's screens live under its own shell.
+        ModuleLoader* loader = s.client->window()->moduleLoader();
+        Screen* sc = screen == QLatin1String("startup") ? s.app().startup()
+                     : shot.startsWith(QLatin1String("module"))
+                         ? (loader->module() ? findScreen(loader->module()->shell(), screen) : nullptr)
+                         : s.screen<Screen>(screen);
+        return sc && sc->channel.waiting() && sc->channel.command == command;
+    };
+    QVERIFY2(s.client->stepUntil([&] { return sending() && s.app().waitingForServer(); }),
+             qPrintable(screen + QStringLiteral(" sent no ") + command));
     MainWindowView* window = s.client->window();
     const QStringList faults = faultsAtEverySize(s, QStringLiteral("layout-busy-") + shot, [&] {
         QWidget* root = shot.startsWith(QLatin1String("module"))
