@@ -108,6 +108,16 @@ private Q_SLOTS:
                 QCOMPARE(frame, available());
             }
             grabPng(&w, QStringLiteral("screen-fit-%1-first-start").arg(screenTag()));
+            // Left as it opened, it opens so again.
+            QVERIFY(rememberWindow(&w, memory));
+            {
+                MainWindowView next(&app);
+                placeWindow(&next, memory);
+                next.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&next));
+                QCOMPARE(next.isMaximized(), !holdsDefault());
+                QCOMPARE(next.frameGeometry(), frame);
+            }
             // The clerk makes it a little smaller and moves it.
             w.showNormal();
             const QSize size = (available().size() - QSize(60, 80)).expandedTo(w.minimumSize());
