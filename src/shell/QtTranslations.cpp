@@ -16,13 +16,15 @@ QStringList qtTranslationFolders() {
 
 bool installQtTranslations(QCoreApplication* app) {
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);
-    for (const QString& dir : qtTranslationFolders()) {
-        auto* t = new QTranslator(app);
-        if (t->load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"), dir) &&
-            app->installTranslator(t))
-            return true;
-        delete t;
-    }
+    // qtbase_ja where Qt keeps its catalogues; qt_ja, the one a Windows
+    // deployment makes of them, beside the program.
+    for (const QString& dir : qtTranslationFolders())
+        for (const QString& catalogue : {QStringLiteral("qtbase"), QStringLiteral("qt")}) {
+            auto* t = new QTranslator(app);
+            if (t->load(japanese, catalogue, QStringLiteral("_"), dir) && app->installTranslator(t))
+                return true;
+            delete t;
+        }
     return false;
 }
 
