@@ -146,13 +146,31 @@ QList<qint64> newestMatches(const CommandContext& ctx, const Search& search, qin
     found.reserve(need);
     const QString walkSql =
         QStringLiteral("SELECT rowid FROM %1 WHERE %2 AND rowid BETWEEN ? AND ? ORDER BY rowid").arg(search.index, search.condition);
-    const QString startSql =
-        QStringLiteral("SELECT skey FROM contracts WHERE skey BETWEEN ? AND ? ORDER BY skey DESC LIMIT 1 OFFSET ?");
+    // A range starts at the beginning of the year in which the member's
+    // newest `span` contracts below its end begin, found from the counts per
+    // year (the ranges end at the end of a year): passing over the span's keys
+    // to its first one cost as much as the walk.
+    const int fromYear = int(((from >> contracts::kDayShift) & ((qint64(1) << (contracts::kMemberShift - contracts::kDayShift)) - 1)) / 512) + 1900;
+    QList<QPair<int, qint64>> perYear; // newest first
+    {
+        Store::TextRows y = ctx.store.textRows(
+            QStringLiteral("SELECT y, n FROM contract_counts WHERE member_id = ? AND y >= ? ORDER BY y DESC"),
+            {ctx.member.id, fromYear});
+        while (y.next())
+            if (contracts::keyFrom(ctx.member.id, int(y.integer(0))) <= to) perYear.append({int(y.integer(0)), y.integer(1)});
+    }
     qint64 span = 2 * need * contracts / matches + 32;
+    qsizetype year = 0; // the first year of perYear below the range's end
     for (qint64 upper = to; found.size() < need && upper >= from;) {
         qint64 start = from;
-        Store::TextRows s = ctx.store.textRows(startSql, {from, upper, span - 1});
-        if (s.next()) start = s.integer(0);
+        for (qint64 held = 0; year < perYear.size();) {
+            held += perYear.at(year).second;
+            const qint64 first = contracts::keyFrom(ctx.member.id, perYear.at(year++).first);
+            if (held >= span) {
+                start = qMax(from, first);
+                break;
+            }
+        }
         // This range's matches, oldest first; the newest of them that are still wanted.
         std::deque<qint64> last;
         const qint64 wanted = need - found.size();
