@@ -50,6 +50,9 @@ private Q_SLOTS:
         // "=" travels as "＝" in replies; the markup must still work.
         QTest::newRow("attributes survive the reply") << true << kZikoku + 1
             << QStringLiteral("<u><font color=\"#cc0000\">年末</font></u>のお知らせ<br>二行目") << true;
+        // Bold words are thickened in the regular face, the rest left as it is.
+        QTest::newRow("bold words") << true << kZikoku + 1
+            << QStringLiteral("<u><b><font color=\"#cc0000\">年末</font></b></u>のお知らせ<br><b>二行目</b>") << true;
     }
     void firstMessageHoldsTheMenu() {
         QFETCH(bool, posted);
@@ -90,6 +93,20 @@ private Q_SLOTS:
                 QCOMPARE(underlined.charFormat().foreground().color(), QColor(0xcc, 0x00, 0x00));
             QVERIFY(!view->area()->toPlainText().contains(QStringLiteral("＝")));
             QVERIFY(view->area()->toPlainText().contains(QStringLiteral("二行目")));
+            const QTextCharFormat plain = view->area()->document()->find(QStringLiteral("お知らせ")).charFormat();
+            QCOMPARE(plain.textOutline().style(), Qt::NoPen);
+            QCOMPARE(plain.fontWeight(), int(QFont::Normal));
+            if (html.contains("<b>")) {
+                // No bold face: the regular one with an outline of the text's colour.
+                const QTextCharFormat red = underlined.charFormat();
+                QCOMPARE(red.fontWeight(), int(QFont::Normal));
+                QCOMPARE(red.textOutline().style(), Qt::SolidLine);
+                QCOMPARE(red.textOutline().color(), QColor(0xcc, 0x00, 0x00));
+                const QTextCharFormat bold = view->area()->document()->find(QStringLiteral("二行目")).charFormat();
+                QCOMPARE(bold.fontWeight(), int(QFont::Normal));
+                QCOMPARE(bold.textOutline().style(), Qt::SolidLine);
+                QCOMPARE(bold.textOutline().color(), view->area()->palette().color(QPalette::Text));
+            }
         } else {
             QVERIFY(view->area()->toPlainText().isEmpty());
         }
