@@ -8,60 +8,55 @@
 namespace kaden {
 
 RowListScreen::RowListScreen(const QString& instanceName, App* app, Screen* parentScreen, const RowKind& rows,
-                             int pageSize, const ListStates& states, LoadFailure onLoadFailure)
-    : Screen(instanceName, app, parentScreen, onLoadFailure), list(pageSize), m_rowKind(rows), m_states(states),
-      m_bars(pageSize) {
+                             int pageSize, LoadFailure onLoadFailure)
+    : Screen(instanceName, app, parentScreen, onLoadFailure), list(pageSize), m_rowKind(rows), m_bars(pageSize) {
     list.setBusyCheck([this] { return dame != 0; });
-    connect(&list, &PagedList::blockReadWanted, this, [this] { enterState(m_states.myomi); });
-    connect(&list, &PagedList::redisplayWanted, this, [this] { enterState(m_states.myomiato); });
+    connect(&list, &PagedList::blockReadWanted, this, [this] { enterPart(Part::myomi); });
+    connect(&list, &PagedList::redisplayWanted, this, [this] { enterPart(Part::myomiato); });
 }
 
 bool RowListScreen::listViewShown() const {
-    const int s = stateValue();
-    return s == m_states.list || s == m_states.myomi || s == m_states.loop2 || s == m_states.myomiato;
+    return standsIn(Part::list) || standsIn(Part::myomi) || standsIn(Part::loop2) || standsIn(Part::myomiato);
 }
 
 void RowListScreen::close() {
-    if (stateValue() != m_states.closed) enterState(m_states.closed);
+    if (!standsIn(Part::closed)) enterPart(Part::closed);
 }
 
 bool RowListScreen::enterListState(int s) {
-    const ListStates& st = m_states;
-    if (m_csv.active && s != st.list) cancelCsvExport();
-    if (s != st.closed && s != st.go && s != st.loop && s != st.list && s != st.myomi && s != st.loop2 &&
-        s != st.myomiato)
+    const auto is = [this, s](Part p) { return s == stateOf(p); };
+    if (m_csv.active && !is(Part::list)) cancelCsvExport();
+    if (!is(Part::closed) && !is(Part::go) && !is(Part::loop) && !is(Part::list) && !is(Part::myomi) &&
+        !is(Part::loop2) && !is(Part::myomiato))
         return false;
     setStateValue(s);
-    if (s == st.closed) {
+    if (is(Part::closed)) {
         clearReply();
         Screen::close();
-    } else if (s == st.go || s == st.myomi) {
-        if (s == st.go) readStarting();
+    } else if (is(Part::go) || is(Part::myomi)) {
+        const bool first = is(Part::go);
+        if (first) readStarting();
         dame = 1;
-        const bool first = s == st.go;
         buildRead();
         // A refused read tells the head office's reason (not "no data") and
         // goes where a failed one goes, what was typed kept for another press.
         pendingRequest()
-            .waitIn(first ? st.loop : st.loop2)
-            .onReply([this, first] {
-                const ListStates& st = m_states;
-                enterState(!takeListReply(first) ? st.back : first ? st.list : st.myomiato);
-            })
+            .waitIn(stateOf(first ? Part::loop : Part::loop2))
+            .onReply([this, first] { enterPart(!takeListReply(first) ? Part::back : first ? Part::list : Part::myomiato); })
             .onRefused([this, first](const QString& reason) {
                 listNotice(reason, first ? kEmptyFirstReadRgb : kEmptyRereadRgb);
                 readFailed(first);
             })
             .onFailed([this, first] { readFailed(first); });
         if (!send()) readFailed(first);
-    } else if (s == st.list) {
+    } else if (is(Part::list)) {
         dame = 0;
         showListHeader();
         Q_EMIT pageChanged();
         Q_EMIT changed();
-    } else if (s == st.myomiato) {
+    } else if (is(Part::myomiato)) {
         dame = 0;
-        enterState(st.list);
+        enterPart(Part::list);
     }
     return true;
 }
@@ -70,7 +65,7 @@ void RowListScreen::tick() { tickBars(); }
 
 void RowListScreen::readFailed(bool first) {
     Q_UNUSED(first);
-    enterState(m_states.back); // no block to show
+    enterPart(Part::back); // no block to show
 }
 
 bool RowListScreen::takeListReply(bool first) {
@@ -151,7 +146,7 @@ QString RowListScreen::csvCancelledText() {
 }
 
 bool RowListScreen::startCsvExport(const QString& path, const QList<CsvColumn>& columns) {
-    if (m_csv.active || dame != 0 || stateValue() != m_states.list || path.isEmpty() || columns.isEmpty())
+    if (m_csv.active || dame != 0 || !standsIn(Part::list) || path.isEmpty() || columns.isEmpty())
         return false;
     m_csv = {};
     m_csv.active = true;

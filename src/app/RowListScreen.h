@@ -10,9 +10,10 @@ namespace kaden {
 
 // Base of every screen that shows records in row panels, and the one read
 // loop of every list: read -> first display -> page -> re-read. A list
-// screen gives its kind of row (a RowKind table), its page size, the states
-// of its own State enum that play the loop's parts (statesOf), and the read
-// of a block (buildRead). ListRowsView shows the rows and paging controls.
+// screen gives its kind of row (a RowKind table), its page size, and the
+// read of a block (buildRead); its own State enum names the states that
+// play the loop's parts (see ListScreen). ListRowsView shows the rows and
+// paging controls.
 //
 // A list read in one reply (the refund history: 10 rows, one read) or in
 // one block (the pending applications: 20 a page) simply leaves `maintotal`
@@ -20,26 +21,21 @@ namespace kaden {
 class KADEN_EXPORT RowListScreen : public Screen {
     Q_OBJECT
 public:
-    // The screen's own numbers of the states the loop moves through.
-    struct ListStates {
-        int closed;
-        int go;       // first read sent
-        int loop;     // waiting for the first block
-        int list;     // the list view waits
-        int myomi;    // block re-read sent
-        int loop2;    // waiting for the re-read
-        int myomiato; // rows and paging controls evaluated again
-        int back;     // where a read with nothing to show returns to
+    // The parts the states of a list play in its read loop.
+    enum class Part {
+        closed,
+        go,       // first read sent
+        loop,     // waiting for the first block
+        list,     // the list view waits
+        myomi,    // block re-read sent
+        loop2,    // waiting for the re-read
+        myomiato, // rows and paging controls evaluated again
+        back,     // where a read with nothing to show returns to
+        form,     // a search form waits (lists with one)
     };
-    // The loop's states of a State enum that names them so; `back` is the screen's own.
-    template <class State>
-    static ListStates statesOf(State back) {
-        return {int(State::closed), int(State::go),    int(State::loop),     int(State::list),
-                int(State::myomi),  int(State::loop2), int(State::myomiato), int(back)};
-    }
 
     RowListScreen(const QString& instanceName, App* app, Screen* parentScreen, const RowKind& rows, int pageSize,
-                  const ListStates& states, LoadFailure onLoadFailure = LoadFailure::Standard);
+                  LoadFailure onLoadFailure = LoadFailure::Standard);
 
     // The reply map the rows read their records from ("" when absent).
     QString mapyomu(const QString& key) const { return mapLookup(m_reply, key); }
@@ -97,9 +93,11 @@ Q_SIGNALS:
     void csvChanged();
 
 protected:
-    // Moves to one of the screen's states (its enter(State)).
-    virtual void enterState(int s) = 0;
-    void enterWaitState(int s) override { enterState(s); }
+    // The screen's own state that plays `part` (-1: none).
+    virtual int stateOf(Part part) const = 0;
+    bool standsIn(Part part) const { return stateValue() == stateOf(part); }
+    // Moves to the state that plays `part` (the screen's enter(State)).
+    void enterPart(Part part) { enterWaitState(stateOf(part)); }
     // Runs the entry of a loop state; false for the screen's other states.
     bool enterListState(int s);
     // The read of the current block (`list.mainbase`): request(command) and
@@ -163,11 +161,52 @@ private:
     void csvEnd(const QString& notice, quint32 rgb);
 
     const RowKind& m_rowKind;
-    ListStates m_states;
     ReplyMap m_reply;
     int m_replyChanges = 0;
     HighlightBars m_bars;
     CsvRun m_csv;
+};
+
+// A list screen on its own State enum, which names the loop's states
+// closed, go, loop, list, myomi, loop2 and myomiato; `Derived::kBack` is
+// where a read with nothing to show returns to, and `Derived::kForm`, where
+// there is one, the state its search form waits in. Base is RowListScreen
+// or a list base on top of it.
+template <class Derived, class Base = RowListScreen>
+class ListScreen : public Base {
+public:
+    using Base::Base;
+    void enterWaitState(int s) override { static_cast<Derived*>(this)->enter(typename Derived::State(s)); }
+
+protected:
+    int stateOf(RowListScreen::Part part) const override {
+        using S = typename Derived::State;
+        using P = RowListScreen::Part;
+        switch (part) {
+        case P::closed:
+            return int(S::closed);
+        case P::go:
+            return int(S::go);
+        case P::loop:
+            return int(S::loop);
+        case P::list:
+            return int(S::list);
+        case P::myomi:
+            return int(S::myomi);
+        case P::loop2:
+            return int(S::loop2);
+        case P::myomiato:
+            return int(S::myomiato);
+        case P::back:
+            return int(Derived::kBack);
+        case P::form:
+            if constexpr (requires { Derived::kForm; })
+                return int(Derived::kForm);
+            else
+                return -1;
+        }
+        return -1;
+    }
 };
 
 } // namespace kaden

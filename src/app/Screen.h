@@ -285,6 +285,27 @@ protected:
     }
 };
 
+// A screen that opens with reads and shows itself once they are in (a
+// contract, a claim, an application): start() enters its state `opening`
+// from idle, whose entry opens it (openForReads) and sends the first read;
+// close() takes it back to idle, hidden and inactive, whatever it was doing.
+template <class Derived>
+class ReadingScreen : public StateScreen<Derived> {
+public:
+    using StateScreen<Derived>::StateScreen;
+    void start() override {
+        if (this->idle())
+            this->enter(Derived::State::opening);
+    }
+    void close() override {
+        if (this->idle())
+            return;
+        this->dropRequest();
+        this->enter(typename Derived::State{}); // its entry action runs too
+        Screen::close();
+    }
+};
+
 } // namespace kaden
 
 Q_DECLARE_METATYPE(kaden::Outcome)

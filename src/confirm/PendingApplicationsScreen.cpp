@@ -6,9 +6,8 @@
 namespace kaden {
 
 PendingApplicationsScreen::PendingApplicationsScreen(ModuleShell* shell)
-    : RowListScreen(QStringLiteral("haraikakuninmc"), shell->app(), shell, pendingRow(), 20,
-                    // an empty list still shows its (empty) view with the top button
-                    statesOf(State::list)),
+    // an empty list still shows its (empty) view with the top button (kBack)
+    : ListScreen(QStringLiteral("haraikakuninmc"), shell->app(), shell, pendingRow(), 20),
       m_shell(shell) {
     channel.setHost(shell);
 }

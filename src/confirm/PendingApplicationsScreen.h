@@ -9,13 +9,16 @@ class ModuleShell;
 // read, shown 20 rows a page. A row's button opens the application's detail
 // `hahyouzimc` with its key and filing member; closing the detail reads the
 // list again. The top button leaves the module.
-class PendingApplicationsScreen : public RowListScreen {
+class PendingApplicationsScreen : public ListScreen<PendingApplicationsScreen> {
     Q_OBJECT
+    friend ListScreen;
     Q_PROPERTY(QString kaiinidwa MEMBER kaiinidwa)
     Q_PROPERTY(QString idnowax MEMBER idnowax)
 public:
     enum class State { closed, go, loop, list, myomi, loop2, myomiato, owari };
     Q_ENUM(State)
+    // Where a read with nothing to show returns to.
+    static constexpr State kBack = State::list;
 
     explicit PendingApplicationsScreen(ModuleShell* shell);
     static const RowKind& pendingRow();
@@ -39,7 +42,6 @@ protected:
     QString setting(const QString& key) const override;
     void listNotice(const QString& text, quint32 rgb) override;
     QString emptyListText(bool first) const override;
-    void enterState(int s) override { enter(State(s)); }
     void childFinished(Screen* child, const Outcome& outcome) override;
 
 private:

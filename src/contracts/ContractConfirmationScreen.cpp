@@ -92,7 +92,7 @@ void ContractConfirmationScreen::copySaved(printsheet::Saved outcome) {
 }
 
 ContractConfirmationScreen::ContractConfirmationScreen(App* app, Screen* list)
-    : StateScreen(QStringLiteral("kakuninmc"), app, list),
+    : ReadingScreen(QStringLiteral("kakuninmc"), app, list),
       m_fee(FeeReach::confirmation(), [app](const QString& k) { return app->setuyomu(k); }) {
     connect(&fields, &Fields::pressed, this, &ContractConfirmationScreen::onPressed);
     connect(&fields, &Fields::chosen, this, &ContractConfirmationScreen::onChosen);
@@ -104,33 +104,19 @@ FieldAccess ContractConfirmationScreen::access() {
             [this](const QString& n, const QString& v) { fields.set(n, v); }};
 }
 
-void ContractConfirmationScreen::start() {
-    if (idle()) enter(State::opening);
-}
-
-void ContractConfirmationScreen::close() {
-    if (!idle()) enter(State::idle);
-}
-
 void ContractConfirmationScreen::onEnter(State s) {
     switch (s) {
     case State::idle:
-        Screen::close();
         break;
     case State::opening:
         // Shown once the contract is in.
-        setActive(true);
-        dame = 0;
-        setParentBusy(true);
-        ango = app()->setuyomu(QStringLiteral("ango"));
-        startnen = app()->setuyomu(QStringLiteral("startnen"));
-        year = app()->setuyomu(QStringLiteral("year"));
+        openForReads({{"ango", &ango}, {"startnen", &startnen}, {"year", &year}},
+                     {{"kaiinidwa", &kaiinidwa},
+                      {"idnowa", &idnowa},
+                      {"nenwa", &nenwa},
+                      {"tukiwa", &tukiwa},
+                      {"namedawa", &namedawa}});
         m_fee.open();
-        kaiinidwa = handedOver(QStringLiteral("kaiinidwa"));
-        idnowa = handedOver(QStringLiteral("idnowa"));
-        nenwa = handedOver(QStringLiteral("nenwa"));
-        tukiwa = handedOver(QStringLiteral("tukiwa"));
-        namedawa = handedOver(QStringLiteral("namedawa"));
         // Whatever was edited here is dropped when it finishes; the list
         // reads its page again.
         request(QStringLiteral("keiyakukobetuyomu"))

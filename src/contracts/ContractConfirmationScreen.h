@@ -11,7 +11,7 @@ namespace kaden {
 // opened from a row of the contract list. The fee fields can be recomputed
 // on the screen and the address looked up on a map; nothing is stored, so
 // the change, cancellation and refund buttons stay disabled.
-class KADEN_EXPORT ContractConfirmationScreen : public StateScreen<ContractConfirmationScreen> {
+class KADEN_EXPORT ContractConfirmationScreen : public ReadingScreen<ContractConfirmationScreen> {
     Q_OBJECT
 public:
     enum class State { idle, opening, kobetuloop, form };
@@ -22,8 +22,6 @@ public:
 
     // Started with the row's idnowa, nenwa, tukiwa and the member's
     // kaiinidwa, namedawa; finishes closed, and the list reads its page again.
-    void start() override;
-    void close() override;
 
     // Enter in a field (the fee field recomputes).
     void onEnterKey(const QString& field);
@@ -47,6 +45,7 @@ public:
 
 protected:
     friend StateScreen;
+    friend ReadingScreen;
     void onEnter(State s);
 
 private:

@@ -53,8 +53,7 @@ const FormTable& ContractListScreen::formTable() {
 }
 
 ContractListScreen::ContractListScreen(App* app, Screen* mainMenu)
-    : PagedListScreen(instance(), app, mainMenu, contractRow(), lists::searchKinds(), true,
-                      statesOf(State::stopmae), int(State::form)) {
+    : ListScreen(instance(), app, mainMenu, contractRow(), lists::searchKinds(), true) {
     connect(&fields, &Fields::pressed, this, &ContractListScreen::onPressed);
     connect(&fields, &Fields::chosen, this, &ContractListScreen::onChosen);
     connect(&fields, &Fields::entered, this, &ContractListScreen::onEnterKey);

@@ -9,8 +9,9 @@ namespace kaden {
 // selectors, six searches, write-outs) and a list view of 16 contract rows
 // over the paged list. Its rows open the confirmation, the refund
 // registration and the refund history as child screens.
-class KADEN_EXPORT ContractListScreen : public PagedListScreen {
+class KADEN_EXPORT ContractListScreen : public ListScreen<ContractListScreen, PagedListScreen> {
     Q_OBJECT
+    friend ListScreen;
 public:
     enum class State {
         closed,
@@ -27,6 +28,9 @@ public:
         myomiato, // rows and paging controls evaluated again
     };
     Q_ENUM(State)
+    // Where a read with nothing to show returns to, and where the search form waits.
+    static constexpr State kBack = State::stopmae;
+    static constexpr State kForm = State::form;
 
     ContractListScreen(App* app, Screen* mainMenu);
     ~ContractListScreen() override;
@@ -62,7 +66,6 @@ public:
     static const FormTable& formTable();
 
 private:
-    void enterState(int s) override { enter(State(s)); }
     void showSearchHeader() override;
     // The range shown over the list is the one of the search sent.
     void readStarting() override;

@@ -39,8 +39,7 @@ const FormTable& CustomerSearchScreen::formTable() {
 }
 
 CustomerSearchScreen::CustomerSearchScreen(App* app, Screen* registration)
-    : PagedListScreen(instance(), app, registration, customerRow(), lists::customerSearchKinds(), false,
-                      statesOf(State::kazuskip), int(State::form)) {
+    : ListScreen(instance(), app, registration, customerRow(), lists::customerSearchKinds(), false) {
     connect(&fields, &Fields::pressed, this, &CustomerSearchScreen::onPressed);
     connect(&fields, &Fields::chosen, this, &CustomerSearchScreen::onChosen);
 }

@@ -9,8 +9,9 @@ namespace kaden {
 // customer up among the member's earlier contracts (four searches over one
 // decade). It is started with the form's tname, fkana, denwa and yubin and
 // finishes with the chosen customer (tname, sumai, denwa, yubin, fkana).
-class KADEN_EXPORT CustomerSearchScreen : public PagedListScreen {
+class KADEN_EXPORT CustomerSearchScreen : public ListScreen<CustomerSearchScreen, PagedListScreen> {
     Q_OBJECT
+    friend ListScreen;
 public:
     enum class State {
         closed,
@@ -25,6 +26,9 @@ public:
         myomiato,
     };
     Q_ENUM(State)
+    // Where a read with nothing to show returns to, and where the search form waits.
+    static constexpr State kBack = State::kazuskip;
+    static constexpr State kForm = State::form;
 
     CustomerSearchScreen(App* app, Screen* registration);
 
@@ -42,7 +46,6 @@ protected:
     void readFailed(bool first) override;
 
 private:
-    void enterState(int s) override { enter(State(s)); }
     void showSearchHeader() override;
     void onPressed(const QString& name, int pointerY);
     void onChosen(const QString& name, int index);

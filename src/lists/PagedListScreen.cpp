@@ -5,10 +5,9 @@
 namespace kaden {
 
 PagedListScreen::PagedListScreen(const QString& instanceName, App* app, Screen* parentScreen,
-                                 const RowKind& rows, QList<lists::SearchKind> searches, bool sendsMaenen,
-                                 const ListStates& states, int formState)
-    : RowListScreen(instanceName, app, parentScreen, rows, pageSize, states), m_searches(std::move(searches)),
-      m_sendsMaenen(sendsMaenen), m_formState(formState), m_goState(states.go) {}
+                                 const RowKind& rows, QList<lists::SearchKind> searches, bool sendsMaenen)
+    : RowListScreen(instanceName, app, parentScreen, rows, pageSize), m_searches(std::move(searches)),
+      m_sendsMaenen(sendsMaenen) {}
 
 void PagedListScreen::showListHeader() {
     fields.set(QStringLiteral("kenskuhyouzi"), lists::listTitle(hyouzibun));
@@ -28,8 +27,8 @@ void PagedListScreen::openList() {
 }
 
 bool PagedListScreen::searchPressed(const QString& fieldOrButton) {
-    if (stateValue() != m_formState || !lists::searchKindOfField(m_searches, fieldOrButton)) return false;
-    if (prepareSearch(fieldOrButton)) enterState(m_goState);
+    if (!standsIn(Part::form) || !lists::searchKindOfField(m_searches, fieldOrButton)) return false;
+    if (prepareSearch(fieldOrButton)) enterPart(Part::go);
     return true;
 }
 

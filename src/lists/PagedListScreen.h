@@ -9,14 +9,14 @@ namespace kaden {
 // and the customer search: a search form whose searches each have a minimum
 // length, and the read of one block of the member's contracts
 // (`rirekiyomu` / `rirekikensakuyomu`). The states of the form stay the
-// screen's own; its State enum names the loop's states (statesOf).
+// screen's own; its State enum names the loop's states (ListScreen).
 class KADEN_EXPORT PagedListScreen : public RowListScreen {
     Q_OBJECT
 public:
     static constexpr int pageSize = 16;
 
     PagedListScreen(const QString& instanceName, App* app, Screen* parentScreen, const RowKind& rows,
-                    QList<lists::SearchKind> searches, bool sendsMaenen, const ListStates& states, int formState);
+                    QList<lists::SearchKind> searches, bool sendsMaenen);
 
     const QList<lists::SearchKind>& searches() const { return m_searches; }
 
@@ -42,8 +42,6 @@ protected:
 private:
     QList<lists::SearchKind> m_searches;
     bool m_sendsMaenen;
-    int m_formState;
-    int m_goState;
 };
 
 } // namespace kaden

@@ -45,7 +45,7 @@ const RefundDetailScreen::Configuration& RefundDetailScreen::Configuration::appl
 }
 
 RefundDetailScreen::RefundDetailScreen(App* app, Screen* list, const Configuration& configuration)
-    : StateScreen(QStringLiteral("hahyouzimc"), app, list), m_config(configuration),
+    : ReadingScreen(QStringLiteral("hahyouzimc"), app, list), m_config(configuration),
       // Its change and delete buttons do nothing here: Esc closes, nothing has F9.
       m_table(form::withKeys(refundform::table(*configuration.reach, configuration.buttons), nullptr,
                              "cancelbutton")),
@@ -60,18 +60,9 @@ const QStringList& RefundDetailScreen::lockedButtons() {
     return b;
 }
 
-void RefundDetailScreen::start() {
-    if (idle()) enter(State::opening);
-}
-
-void RefundDetailScreen::close() {
-    if (!idle()) enter(State::idle);
-}
-
 void RefundDetailScreen::onEnter(State s) {
     switch (s) {
     case State::idle:
-        Screen::close();
         break;
     case State::opening: {
         // Shown once the claim is in; the list is busy from here on.

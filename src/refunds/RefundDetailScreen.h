@@ -12,7 +12,7 @@ namespace kaden {
 // history of a contract and, configured for it, the pending applications of
 // the confirmation module; the change / register and delete / withdraw
 // buttons are disabled on both, and nothing typed here is sent.
-class KADEN_EXPORT RefundDetailScreen : public StateScreen<RefundDetailScreen> {
+class KADEN_EXPORT RefundDetailScreen : public ReadingScreen<RefundDetailScreen> {
     Q_OBJECT
 public:
     enum class State { idle, opening, loop, kobetuloop, form, owari };
@@ -41,8 +41,6 @@ public:
     // claim was not found.
     RefundDetailScreen(App* app, Screen* list, const Configuration& configuration = Configuration::history());
 
-    void start() override;
-    void close() override;
 
     const Configuration& configuration() const { return m_config; }
     const FormTable& formTable() const { return m_table; }
@@ -56,6 +54,7 @@ public:
 
 protected:
     friend StateScreen;
+    friend ReadingScreen;
     void onEnter(State s);
     void readGoneBack() override;
 

@@ -44,8 +44,7 @@ const FormTable& RefundHistoryScreen::formTable() {
 }
 
 RefundHistoryScreen::RefundHistoryScreen(App* app, Screen* contractList)
-    : RowListScreen(QStringLiteral("haraikakuninmc"), app, contractList, rowKind(), rowCount,
-                    statesOf<State>(State::list)) {
+    : ListScreen(QStringLiteral("haraikakuninmc"), app, contractList, rowKind(), rowCount) {
     connect(&fields, &Fields::pressed, this, &RefundHistoryScreen::onPressed);
 }
 

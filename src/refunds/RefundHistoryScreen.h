@@ -14,11 +14,14 @@ namespace kaden {
 // makermei, syouhinmei, hatnamewa, ruikeimodoshi and the list's kaiinidwa;
 // finishes `closed` (the contract list reads its page again), with
 // {"to": "top"} from the top button (the contract list closes too).
-class KADEN_EXPORT RefundHistoryScreen : public RowListScreen {
+class KADEN_EXPORT RefundHistoryScreen : public ListScreen<RefundHistoryScreen> {
     Q_OBJECT
+    friend ListScreen;
 public:
     enum class State { closed, go, loop, list, myomi, loop2, myomiato, owari };
     Q_ENUM(State)
+    // Where a read with nothing to show returns to.
+    static constexpr State kBack = State::list;
 
     static constexpr int rowCount = 10;
 
@@ -38,7 +41,6 @@ public:
     QString nenwax, idnowax;
 
 protected:
-    void enterState(int s) override { enter(State(s)); }
     void buildRead() override;
     void showListHeader() override;
     // A contract without claims shows its empty list; a re-read without any says so.

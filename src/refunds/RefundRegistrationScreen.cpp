@@ -15,7 +15,7 @@ constexpr quint32 kFiledRgb = 0x009900;
 } // namespace
 
 RefundRegistrationScreen::RefundRegistrationScreen(App* app, Screen* list)
-    : StateScreen(QStringLiteral("modoshimc"), app, list),
+    : ReadingScreen(QStringLiteral("modoshimc"), app, list),
       m_computation(RefundReach::registration(), [app](const QString& k) { return app->setuyomu(k); }),
       m_parts(RefundPicker::parts(RefundReach::registration())),
       m_repairs(RefundPicker::repairs(RefundReach::registration())) {
@@ -55,20 +55,11 @@ QString RefundRegistrationScreen::filedText() {
     return QStringLiteral("払戻し申請登録は無事に終了しました");
 }
 
-void RefundRegistrationScreen::start() {
-    if (idle()) enter(State::opening);
-}
-
-void RefundRegistrationScreen::close() {
-    if (!idle()) enter(State::idle);
-}
-
 void RefundRegistrationScreen::onEnter(State s) {
     // The claim on its way goes as the clerk pressed it: the form takes no edits.
     fields.setSending(s == State::touroku || s == State::loop2);
     switch (s) {
     case State::idle:
-        Screen::close();
         break;
     case State::opening: {
         // Shown once the contract is in; the list is busy from here on.

@@ -18,7 +18,7 @@ class FormDraft;
 // namedawa and the list's kaiinidwa; finishes `stored` after a filed claim,
 // `closed` from the cancel button (the list reads its page again after
 // both) and `cancelled` when there was no contract to show.
-class KADEN_EXPORT RefundRegistrationScreen : public StateScreen<RefundRegistrationScreen> {
+class KADEN_EXPORT RefundRegistrationScreen : public ReadingScreen<RefundRegistrationScreen> {
     Q_OBJECT
 public:
     enum class State { idle, opening, loop, kobetuloop, stopmae, touroku, loop2, owari };
@@ -26,8 +26,6 @@ public:
 
     RefundRegistrationScreen(App* app, Screen* list);
 
-    void start() override;
-    void close() override;
 
     static const FormTable& formTable();
 
@@ -50,6 +48,7 @@ public:
 
 protected:
     friend StateScreen;
+    friend ReadingScreen;
     void onEnter(State s);
     void readGoneBack() override;
 
