@@ -12,8 +12,18 @@
 //       the same write storm, the server killed with SIGKILL at a random
 //       moment and started again, `kills` times; then the database's
 //       integrity check and every acknowledged contract present once.
+//   bench-server-load --server PATH --commit-groups [--rounds 3] [--clients 50]
+//       registrations/s on SQLite (synchronous=FULL) with each store committed
+//       on its own worker, and with the stores waiting for the disk committed
+//       together, in alternating runs of the same length.
+//   bench-server-load --server PATH --postgresql [--rounds 2] [--clients 50]
+//       the same load against 1, 2 and 4 server processes on one PostgreSQL
+//       database (a server this program starts in a temporary folder), the
+//       clients spread over the processes.
 //
 // Loads go to 127.0.0.1 only and end by themselves.
+#include "TestPostgres.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,6 +40,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
+#include <QMap>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QMessageAuthenticationCode>
@@ -81,8 +93,9 @@ quint16 freePort() {
 
 class Server {
 public:
-    Server(QString program, QString db, quint16 port, int workers)
-        : m_program(std::move(program)), m_db(std::move(db)), m_port(port), m_workers(workers) {}
+    Server(QString program, QString db, quint16 port, int workers = 8, QStringList extra = {})
+        : m_program(std::move(program)), m_db(std::move(db)), m_port(port), m_workers(workers),
+          m_extra(std::move(extra)) {}
     bool admin(const QStringList& args) {
         QProcess p;
         p.start(m_program, QStringList{"--db", m_db} + args);
@@ -91,8 +104,9 @@ public:
     bool start() {
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::MergedChannels);
-        m_process->start(m_program,
-                         {"--db", m_db, "--port", QString::number(m_port), "--workers", QString::number(m_workers)});
+        m_process->start(m_program, QStringList{"--db", m_db, "--port", QString::number(m_port), "--workers",
+                                                QString::number(m_workers)} +
+                                        m_extra);
         QElapsedTimer t;
         t.start();
         QByteArray out;
@@ -133,11 +147,14 @@ private:
     QString m_program, m_db;
     quint16 m_port;
     int m_workers;
+    QStringList m_extra;
     std::unique_ptr<QProcess> m_process;
 };
 
 struct Storm {
     QString base;
+    QStringList bases; // when set, client c goes to bases[c % size]
+    QString baseOf(int c) const { return bases.isEmpty() ? base : bases.at(c % bases.size()); }
     QString tag;
     QList<std::shared_ptr<QNetworkAccessManager>> clients;
     QStringList acknowledged;
@@ -152,8 +169,9 @@ struct Storm {
         const QByteArray body = encode({{"dameda", "0"}, {"command", "subpcheck"},
                                         {"sdata", QString::fromLatin1(QCryptographicHash::hash("sora", QCryptographicHash::Md5).toHex())},
                                         {"ango", "5678"}, {"idwa", "sora"}, {"end", "end"}});
-        for (auto& c : clients) {
-            QNetworkRequest r(QUrl(base + "kadenkanri8.cgi"));
+        for (int i = 0; i < clients.size(); ++i) {
+            auto& c = clients[i];
+            QNetworkRequest r(QUrl(baseOf(i) + "kadenkanri8.cgi"));
             r.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded; charset=UTF-8");
             QNetworkReply* reply = c->post(r, body);
             ++pending;
@@ -171,7 +189,7 @@ struct Storm {
     void next(int c) {
         if (!running) return;
         const QString certificate = QStringLiteral("%1-%2-%3").arg(tag).arg(c).arg(sent);
-        QNetworkRequest r(QUrl(base + "keisansyori8.cgi"));
+        QNetworkRequest r(QUrl(baseOf(c) + "keisansyori8.cgi"));
         r.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded; charset=UTF-8");
         auto* timer = new QElapsedTimer;
         timer->start();
@@ -269,8 +287,18 @@ double percentile(QList<double> v, double p) {
 bool check(const QString& db, const QStringList& acknowledged, const QString& tag, bool integrity) {
     bool good = true;
     {
-        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-        d.setDatabaseName(db);
+        QSqlDatabase d;
+        if (db.startsWith(QLatin1String("postgresql://"))) {
+            const QUrl url(db);
+            d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("check"));
+            d.setHostName(url.host());
+            d.setPort(url.port());
+            d.setUserName(url.userName());
+            d.setDatabaseName(url.path().mid(1));
+        } else {
+            d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+            d.setDatabaseName(db);
+        }
         if (!d.open()) return false;
         QSqlQuery q(d);
         if (integrity) {
@@ -395,6 +423,119 @@ PageTimes openYear(Server& office, QNetworkAccessManager& nam, const QString& ke
     return get(nam, QUrl(office.base() + "kakidashi8.cgi?" + encode(query)), keep);
 }
 
+QString loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0)
+                                       : QStringLiteral("?");
+}
+
+struct Run {
+    double rate = 0;
+    double p50 = 0, p99 = 0;
+    int failed = 0;
+    bool good = false;
+    QString load;
+};
+
+// One storm of `ms` against the processes, which are started for it and
+// stopped after it; every acknowledged contract checked in the database.
+Run storm(QList<Server*> processes, const QString& db, int clientCount, int ms) {
+    Run out;
+    Storm storm;
+    storm.tag = QStringLiteral("R%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
+    for (Server* s : processes) {
+        if (!s->start()) return out;
+        storm.bases << s->base();
+    }
+    for (int i = 0; i < clientCount; ++i) {
+        storm.clients.append(std::make_shared<QNetworkAccessManager>());
+        storm.clients.last()->setProxy(QNetworkProxy::NoProxy);
+    }
+    if (!storm.login()) return out;
+    QElapsedTimer t;
+    t.start();
+    storm.run(ms);
+    const double elapsed = t.nsecsElapsed() / 1e9;
+    storm.drain(30000);
+    out.load = loadAverage();
+    for (Server* s : processes)
+        s->stop();
+    out.rate = storm.acknowledged.size() / elapsed;
+    out.p50 = percentile(storm.latencies, 0.5);
+    out.p99 = percentile(storm.latencies, 0.99);
+    out.failed = storm.failed;
+    out.good = check(db, storm.acknowledged, storm.tag, false);
+    return out;
+}
+
+QString spread(QList<double> v);
+
+// Alternating runs with each store committed on its worker (--commit-group 0)
+// and with the stores waiting committed together (the default).
+int commitGroups(const QString& program, const QString& db, int clients, int seconds, int rounds) {
+    QList<double> before, after, ratios;
+    bool good = true;
+    std::printf("| round | each store its own commit: registrations/s | p50 / p99 ms | load | grouped: registrations/s"
+                " | p50 / p99 ms | load | grouped over each-alone |\n|---|---|---|---|---|---|---|---|\n");
+    for (int r = 0; r < rounds; ++r) {
+        Server alone(program, db, freePort(), 8, {"--commit-group", "0"});
+        Server grouped(program, db, freePort());
+        const Run a = storm({&alone}, db, clients, seconds * 1000);
+        const Run g = storm({&grouped}, db, clients, seconds * 1000);
+        good = good && a.good && g.good;
+        before << a.rate;
+        after << g.rate;
+        ratios << (a.rate > 0 ? g.rate / a.rate : 0);
+        std::printf("| %d | %.0f | %.1f / %.1f | %s | %.0f | %.1f / %.1f | %s | %.2f |\n", r + 1, a.rate, a.p50, a.p99,
+                    qPrintable(a.load), g.rate, g.p50, g.p99, qPrintable(g.load), ratios.last());
+        std::fflush(stdout);
+    }
+    std::printf("\nmin / median / max: each alone %s, grouped %s, ratio %s registrations/s\n", qPrintable(spread(before)),
+                qPrintable(spread(after)), qPrintable(spread(ratios)));
+    std::printf("%s\n", good ? "PASS (every acknowledged contract stored once)" : "FAIL");
+    return good ? 0 : 2;
+}
+
+// 1, 2 and 4 server processes on one PostgreSQL database.
+int postgresProcesses(const QString& program, int clients, int seconds, int rounds) {
+    TestPostgres pg; // durable: fsync and synchronous commits as a head office has them
+    QString error;
+    if (!pg.start(&error)) {
+        std::fprintf(stderr, "bench-server-load: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QString db = pg.createDatabase();
+    Server admin(program, db, 0);
+    if (!admin.admin({"--seed-demo", "--set", "year=2026", "--set", "mon=6", "--set", "mday=15"})) {
+        std::fprintf(stderr, "bench-server-load: cannot make the database\n");
+        return 1;
+    }
+    bool good = true;
+    QMap<int, QList<double>> rates;
+    std::printf("| round | processes | registrations/s | p50 / p99 ms | failed | load |\n|---|---|---|---|---|---|\n");
+    for (int r = 0; r < rounds; ++r)
+        for (int n : {1, 2, 4}) {
+            std::vector<std::unique_ptr<Server>> servers;
+            QList<Server*> list;
+            for (int i = 0; i < n; ++i) {
+                servers.push_back(std::make_unique<Server>(program, db, freePort()));
+                list << servers.back().get();
+            }
+            const Run run = storm(list, db, clients, seconds * 1000);
+            good = good && run.good;
+            rates[n] << run.rate;
+            std::printf("| %d | %d | %.0f | %.1f / %.1f | %d | %s |\n", r + 1, n, run.rate, run.p50, run.p99, run.failed,
+                        qPrintable(run.load));
+            std::fflush(stdout);
+        }
+    for (auto it = rates.cbegin(); it != rates.cend(); ++it)
+        std::printf("%d processes: min / median / max %s registrations/s; over 1 process (medians) %.2f\n", it.key(),
+                    qPrintable(spread(it.value())), spread(it.value()).section(" / ", 1, 1).toDouble() /
+                                                        qMax(1.0, spread(rates.value(1)).section(" / ", 1, 1).toDouble()));
+    std::printf("%s\n", good ? "PASS (every acknowledged contract stored once)" : "FAIL");
+    return good ? 0 : 2;
+}
+
 QString spread(QList<double> v) {
     std::sort(v.begin(), v.end());
     if (v.isEmpty()) return QStringLiteral("-");
@@ -493,6 +634,10 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption pairs("pairs", "Write-out: interleaved pairs of page openings.", "N", "10");
     const QCommandLineOption workers("workers", "The server's worker threads (and the bare server's).", "N", "8");
     p.addOptions({server, clients, seconds, kills, writeOutSize, pairs, workers});
+    const QCommandLineOption groups("commit-groups", "Registrations/s with and without grouped commits (SQLite).");
+    const QCommandLineOption postgres("postgresql", "Registrations/s with 1, 2 and 4 processes on PostgreSQL.");
+    const QCommandLineOption rounds("rounds", "Runs of each kind.", "N", "3");
+    p.addOptions({groups, postgres, rounds});
     p.process(app);
     if (!p.isSet(server)) {
         std::fprintf(stderr, "bench-server-load: --server PATH is needed\n");
@@ -505,6 +650,12 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "bench-server-load: cannot make the database\n");
         return 1;
     }
+    if (p.isSet(groups))
+        return commitGroups(p.value(server), db, p.value(clients).toInt(), p.value(seconds).toInt(),
+                            p.value(rounds).toInt());
+    if (p.isSet(postgres))
+        return postgresProcesses(p.value(server), p.value(clients).toInt(), p.value(seconds).toInt(),
+                                 p.value(rounds).toInt());
     if (p.value(writeOutSize).toInt() > 0) return writeOut(office, db, p.value(writeOutSize).toInt(), p.value(pairs).toInt(),
                                                            qMax(1, p.value(workers).toInt()));
     Storm storm;

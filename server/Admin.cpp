@@ -120,11 +120,20 @@ int run(const QStringList& arguments) {
     const QCommandLineOption reject("reject", "Reject the pending refund application ID and exit.", "ID");
     const QCommandLineOption pendingList("pending", "Print the site's pending refund applications and exit.");
     p.addOptions({approve, reject, pendingList});
+    const QCommandLineOption commitGroup(
+        "commit-group",
+        "SQLite: stores waiting for the disk committed together, at most (0: each worker commits its own).", "N",
+        "64");
+    p.addOptions({commitGroup});
     p.process(arguments);
 
     const QString dbPath = p.value(db);
     const QString siteName = p.value(site);
     HeadOffice office(dbPath);
+    bool groupOk = false;
+    const int group = p.value(commitGroup).toInt(&groupOk);
+    if (!groupOk || group < 0) return fail(QStringLiteral("--commit-group wants a number of 0 or more"));
+    office.store().setCommitGroup(group);
     QString error;
     if (!office.open(&error)) return fail(QStringLiteral("cannot open %1: %2").arg(dbPath, error));
     Store& store = office.store();

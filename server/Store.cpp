@@ -12,7 +12,11 @@
 #include <QThread>
 #include <QUrl>
 #include <QVarLengthArray>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
+#include <thread>
 #include <sqlite3.h>
 
 namespace {
@@ -112,6 +116,144 @@ struct Store::Connection {
     }
 };
 
+// The one thread that runs the writers of an SQLite file in groups.
+class Store::GroupWriter {
+public:
+    struct Job {
+        const std::function<void()>* body = nullptr;
+        std::exception_ptr error;
+        bool done = false;
+    };
+
+    explicit GroupWriter(const Store& store) : m_store(store), m_thread([this] { loop(); }) {}
+    ~GroupWriter() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    bool isWriterThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+
+    void run(const std::function<void()>& body) {
+        Job job;
+        job.body = &body;
+        std::unique_lock lock(m_mutex);
+        m_waiting.push_back(&job);
+        m_wake.notify_all();
+        m_finished.wait(lock, [&] { return job.done; });
+        lock.unlock();
+        if (job.error) std::rethrow_exception(job.error);
+    }
+
+    void hold(bool on) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held = on;
+        }
+        m_wake.notify_all();
+    }
+    int waiting() const {
+        std::lock_guard lock(m_mutex);
+        return int(m_waiting.size());
+    }
+    qint64 commits() const {
+        std::lock_guard lock(m_mutex);
+        return m_commits;
+    }
+
+private:
+    void loop() {
+        for (;;) {
+            std::vector<Job*> group;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return (m_stop && !m_held) || (!m_waiting.empty() && !m_held); });
+                if (m_waiting.empty()) break; // stopping, nobody waits
+                // Those that came while the last group was on the disk.
+                const size_t most = size_t(qMax(1, m_store.m_groupMost));
+                while (!m_waiting.empty() && group.size() < most) {
+                    group.push_back(m_waiting.front());
+                    m_waiting.pop_front();
+                }
+            }
+            const bool committed = runGroup(group);
+            {
+                std::lock_guard lock(m_mutex);
+                if (committed) ++m_commits;
+                for (Job* job : group)
+                    job->done = true;
+            }
+            m_finished.notify_all();
+        }
+        m_store.closeThreadConnection();
+    }
+
+    // One transaction for the group; false when it did not commit (then each
+    // job has its error).
+    bool runGroup(const std::vector<Job*>& group) {
+        try {
+            m_store.begin(true);
+        } catch (...) {
+            for (Job* job : group)
+                job->error = std::current_exception();
+            return false;
+        }
+        std::exception_ptr lost; // the transaction itself failed
+        for (Job* job : group) {
+            if (lost) {
+                job->error = lost;
+                continue;
+            }
+            try {
+                m_store.execDirect(QStringLiteral("SAVEPOINT store"));
+            } catch (...) {
+                lost = job->error = std::current_exception();
+                continue;
+            }
+            try {
+                (*job->body)();
+                m_store.execDirect(QStringLiteral("RELEASE store"));
+            } catch (...) {
+                job->error = std::current_exception();
+                try {
+                    m_store.execDirect(QStringLiteral("ROLLBACK TO store"));
+                    m_store.execDirect(QStringLiteral("RELEASE store"));
+                } catch (...) {
+                    lost = std::current_exception();
+                }
+            }
+        }
+        if (lost) {
+            // What the others wrote went with the transaction.
+            for (Job* job : group)
+                if (!job->error) job->error = lost;
+            m_store.rollback();
+            return false;
+        }
+        try {
+            m_store.commit();
+            return true;
+        } catch (...) {
+            for (Job* job : group)
+                if (!job->error) job->error = std::current_exception();
+            return false;
+        }
+    }
+
+    const Store& m_store;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_finished;
+    std::deque<Job*> m_waiting;
+    bool m_stop = false;
+    bool m_held = false;
+    qint64 m_commits = 0;
+    std::thread m_thread; // last: starts once the rest is there
+};
+
 Store::TextRows::TextRows(sqlite3_stmt* statement, std::weak_ptr<Connection> home)
     : m_statement(statement), m_home(std::move(home)) {}
 
@@ -206,6 +348,7 @@ Store::Store(QString path)
     : m_path(std::move(path)), m_engine(engineOf(m_path)), m_name(QStringLiteral("kaden-server-%1").arg(storeCounter.fetchAndAddRelaxed(1))) {}
 
 Store::~Store() {
+    m_group.reset(); // its thread closes its own connection
     // Connections of threads that are gone cannot be closed from here; the
     // workers close theirs before they end.
     closeThreadConnection();
@@ -341,7 +484,34 @@ bool Store::open(QString* error) {
         return false;
     }
     ownerOnly(m_path);
+    // Each connection to ":memory:" is a database of its own: no writer thread there.
+    if (m_engine == Engine::SQLite && m_path != QLatin1String(":memory:") && m_groupMost > 0 && !m_group)
+        m_group = std::make_unique<GroupWriter>(*this);
     return true;
+}
+
+void Store::setCommitGroup(int most) {
+    m_groupMost = qMax(0, most);
+}
+
+qint64 Store::groupCommits() const {
+    return m_group ? m_group->commits() : 0;
+}
+
+void Store::holdGroups(bool hold) const {
+    if (m_group) m_group->hold(hold);
+}
+
+int Store::waitingWriters() const {
+    return m_group ? m_group->waiting() : 0;
+}
+
+bool Store::grouped() const {
+    return m_group && !m_group->isWriterThread() && connection()->depth == 0;
+}
+
+void Store::runGrouped(const std::function<void()>& body) const {
+    m_group->run(body);
 }
 
 bool Store::isOpen() const {

@@ -8,8 +8,10 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // A statement that failed: the caller's transaction is rolled back.
 struct StoreError {
@@ -146,6 +148,21 @@ public:
 
     void log(const QString& site, qint64 memberId, const QString& command, const QString& text) const;
 
+    // Grouped commits (SQLite files): the writers are run by one thread of the
+    // store's own, which takes the ones waiting, up to `most`, into one
+    // transaction with one disk sync, each under a savepoint of its own, so
+    // that a writer that fails is undone alone. A writer returns once its
+    // transaction has committed. 1 commits each writer alone. Set before
+    // open().
+    void setCommitGroup(int most);
+    int commitGroup() const { return m_groupMost; }
+    // Transactions the group writer has committed so far.
+    qint64 groupCommits() const;
+    // For tests: while held, the group writer starts no transaction and the
+    // writers wait; how many wait.
+    void holdGroups(bool hold) const;
+    int waitingWriters() const;
+
     const QString& path() const { return m_path; }
 
 private:
@@ -154,6 +171,17 @@ private:
     template <class F> auto run(F& f, bool writerFirst) const {
         for (int attempt = 0;; ++attempt) {
             const bool writer = writerFirst || attempt > 0;
+            if (writer && grouped()) {
+                using Result = decltype(f());
+                if constexpr (std::is_void_v<Result>) {
+                    runGrouped([&] { f(); });
+                    return;
+                } else {
+                    std::optional<std::decay_t<Result>> result;
+                    runGrouped([&] { result.emplace(f()); });
+                    return std::move(*result);
+                }
+            }
             const bool outermost = begin(writer);
             try {
                 if constexpr (std::is_void_v<decltype(f())>) {
@@ -180,6 +208,13 @@ private:
         }
     }
     static void conflictPause(int attempt);
+    class GroupWriter;
+    // Whether this thread's next writer goes to the group writer: an outermost
+    // one on an SQLite file whose group writer runs.
+    bool grouped() const;
+    // Runs body in the group writer's next transaction; returns once that has
+    // committed; throws what body threw, or why the transaction failed.
+    void runGrouped(const std::function<void()>& body) const;
     bool begin(bool writer) const; // true for the outermost transaction
     void commit() const;
     void rollback() const;
@@ -200,4 +235,6 @@ private:
     mutable QHash<Qt::HANDLE, std::shared_ptr<Connection>> m_connections;
     mutable QMutex m_writer; // one writing transaction at a time in this process
     bool m_open = false;
+    int m_groupMost = 64;
+    std::unique_ptr<GroupWriter> m_group;
 };

@@ -145,6 +145,7 @@ private slots:
     void oneConnectionCarriesManyRequests();
     void filesAreForTheOwnerAndCommitsWaitForTheDisk();
     void concurrentWritersStoreEveryRecordOnce();
+    void waitingWritersCommitTogetherAndFailAlone();
     void longWriteOutIsWrittenWhileItIsMade();
     void piecesLeaveWhileTheRestIsMade();
 };
@@ -416,6 +417,69 @@ void TestServerLimits::concurrentWritersStoreEveryRecordOnce() {
     QCOMPARE(count(*office.office, "SELECT COUNT(*) FROM contracts") - before, int(acknowledged.size()));
     QCOMPARE(count(*office.office, "SELECT COUNT(DISTINCT yobia) FROM contracts WHERE yobia LIKE 'LOAD-%'"),
              int(acknowledged.size()));
+}
+
+void TestServerLimits::waitingWritersCommitTogetherAndFailAlone() {
+    if (onPostgreSQL()) QSKIP("PostgreSQL commits its writers side by side");
+    TestOffice office;
+    office->setSetting("velmaron", "year", "2026");
+    office->setSetting("velmaron", "mon", "6");
+    office->setSetting("velmaron", "mday", "15");
+    // The member's flag, written after the contract, cannot be written while a
+    // contract for 拒否 is there: that registration fails after its contract
+    // was stored, and must take it back without the others' contracts.
+    QSqlQuery q(office->database());
+    QVERIFY(q.exec("CREATE TRIGGER refuse_flag BEFORE UPDATE OF uyobil ON members"
+                   " WHEN EXISTS (SELECT 1 FROM contracts WHERE tname = '拒否')"
+                   " BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    const int before = count(*office.office, "SELECT COUNT(*) FROM contracts");
+    constexpr int kClients = 6, kRefused = 2;
+    QList<std::shared_ptr<ServerClient>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.append(std::make_shared<ServerClient>(*office.office));
+        QVERIFY(clients.last()->login("sora", "sora"));
+    }
+    Store& store = office->store();
+    const qint64 commits = store.groupCommits();
+    store.holdGroups(true);
+    QMap<int, QString> answers; // client -> status and body
+    for (int c = 0; c < kClients; ++c) {
+        Fields f{{"dameda", "0"}, {"command", "keiyakutouroku"}};
+        f += registration(c);
+        if (c == kRefused)
+            for (auto& p : f)
+                if (p.first == "tname") p.second = "拒否";
+        f.append(qMakePair(QStringLiteral("end"), QStringLiteral("end")));
+        QNetworkRequest r(QUrl(office->baseAddress() + clients[c]->sitePath(kKeisan)));
+        r.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        QNetworkReply* reply = clients[c]->network().post(r, ServerClient::encode(f));
+        QObject::connect(reply, &QNetworkReply::finished, reply, [&answers, reply, c] {
+            answers[c] = QStringLiteral("%1 %2")
+                             .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
+                             .arg(QString::fromUtf8(reply->readAll()));
+            reply->deleteLater();
+        });
+    }
+    // All of them wait for the writer, and none is answered before its commit.
+    QVERIFY(waitFor([&] { return store.waitingWriters() == kClients; }, 60000));
+    QVERIFY(answers.isEmpty());
+    QCOMPARE(count(*office.office, "SELECT COUNT(*) FROM contracts"), before);
+    store.holdGroups(false);
+    QVERIFY(waitFor([&] { return answers.size() == kClients; }, 60000));
+    QCOMPARE(store.groupCommits() - commits, 1);
+    for (int c = 0; c < kClients; ++c) {
+        const QString number = contract(c).value("yobia");
+        const int stored = count(*office.office,
+                                 QStringLiteral("SELECT COUNT(*) FROM contracts WHERE yobia = '%1'").arg(number));
+        if (c == kRefused) {
+            QCOMPARE(answers[c], QString("500 error=サーバーで問題が発生しました"));
+            QCOMPARE(stored, 0);
+        } else {
+            QVERIFY2(answers[c].startsWith("200 ") && !answers[c].contains("error="), qPrintable(answers[c]));
+            QCOMPARE(stored, 1);
+        }
+    }
+    QCOMPARE(count(*office.office, "SELECT COUNT(*) FROM contracts"), before + kClients - 1);
 }
 
 void TestServerLimits::longWriteOutIsWrittenWhileItIsMade() {
