@@ -64,10 +64,11 @@ QByteArray encode(const QList<QPair<QString, QString>>& fields) {
 }
 
 // A contract of the demo shop "sora" inside the pinned site date's window.
-QList<QPair<QString, QString>> registrationFields(const QString& certificate) {
+QList<QPair<QString, QString>> registrationFields(const QString& certificate,
+                                                  const QString& member = QStringLiteral("sora")) {
     return {
         {"dameda", "0"},       {"command", "keiyakutouroku"}, {"ango", "5678"},      {"idnow", ""},
-        {"sibid", "sora"},     {"tname", "山田　太郎"},       {"sumai", "東京都千代田区"}, {"yubin", "100-0001"},
+        {"sibid", member},     {"tname", "山田　太郎"},       {"sumai", "東京都千代田区"}, {"yubin", "100-0001"},
         {"denwa", "03-1234-5678"}, {"kanri", "そら電気"},     {"snenw", "2026"},     {"stuki", "6"},
         {"sniti", "3"},        {"fkana", "やまだ"},           {"bikou", ""},         {"maker", "東栄電機"},
         {"hinme", "冷蔵庫"},   {"keisi", "NR-F1"},            {"seiba", "SN"},       {"kinga", "100000"},
@@ -81,8 +82,8 @@ QList<QPair<QString, QString>> registrationFields(const QString& certificate) {
         {"hatucheck", ""},     {"logdata", "負荷"},           {"end", "end"}};
 }
 
-QByteArray registration(const QString& certificate) {
-    return encode(registrationFields(certificate));
+QByteArray registration(const QString& certificate, const QString& member = QStringLiteral("sora")) {
+    return encode(registrationFields(certificate, member));
 }
 
 quint16 freePort() {
@@ -127,6 +128,9 @@ public:
     }
     void stop() {
         if (!m_process) return;
+        // What the server said under the load, where asked for.
+        if (qEnvironmentVariableIsSet("BENCH_SERVER_LOG"))
+            std::fprintf(stderr, "%s", m_process->readAll().constData());
         m_process->terminate();
         if (!m_process->waitForFinished(10000)) m_process->kill();
         m_process->waitForFinished(5000);
@@ -153,6 +157,8 @@ private:
 
 struct Storm {
     QString base;
+    QStringList members; // when set, client c logs in as members[c % size] (password: the login ID)
+    QString memberOf(int c) const { return members.isEmpty() ? QStringLiteral("sora") : members.at(c % members.size()); }
     QStringList bases; // when set, client c goes to bases[c % size]
     QString baseOf(int c) const { return bases.isEmpty() ? base : bases.at(c % bases.size()); }
     QString tag;
@@ -166,17 +172,21 @@ struct Storm {
     bool login() {
         int ok = 0, pending = 0;
         QEventLoop loop;
-        const QByteArray body = encode({{"dameda", "0"}, {"command", "subpcheck"},
-                                        {"sdata", QString::fromLatin1(QCryptographicHash::hash("sora", QCryptographicHash::Md5).toHex())},
-                                        {"ango", "5678"}, {"idwa", "sora"}, {"end", "end"}});
         for (int i = 0; i < clients.size(); ++i) {
             auto& c = clients[i];
+            const QString member = memberOf(i);
+            const QByteArray body = encode(
+                {{"dameda", "0"}, {"command", "subpcheck"},
+                 {"sdata", QString::fromLatin1(QCryptographicHash::hash(member.toUtf8(), QCryptographicHash::Md5).toHex())},
+                 {"ango", "5678"}, {"idwa", member}, {"end", "end"}});
             QNetworkRequest r(QUrl(baseOf(i) + "kadenkanri8.cgi"));
             r.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded; charset=UTF-8");
             QNetworkReply* reply = c->post(r, body);
             ++pending;
             QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply] {
-                if (reply->readAll().contains("passok=1")) ++ok;
+                const QByteArray answer = reply->readAll();
+                if (answer.contains("passok=1")) ++ok;
+                else std::fprintf(stderr, "login refused: %s %s\n", answer.constData(), qPrintable(reply->errorString()));
                 reply->deleteLater();
                 if (--pending == 0) loop.quit();
             });
@@ -193,7 +203,7 @@ struct Storm {
         r.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded; charset=UTF-8");
         auto* timer = new QElapsedTimer;
         timer->start();
-        QNetworkReply* reply = clients[c]->post(r, registration(certificate));
+        QNetworkReply* reply = clients[c]->post(r, registration(certificate, memberOf(c)));
         ++sent;
         ++inFlight;
         QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, timer, c, certificate] {
@@ -439,9 +449,10 @@ struct Run {
 
 // One storm of `ms` against the processes, which are started for it and
 // stopped after it; every acknowledged contract checked in the database.
-Run storm(QList<Server*> processes, const QString& db, int clientCount, int ms) {
+Run storm(QList<Server*> processes, const QString& db, int clientCount, int ms, const QStringList& members = {}) {
     Run out;
     Storm storm;
+    storm.members = members;
     storm.tag = QStringLiteral("R%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
     for (Server* s : processes) {
         if (!s->start()) return out;
@@ -451,7 +462,11 @@ Run storm(QList<Server*> processes, const QString& db, int clientCount, int ms) 
         storm.clients.append(std::make_shared<QNetworkAccessManager>());
         storm.clients.last()->setProxy(QNetworkProxy::NoProxy);
     }
-    if (!storm.login()) return out;
+    if (!storm.login()) {
+        for (Server* s : processes)
+            s->stop();
+        return out;
+    }
     QElapsedTimer t;
     t.start();
     storm.run(ms);
@@ -510,6 +525,18 @@ int postgresProcesses(const QString& program, int clients, int seconds, int roun
         std::fprintf(stderr, "bench-server-load: cannot make the database\n");
         return 1;
     }
+    // A store of its own per client, as at a head office of many stores: the
+    // registrations of one member all write its few rows (counts, flag, keys
+    // of the day), which serializable transactions take in turn.
+    QStringList members;
+    for (int i = 0; i < clients; ++i) {
+        members << QStringLiteral("store%1").arg(i + 1);
+        if (!admin.admin({"--site", "velmaron", "--add-member", members.last(), "--password", members.last(), "--number",
+                          QString::number(5000 + i), "--name", members.last()})) {
+            std::fprintf(stderr, "bench-server-load: cannot add the members\n");
+            return 1;
+        }
+    }
     bool good = true;
     QMap<int, QList<double>> rates;
     std::printf("| round | processes | registrations/s | p50 / p99 ms | failed | load |\n|---|---|---|---|---|---|\n");
@@ -521,7 +548,7 @@ int postgresProcesses(const QString& program, int clients, int seconds, int roun
                 servers.push_back(std::make_unique<Server>(program, db, freePort()));
                 list << servers.back().get();
             }
-            const Run run = storm(list, db, clients, seconds * 1000);
+            const Run run = storm(list, db, clients, seconds * 1000, members);
             good = good && run.good;
             rates[n] << run.rate;
             std::printf("| %d | %d | %.0f | %.1f / %.1f | %d | %s |\n", r + 1, n, run.rate, run.p50, run.p99, run.failed,

@@ -125,6 +125,10 @@ int run(const QStringList& arguments) {
         "SQLite: stores waiting for the disk committed together, at most (0: each worker commits its own).", "N",
         "64");
     p.addOptions({commitGroup});
+    const QCommandLineOption backupTo("backup", "SQLite: write a backup of the database to FILE and exit.", "FILE");
+    const QCommandLineOption restoreFrom(
+        "restore", "SQLite: replace the database by the backup in FILE and exit (stop the servers first).", "FILE");
+    p.addOptions({backupTo, restoreFrom});
     p.process(arguments);
 
     const QString dbPath = p.value(db);
@@ -139,6 +143,16 @@ int run(const QStringList& arguments) {
     Store& store = office.store();
     if (p.isSet(seedDemo)) office.seedDemo();
 
+    if (p.isSet(backupTo)) {
+        if (!store.backup(p.value(backupTo), &error)) return fail(QStringLiteral("backup failed: %1").arg(error));
+        out() << "kaden-server: backup written to " << p.value(backupTo) << Qt::endl;
+        return 0;
+    }
+    if (p.isSet(restoreFrom)) {
+        if (!store.restore(p.value(restoreFrom), &error)) return fail(QStringLiteral("restore failed: %1").arg(error));
+        out() << "kaden-server: " << dbPath << " restored from " << p.value(restoreFrom) << Qt::endl;
+        return 0;
+    }
     try {
         if (p.isSet(importZip)) {
             const qint64 n = zipdata::importFrom(store, p.value(importZip), &error);
@@ -229,7 +243,7 @@ int run(const QStringList& arguments) {
                               p.isSet(reject) ? p.value(reject) : QString());
         }
         if (p.isSet(outbox)) {
-            QSqlQuery q = store.exec(
+            Store::Rows q = store.exec(
                 QStringLiteral("SELECT received, mailto, subject, message FROM outbox ORDER BY id"));
             while (q.next())
                 out() << QDateTime::fromSecsSinceEpoch(q.value(0).toLongLong()).toString(Qt::ISODate) << "  "

@@ -45,7 +45,7 @@ void collect(const Store& store, qint64 memberId, int year, int month, QList<Mon
     // approved (refund_applications keeps those still pending, which are not
     // billed). A refund is credited in the month it was applied for: the
     // repair subtotal, its tax and the handling fee, that is hayobiq.
-    QSqlQuery r = store.exec(
+    Store::Rows r = store.exec(
         QStringLiteral("SELECT m, CAST(hayobio AS INTEGER), haidnow, hatname, hahinme, hayobi2, hayobi5,"
                        " hayobip FROM refunds WHERE member_id = ? AND y = ?%1 ORDER BY m, 2, id")
             .arg(monthFilter),
@@ -66,7 +66,7 @@ void collect(const Store& store, qint64 memberId, int year, int month, QList<Mon
         std::stable_sort(m.items.begin(), m.items.end(),
                          [](const Item& a, const Item& b) { return a.date < b.date; });
 
-    QSqlQuery p = store.exec(QStringLiteral("SELECT m, paid_on, amount FROM payments"
+    Store::Rows p = store.exec(QStringLiteral("SELECT m, paid_on, amount FROM payments"
                                             " WHERE member_id = ? AND y = ?%1 ORDER BY m, paid_on, id")
                                  .arg(monthFilter),
                              binds);

@@ -78,7 +78,7 @@ ReplyText keiyakutouroku(CommandContext& ctx) {
     refuseBrokenLines(ctx, records::contractFields());
     // A clerk who sends a contract again after an unknown outcome must not store
     // it twice: the certificate number is the contract's identity at the site.
-    QSqlQuery same = ctx.store.exec(
+    Store::Rows same = ctx.store.exec(
         QStringLiteral("SELECT id, member_id FROM contracts WHERE site = ? AND yobia = ? LIMIT 1"),
         {ctx.site, ctx.field(QStringLiteral("yobia"))});
     if (same.next()) {
@@ -152,7 +152,7 @@ ReplyText tyoufukuyomu(CommandContext& ctx) {
     // A serial number alone says nothing without the maker and the model; no
     // serial number matches every unnumbered one of them.
     const bool bySerial = !seiba.isEmpty() && !maker.isEmpty() && !keisi.isEmpty();
-    QSqlQuery q = ctx.store.exec(
+    Store::Rows q = ctx.store.exec(
         // Found both ways, the certificate number is what is named.
         QStringLiteral("SELECT id, member_id, tname, snenw, stuki, sniti, MAX(how) FROM ("
                        " SELECT id, member_id, tname, snenw, stuki, sniti, 'yobia' AS how FROM contracts"

@@ -115,7 +115,7 @@ qint64 indexPending(const Store& store) {
     QStringList cols{"id", "member_id", "y", "m", "d"};
     for (const QString& f : records::searchableContractFields())
         cols << QStringLiteral("n_") + f;
-    QSqlQuery q = store.exec(
+    Store::Rows q = store.exec(
         QStringLiteral("SELECT %1 FROM contracts WHERE skey IS NULL ORDER BY id").arg(cols.join(", ")));
     struct Pending {
         qint64 id, member;

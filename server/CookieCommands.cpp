@@ -11,7 +11,7 @@ namespace {
 const QString kScript = QStringLiteral("cooke8.cgi");
 
 ReplyText cyomu(CommandContext& ctx) {
-    QSqlQuery q = ctx.store.exec(
+    Store::Rows q = ctx.store.exec(
         QStringLiteral("SELECT tomarub, token FROM stored_logins WHERE client = ? AND site = ?"),
         {ctx.client, ctx.site});
     const bool found = q.next();

@@ -163,7 +163,7 @@ const QStringList kRepairContents{"基板交換",     "モーター交換", "セ
 void fileClaim(const Store& store, qint64 memberId, qint64 contractId, QRandomGenerator& g, const QDate& on,
                bool approve) {
     const QString s = QString::fromLatin1(site);
-    QSqlQuery q = store.exec(QStringLiteral("SELECT * FROM contracts WHERE id = ?"), {contractId});
+    Store::Rows q = store.exec(QStringLiteral("SELECT * FROM contracts WHERE id = ?"), {contractId});
     if (!q.next()) return;
     auto c = [&](const char* f) { return q.value(QString::fromLatin1(f)).toString(); };
     const qint64 parts = qint64(g.bounded(2, 30)) * 1000;
@@ -244,7 +244,7 @@ void fileClaim(const Store& store, qint64 memberId, qint64 contractId, QRandomGe
 // A day for a claim on the contract: a month after it began at the earliest,
 // inside its warranty and not after today.
 QDate claimDay(const Store& store, qint64 contractId, QRandomGenerator& g, const QDate& today) {
-    QSqlQuery q = store.exec(
+    Store::Rows q = store.exec(
         QStringLiteral("SELECT hnitn, hnitt, hniti, hoyuu, hoyut, hoyun FROM contracts WHERE id = ?"),
         {contractId});
     if (!q.next()) return today;

@@ -51,7 +51,7 @@ ReplyText setuyomu(CommandContext& ctx) {
 // The stored login this client holds for the member, when the digest sent is
 // the digest of its token (CookieCommands.cpp).
 bool tokenMatches(const CommandContext& ctx, qint64 memberId, const QString& userid, const QString& digest) {
-    QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT token FROM stored_logins WHERE client = ? AND site = ?"
+    Store::Rows q = ctx.store.exec(QStringLiteral("SELECT token FROM stored_logins WHERE client = ? AND site = ?"
                                                 " AND member_id = ? AND tomarub = ?"),
                                  {ctx.client, ctx.site, memberId, userid});
     if (!q.next()) return false;
@@ -139,7 +139,7 @@ ReplyText subpcheck(CommandContext& ctx) {
 void addNameList(const CommandContext& ctx, ReplyText& r, const QString& table, const QString& countKey,
                  const QString& itemKey) {
     // Table names come from this file only.
-    QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT name FROM %1 WHERE site = ? ORDER BY id").arg(table),
+    Store::Rows q = ctx.store.exec(QStringLiteral("SELECT name FROM %1 WHERE site = ? ORDER BY id").arg(table),
                                  {ctx.site});
     QStringList names;
     while (q.next())
@@ -152,7 +152,7 @@ void addNameList(const CommandContext& ctx, ReplyText& r, const QString& table, 
 ReplyText shibukobetu(CommandContext& ctx) {
     QStringList cols = records::memberFields();
     cols.removeAll(QStringLiteral("uspass"));
-    QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT %1 FROM members WHERE id = ?").arg(cols.join(", ")),
+    Store::Rows q = ctx.store.exec(QStringLiteral("SELECT %1 FROM members WHERE id = ?").arg(cols.join(", ")),
                                  {ctx.member.id});
     if (!q.next()) throw Refusal{reasons::notLoggedIn};
     ReplyText r;
@@ -226,7 +226,7 @@ ReplyText shibhenkou(CommandContext& ctx) {
 }
 
 ReplyText message(CommandContext& ctx, int slot) {
-    QSqlQuery q = ctx.store.exec(
+    Store::Rows q = ctx.store.exec(
         QStringLiteral("SELECT html, until FROM messages WHERE site = ? AND slot = ?"), {ctx.site, slot});
     ReplyText r;
     const bool found = q.next();
@@ -237,7 +237,7 @@ ReplyText message(CommandContext& ctx, int slot) {
 
 ReplyText mekeryomu(CommandContext& ctx) {
     ReplyText r;
-    QSqlQuery q = ctx.store.exec(
+    Store::Rows q = ctx.store.exec(
         QStringLiteral("SELECT name, five_year_limit FROM products WHERE site = ? ORDER BY id"), {ctx.site});
     QList<QPair<QString, int>> products;
     while (q.next())

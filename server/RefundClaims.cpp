@@ -82,7 +82,7 @@ qint64 remainingOf(const QVariant& kinga, const QVariant& yobih) {
 } // namespace
 
 qint64 remainingGuarantee(const Store& store, qint64 contractId) {
-    QSqlQuery q = store.exec(QStringLiteral("SELECT kinga, yobih FROM contracts WHERE id = ?"), {contractId});
+    Store::Rows q = store.exec(QStringLiteral("SELECT kinga, yobih FROM contracts WHERE id = ?"), {contractId});
     if (!q.next()) return 0;
     return remainingOf(q.value(0), q.value(1));
 }
@@ -94,7 +94,7 @@ qint64 file(const Store& store, const QString& site, qint64 memberId, const QStr
     const QString notFound = QStringLiteral("契約データが見つかりません");
     if (!idShape.match(idText).hasMatch()) throw Refusal{notFound};
     const qint64 contractId = idText.toLongLong();
-    QSqlQuery c = store.exec(QStringLiteral("SELECT member_id FROM contracts WHERE id = ? AND site = ?"),
+    Store::Rows c = store.exec(QStringLiteral("SELECT member_id FROM contracts WHERE id = ? AND site = ?"),
                              {contractId, site});
     // Another member's contract reads as no contract at all.
     if (!c.next() || c.value(0).toLongLong() != memberId) throw Refusal{notFound};
@@ -162,7 +162,7 @@ qint64 file(const Store& store, const QString& site, qint64 memberId, const QStr
 }
 
 Decision approve(const Store& store, const QString& site, qint64 applicationId) {
-    QSqlQuery a = store.exec(QStringLiteral("SELECT * FROM refund_applications WHERE id = ? AND site = ?"),
+    Store::Rows a = store.exec(QStringLiteral("SELECT * FROM refund_applications WHERE id = ? AND site = ?"),
                              {applicationId, site});
     if (!a.next()) throw Refusal{QStringLiteral("申請が見つかりません")};
     if (a.value(QStringLiteral("state")).toString() != QLatin1String("pending"))
@@ -200,7 +200,7 @@ Decision approve(const Store& store, const QString& site, qint64 applicationId) 
 }
 
 Decision reject(const Store& store, const QString& site, qint64 applicationId) {
-    QSqlQuery a = store.exec(
+    Store::Rows a = store.exec(
         QStringLiteral("SELECT state, contract_id FROM refund_applications WHERE id = ? AND site = ?"),
         {applicationId, site});
     if (!a.next()) throw Refusal{QStringLiteral("申請が見つかりません")};
@@ -211,7 +211,7 @@ Decision reject(const Store& store, const QString& site, qint64 applicationId) {
     Decision d;
     d.application = applicationId;
     d.contract = a.value(1).toLongLong();
-    QSqlQuery c = store.exec(QStringLiteral("SELECT yobif, yobih FROM contracts WHERE id = ?"), {d.contract});
+    Store::Rows c = store.exec(QStringLiteral("SELECT yobif, yobih FROM contracts WHERE id = ?"), {d.contract});
     if (c.next()) {
         d.yobif = c.value(0).toString();
         d.yobih = c.value(1).toString();
@@ -220,7 +220,7 @@ Decision reject(const Store& store, const QString& site, qint64 applicationId) {
 }
 
 QList<Pending> pending(const Store& store, const QString& site) {
-    QSqlQuery q = store.exec(
+    Store::Rows q = store.exec(
         QStringLiteral(
             "SELECT a.id, a.contract_id, m.userid, a.hatname, a.hayobiu, a.hayobi3, c.kinga, c.yobih"
             " FROM refund_applications a JOIN members m ON m.id = a.member_id"

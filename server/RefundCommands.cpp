@@ -13,7 +13,7 @@ const QString kReads = QStringLiteral("kakidashix8.cgi");
 
 QStringList names(const CommandContext& ctx, const QString& table) {
     // Table names come from this file only.
-    QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT name FROM %1 WHERE site = ? ORDER BY id").arg(table),
+    Store::Rows q = ctx.store.exec(QStringLiteral("SELECT name FROM %1 WHERE site = ? ORDER BY id").arg(table),
                                  {ctx.site});
     QStringList list;
     while (q.next())

@@ -57,7 +57,7 @@ Session find(const Store& store, const QString& site, const QString& client, con
     Session s;
     if (cookie.isEmpty() || client.isEmpty()) return s;
     const QString id = hashOf(cookie);
-    QSqlQuery q = store.exec(
+    Store::Rows q = store.exec(
         QStringLiteral("SELECT m.id, m.userno, m.userid, m.usname, s.site, s.used, s.opened, s.mailed"
                        " FROM sessions s JOIN members m ON m.id = s.member_id"
                        " WHERE s.id = ? AND s.client = ? AND m.site = s.site"),
@@ -90,7 +90,7 @@ void endOthers(const Store& store, qint64 memberId, const QString& keepCookie) {
 }
 
 QStringList pageKeys(const Store& store, const QString& site, qint64 memberId, qint64 now) {
-    QSqlQuery q = store.exec(
+    Store::Rows q = store.exec(
         QStringLiteral("SELECT page_key FROM sessions WHERE site = ? AND member_id = ? AND used >= ?"
                        " AND opened >= ?"),
         {site, memberId, now - idleLimit(store, site), now - lifeLimit(store, site)});
@@ -101,7 +101,7 @@ QStringList pageKeys(const Store& store, const QString& site, qint64 memberId, q
 }
 
 bool markMailed(const Store& store, const QString& cookie) {
-    QSqlQuery q = store.exec(QStringLiteral("UPDATE sessions SET mailed = 1 WHERE id = ? AND mailed = 0"),
+    Store::Rows q = store.exec(QStringLiteral("UPDATE sessions SET mailed = 1 WHERE id = ? AND mailed = 0"),
                              {hashOf(cookie)});
     return q.numRowsAffected() == 1;
 }

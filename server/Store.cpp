@@ -490,6 +490,118 @@ bool Store::open(QString* error) {
     return true;
 }
 
+namespace {
+// The pages of `from` copied into `to` in one step, as one read of `from`.
+bool copyPages(sqlite3* to, sqlite3* from, QString* error) {
+    sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
+    if (!b) {
+        *error = QString::fromUtf8(sqlite3_errmsg(to));
+        return false;
+    }
+    int rc = SQLITE_OK;
+    for (int tries = 0; tries < 200; ++tries) {
+        rc = sqlite3_backup_step(b, -1);
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+        sqlite3_sleep(25); // another process writes
+    }
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) {
+        *error = QString::fromUtf8(sqlite3_errstr(rc));
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool Store::backup(const QString& file, QString* error) const {
+    QString ignored;
+    if (!error) error = &ignored;
+    if (m_engine == Engine::PostgreSQL) {
+        *error = QStringLiteral("a PostgreSQL database is backed up with pg_dump");
+        return false;
+    }
+    if (QFile::exists(file)) {
+        *error = QStringLiteral("%1 is there already").arg(file);
+        return false;
+    }
+    sqlite3* from = connection()->raw();
+    if (!from) {
+        *error = QStringLiteral("no database connection");
+        return false;
+    }
+    // Made under another name and renamed when whole: a file of that name is
+    // always a whole backup.
+    const QString part = file + QStringLiteral(".part");
+    QFile::remove(part);
+    {
+        QFile f(part);
+        if (!f.open(QIODevice::WriteOnly)) {
+            *error = f.errorString();
+            return false;
+        }
+        f.setPermissions(kOwnerOnly);
+    }
+    sqlite3* to = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(part).constData(), &to, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (!ok) *error = QString::fromUtf8(sqlite3_errmsg(to));
+    ok = ok && copyPages(to, from, error);
+    // The copy has the source's journal mode; a backup file stands alone.
+    if (ok && sqlite3_exec(to, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(to));
+        ok = false;
+    }
+    sqlite3_close(to);
+    if (ok && !QFile::rename(part, file)) {
+        *error = QStringLiteral("cannot name the backup %1").arg(file);
+        ok = false;
+    }
+    if (!ok) QFile::remove(part);
+    return ok;
+}
+
+bool Store::restore(const QString& file, QString* error) {
+    QString ignored;
+    if (!error) error = &ignored;
+    if (m_engine == Engine::PostgreSQL) {
+        *error = QStringLiteral("a PostgreSQL database is restored with pg_restore or psql");
+        return false;
+    }
+    sqlite3* from = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &from, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    if (!ok) *error = QString::fromUtf8(sqlite3_errmsg(from));
+    // Only a database of this server, of a version it knows.
+    if (ok) {
+        sqlite3_stmt* st = nullptr;
+        int version = -1;
+        bool known = false;
+        if (sqlite3_prepare_v2(from, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        if (sqlite3_prepare_v2(from, "SELECT 1 FROM sqlite_master WHERE name = 'server_keys'", -1, &st, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            known = true;
+        sqlite3_finalize(st);
+        if (!known || version < 1 || version > int(schema::migrations().size())) {
+            *error = QStringLiteral("%1 is no backup of this server's database").arg(file);
+            ok = false;
+        }
+    }
+    sqlite3* to = connection()->raw();
+    if (ok && !to) {
+        *error = QStringLiteral("no database connection");
+        ok = false;
+    }
+    if (ok) {
+        connection()->dropStatements(); // prepared against the old tables
+        ok = copyPages(to, from, error);
+    }
+    sqlite3_close(from);
+    ok = ok && migrate(error);
+    ownerOnly(m_path);
+    return ok;
+}
+
 void Store::setCommitGroup(int most) {
     m_groupMost = qMax(0, most);
 }
@@ -723,7 +835,8 @@ void Store::commit() const {
     QSqlQuery q(c->db());
     const bool ok = q.exec(QStringLiteral("COMMIT"));
     const StoreError failure = ok ? StoreError{} : storeError(q.lastError());
-    if (!ok) QSqlQuery(c->db()).exec(QStringLiteral("ROLLBACK"));
+    // A failed COMMIT has ended PostgreSQL's transaction; SQLite's may still be open.
+    if (!ok && m_engine == Engine::SQLite) QSqlQuery(c->db()).exec(QStringLiteral("ROLLBACK"));
     if (c->lockHeld) {
         c->lockHeld = false;
         m_writer.unlock();
@@ -732,8 +845,10 @@ void Store::commit() const {
 }
 
 void Store::rollback() const {
-    // An inner failure rolls back the whole outer transaction.
+    // An inner failure rolls back the whole outer transaction. After a failed
+    // COMMIT (which has ended the transaction) there is nothing left to undo.
     const std::shared_ptr<Connection> c = connection();
+    if (c->depth <= 0) return;
     if (--c->depth > 0) return;
     QSqlQuery(c->db()).exec(QStringLiteral("ROLLBACK"));
     if (c->lockHeld) {

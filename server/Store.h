@@ -148,6 +148,14 @@ public:
 
     void log(const QString& site, qint64 memberId, const QString& command, const QString& text) const;
 
+    // SQLite: a copy of the whole database as it stands at one moment, made
+    // beside the writers (the online backup), in a new file readable by its
+    // owner only. A PostgreSQL database is backed up with pg_dump.
+    bool backup(const QString& file, QString* error) const;
+    // SQLite: the database replaced by a backup's content, brought up to this
+    // version's schema.
+    bool restore(const QString& file, QString* error);
+
     // Grouped commits (SQLite files): the writers are run by one thread of the
     // store's own, which takes the ones waiting, up to `most`, into one
     // transaction with one disk sync, each under a savepoint of its own, so
@@ -167,7 +175,7 @@ public:
 
 private:
     struct NeedsWriter {};
-    static constexpr int kConflictRetries = 50;
+    static constexpr int kConflictRetries = 500;
     template <class F> auto run(F& f, bool writerFirst) const {
         for (int attempt = 0;; ++attempt) {
             const bool writer = writerFirst || attempt > 0;

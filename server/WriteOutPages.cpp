@@ -340,7 +340,7 @@ HttpAnswer writeOutPage(const Store& store, const QString& site, const FormField
     // the access code and the member's login ID are what is checked here.
     if (fields.value(QStringLiteral("ango")) != store.setting(site, QStringLiteral("ango")))
         return errorPage(reasons::wrongAccessCode, 403);
-    QSqlQuery m = store.exec(QStringLiteral("SELECT id, usname FROM members WHERE site = ? AND userid = ?"),
+    Store::Rows m = store.exec(QStringLiteral("SELECT id, usname FROM members WHERE site = ? AND userid = ?"),
                              {site, fields.value(QStringLiteral("idwa"))});
     if (fields.value(QStringLiteral("idwa")).isEmpty() || !m.next())
         return errorPage(QStringLiteral("会員が見つかりません"), 404);

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QRegularExpression>
@@ -20,6 +21,7 @@
 namespace {
 const QString kKanri = QStringLiteral("kadenkanri8.cgi");
 const QString kCooke = QStringLiteral("cooke8.cgi");
+const QString kList = QStringLiteral("kakidashix8.cgi");
 
 int rows(HeadOffice& office, const QString& table) {
     QSqlQuery q(office.database());
@@ -56,6 +58,7 @@ private slots:
     void mailIsLimitedPerMember();
     void mailLogCannotBeForged();
     void adminCommandLineChangesTheDatabase();
+    void backupHoldsTheDataOfItsMoment();
 };
 
 void TestServerCore::settingsNeedTheClientCode_data() {
@@ -692,7 +695,7 @@ void TestServerCore::mailLogCannotBeForged() {
 
 void TestServerCore::adminCommandLineChangesTheDatabase() {
     QTemporaryDir dir;
-    const QString db = dir.filePath("admin.sqlite");
+    const QString db = freshDatabase(dir, "admin.sqlite");
     const QStringList base{"kaden-server", "--db", db, "--site", "velmaron"};
     QCOMPARE(admin::run(base +
                         QStringList{"--seed-demo", "--set", "systemlock=1", "--set", "tokumes=移転しました"}),
@@ -725,4 +728,79 @@ void TestServerCore::adminCommandLineChangesTheDatabase() {
 }
 
 QTEST_MAIN(TestServerCore)
+// Every row of every table of an SQLite database, in one text (rows sorted).
+static QString everyRow(const QString& file) {
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "every-row");
+        db.setDatabaseName(file);
+        if (!db.open()) return "cannot open " + file;
+        QSqlQuery tables(db);
+        tables.exec("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+        while (tables.next()) {
+            QSqlQuery q(db);
+            if (!q.exec("SELECT * FROM " + tables.value(0).toString())) return "cannot read " + tables.value(0).toString();
+            while (q.next()) {
+                QStringList values{tables.value(0).toString()};
+                for (int i = 0; i < q.record().count(); ++i)
+                    values << q.value(i).toString();
+                rows << values.join('|');
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase("every-row");
+    rows.sort();
+    return rows.join('\n');
+}
+
+void TestServerCore::backupHoldsTheDataOfItsMoment() {
+    TestOffice office;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("backup.sqlite");
+    if (onPostgreSQL()) {
+        // pg_dump's work; the server says so instead of writing a file.
+        QCOMPARE(admin::run({"kaden-server", "--db", office.dbPath(), "--backup", file}), 1);
+        QVERIFY(!QFile::exists(file));
+        return;
+    }
+    // Rows only in the write-ahead log at the backup's moment: a session and a contract.
+    ServerClient lumo(*office.office);
+    QVERIFY(lumo.login());
+    QVERIFY(office->addContract("velmaron", "lumo", {{"tname", "控え　一郎"}, {"yobia", "BK-1"}, {"snenw", "2025"},
+                                                      {"stuki", "4"}, {"sniti", "1"}}) > 0);
+    const QString atBackup = everyRow(office.dbPath());
+    QCOMPARE(admin::run({"kaden-server", "--db", office.dbPath(), "--backup", file}), 0);
+    // Written after it: not in the backup.
+    QVERIFY(office->addContract("velmaron", "lumo", {{"tname", "後　二郎"}, {"yobia", "BK-2"}, {"snenw", "2025"},
+                                                      {"stuki", "4"}, {"sniti", "2"}}) > 0);
+    QVERIFY(atBackup != everyRow(office.dbPath()));
+    QCOMPARE(QFileInfo(file).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // A second backup under the same name would replace the first: refused.
+    QCOMPARE(admin::run({"kaden-server", "--db", office.dbPath(), "--backup", file}), 1);
+
+    // Restored into a database that holds other data, it holds the data of
+    // the backup's moment, and serves it.
+    const QString restored = dir.filePath("restored.sqlite");
+    QCOMPARE(admin::run({"kaden-server", "--db", restored, "--seed-demo", "--set", "tokumes=別のデータ"}), 0);
+    QCOMPARE(admin::run({"kaden-server", "--db", restored, "--restore", file}), 0);
+    QCOMPARE(everyRow(restored), atBackup);
+    HeadOffice again(restored);
+    QVERIFY(again.open());
+    QVERIFY(again.listen() != 0);
+    ServerClient client(again);
+    QVERIFY(client.login());
+    const auto found = client.command(kList, "rirekikensakuyomu",
+                                      {{"ango", "5678"}, {"idnowa", "lumo"}, {"imanen", "2020"}, {"dorewo", "yobia"},
+                                       {"kensakugowa", "BK-"}, {"mainkankaku", "60"}});
+    QVERIFY2(found["maintotal"] == "1", qPrintable(found.text()));
+    // What is no backup of this server is not taken.
+    const QString served = everyRow(restored);
+    QFile other(dir.filePath("other.sqlite"));
+    QVERIFY(other.open(QIODevice::WriteOnly) && other.write("not a database") > 0);
+    other.close();
+    QCOMPARE(admin::run({"kaden-server", "--db", restored, "--restore", other.fileName()}), 1);
+    QCOMPARE(everyRow(restored), served);
+}
+
 #include "tst_server_core.moc"
