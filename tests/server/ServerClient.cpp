@@ -62,6 +62,10 @@ TestOffice::TestOffice(bool demo) {
     if (office->listen() == 0) qFatal("the test server cannot listen");
 }
 
+QString ServerClient::base() const {
+    return m_base.isEmpty() ? m_office.baseAddress() : m_base;
+}
+
 ServerClient::ServerClient(HeadOffice& office, QString site) : m_office(office), m_site(std::move(site)) {
     m_nam.setProxy(QNetworkProxy::NoProxy);
 }
@@ -93,19 +97,19 @@ ServerClient::Answer ServerClient::command(const QString& script, const QString&
 
 ServerClient::Answer ServerClient::postRaw(const QString& path, const QByteArray& body,
                                            const QByteArray& contentType) {
-    QNetworkRequest request(QUrl(m_office.baseAddress() + path));
+    QNetworkRequest request(QUrl(base() + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     return finish(m_nam.post(request, body));
 }
 
 ServerClient::Answer ServerClient::get(const QString& path, const Fields& query) {
-    QString url = m_office.baseAddress() + path;
+    QString url = base() + path;
     if (!query.isEmpty()) url += QLatin1Char('?') + QString::fromLatin1(encode(query));
     return finish(m_nam.get(QNetworkRequest(QUrl(url, QUrl::StrictMode))));
 }
 
 ServerClient::Answer ServerClient::send(const QString& method, const QString& path, const QByteArray& body) {
-    QNetworkRequest request(QUrl(m_office.baseAddress() + path));
+    QNetworkRequest request(QUrl(base() + path));
     return finish(m_nam.sendCustomRequest(request, method.toLatin1(), body));
 }
 

@@ -70,6 +70,9 @@ public:
     QString sitePath(const QString& script) const;
 
     QNetworkAccessManager& network() { return m_nam; }
+    // Requests go to this address ("http://HOST:PORT/") instead of the office's.
+    void setBase(const QString& base) { m_base = base; }
+    QString base() const;
 
 private:
     Answer finish(class QNetworkReply* reply);
@@ -77,5 +80,6 @@ private:
     HeadOffice& m_office;
     QString m_site;
     QString m_pageKey;
+    QString m_base;
     QNetworkAccessManager m_nam;
 };

@@ -15,8 +15,11 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 const QString kKanri = QStringLiteral("kadenkanri8.cgi");
@@ -59,6 +62,7 @@ private slots:
     void mailLogCannotBeForged();
     void adminCommandLineChangesTheDatabase();
     void backupHoldsTheDataOfItsMoment();
+    void twoServersServeOneSite();
 };
 
 void TestServerCore::settingsNeedTheClientCode_data() {
@@ -801,6 +805,65 @@ void TestServerCore::backupHoldsTheDataOfItsMoment() {
     other.close();
     QCOMPARE(admin::run({"kaden-server", "--db", restored, "--restore", other.fileName()}), 1);
     QCOMPARE(everyRow(restored), served);
+}
+
+// One address before several servers: each connection goes to the next
+// server in turn, its bytes passed on both ways as they come.
+class RoundRobin : public QTcpServer {
+public:
+    explicit RoundRobin(QList<quint16> ports) : m_ports(std::move(ports)) {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* in = nextPendingConnection()) {
+                const int server = m_next++ % int(m_ports.size());
+                m_connections[server] += 1;
+                auto* out = new QTcpSocket(in);
+                connect(in, &QTcpSocket::readyRead, out, [in, out] { out->write(in->readAll()); });
+                connect(out, &QTcpSocket::readyRead, in, [in, out] { in->write(out->readAll()); });
+                connect(out, &QTcpSocket::connected, out, [in, out] { out->write(in->readAll()); });
+                connect(in, &QTcpSocket::disconnected, in, &QObject::deleteLater);
+                connect(out, &QTcpSocket::disconnected, in, [in] { in->disconnectFromHost(); });
+                out->connectToHost(QHostAddress::LocalHost, m_ports.at(server));
+            }
+        });
+        listen(QHostAddress::LocalHost, 0);
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(serverPort()); }
+    QMap<int, int> connections() const { return m_connections; } // server -> connections taken there
+
+private:
+    QList<quint16> m_ports;
+    int m_next = 0;
+    QMap<int, int> m_connections;
+};
+
+void TestServerCore::twoServersServeOneSite() {
+    // Two head-office servers on one database, each with a state of its own
+    // in memory; nothing a request needs may be only there.
+    TestOffice first;
+    HeadOffice second(first.dbPath());
+    QVERIFY(second.open());
+    QVERIFY(second.listen() != 0);
+    RoundRobin front({quint16(QUrl(first->baseAddress()).port()), quint16(QUrl(second.baseAddress()).port())});
+    QVERIFY(front.isListening());
+    ServerClient lumo(*first.office);
+    lumo.setBase(front.base());
+    // A fresh connection for each request: they take turns at the two servers.
+    const auto turn = [&] { lumo.network().clearConnectionCache(); };
+    QVERIFY(lumo.login()); // the session opens on the first
+    turn();
+    const auto counts = lumo.command(kList, "kazuyomu",
+                                     {{"ango", "5678"}, {"idnowa", "lumo"}, {"imanen", "2020"}, {"tannen", "2025"}});
+    QVERIFY2(!counts.map.contains("error") && counts["kensutotal"].toInt() > 0, qPrintable(counts.text()));
+    turn();
+    QVERIFY(lumo.login()); // a new session and page key, on the first again
+    turn();
+    // The page key the first handed out opens the second's pages.
+    const auto page = lumo.signedGet("kaden/velmaron/kakidashi8.cgi",
+                                     {{"command", "kaiinkeiyakuen"}, {"nenwa", "2025"}, {"idwa", "lumo"},
+                                      {"imanen", "2020"}, {"ango", "5678"}});
+    QVERIFY2(page.status == 200, qPrintable(page.text().left(300)));
+    QCOMPARE(front.connections().value(0), 2);
+    QCOMPARE(front.connections().value(1), 2);
 }
 
 #include "tst_server_core.moc"
