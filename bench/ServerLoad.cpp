@@ -20,6 +20,9 @@
 //       the same load against 1, 2 and 4 server processes on one PostgreSQL
 //       database (a server this program starts in a temporary folder), the
 //       clients spread over the processes.
+//   bench-server-load --server PATH --postgresql --kill-one [--clients 50]
+//       two processes, the first killed half way through the storm; its
+//       clients go on at the second; every acknowledged contract stored once.
 //
 // Loads go to 127.0.0.1 only and end by themselves.
 #include "TestPostgres.h"
@@ -34,6 +37,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -160,7 +164,12 @@ struct Storm {
     QStringList members; // when set, client c logs in as members[c % size] (password: the login ID)
     QString memberOf(int c) const { return members.isEmpty() ? QStringLiteral("sora") : members.at(c % members.size()); }
     QStringList bases; // when set, client c goes to bases[c % size]
-    QString baseOf(int c) const { return bases.isEmpty() ? base : bases.at(c % bases.size()); }
+    QString baseOf(int c) const {
+        return bases.isEmpty() ? base : bases.at((c + moved.value(c)) % bases.size());
+    }
+    // With several servers: a client whose request failed goes on at the next one.
+    bool failover = false;
+    QHash<int, int> moved;
     QString tag;
     QList<std::shared_ptr<QNetworkAccessManager>> clients;
     QStringList acknowledged;
@@ -215,6 +224,7 @@ struct Storm {
                 latencies << timer->nsecsElapsed() / 1e6;
             } else {
                 ++failed;
+                if (failover) moved[c] += 1;
             }
             delete timer;
             reply->deleteLater();
@@ -563,6 +573,53 @@ int postgresProcesses(const QString& program, int clients, int seconds, int roun
     return good ? 0 : 2;
 }
 
+// Two server processes on one PostgreSQL database; one killed (SIGKILL) half
+// way through the storm, its clients going on at the other with the sessions
+// they have.
+int postgresKill(const QString& program, int clients, int seconds) {
+    TestPostgres pg;
+    QString error;
+    if (!pg.start(&error)) {
+        std::fprintf(stderr, "bench-server-load: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QString db = pg.createDatabase();
+    Server admin(program, db, 0);
+    if (!admin.admin({"--seed-demo", "--set", "year=2026", "--set", "mon=6", "--set", "mday=15"})) return 1;
+    QStringList members;
+    for (int i = 0; i < clients; ++i) {
+        members << QStringLiteral("store%1").arg(i + 1);
+        if (!admin.admin({"--site", "velmaron", "--add-member", members.last(), "--password", members.last(), "--number",
+                          QString::number(5000 + i), "--name", members.last()}))
+            return 1;
+    }
+    Server first(program, db, freePort()), second(program, db, freePort());
+    if (!first.start() || !second.start()) return 1;
+    Storm storm;
+    storm.tag = QStringLiteral("K%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
+    storm.bases = {first.base(), second.base()};
+    storm.members = members;
+    storm.failover = true;
+    for (int i = 0; i < clients; ++i) {
+        storm.clients.append(std::make_shared<QNetworkAccessManager>());
+        storm.clients.last()->setProxy(QNetworkProxy::NoProxy);
+    }
+    if (!storm.login()) return 1;
+    storm.run(seconds * 500);
+    const qsizetype before = storm.acknowledged.size();
+    storm.running = true; // writing on while the kill lands
+    first.kill();
+    storm.run(seconds * 500);
+    storm.drain(30000);
+    second.stop();
+    std::printf("| processes | 2, the first killed half way |\n| acknowledged before the kill | %lld |\n"
+                "| acknowledged after it (all by the second) | %lld |\n| failed (in flight at the first) | %d |\n",
+                qlonglong(before), qlonglong(storm.acknowledged.size() - before), storm.failed);
+    const bool good = check(db, storm.acknowledged, storm.tag, false) && storm.acknowledged.size() > before;
+    std::printf("%s\n", good ? "PASS (every acknowledged contract stored once, the clients went on)" : "FAIL");
+    return good ? 0 : 2;
+}
+
 QString spread(QList<double> v) {
     std::sort(v.begin(), v.end());
     if (v.isEmpty()) return QStringLiteral("-");
@@ -664,7 +721,8 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption groups("commit-groups", "Registrations/s with and without grouped commits (SQLite).");
     const QCommandLineOption postgres("postgresql", "Registrations/s with 1, 2 and 4 processes on PostgreSQL.");
     const QCommandLineOption rounds("rounds", "Runs of each kind.", "N", "3");
-    p.addOptions({groups, postgres, rounds});
+    const QCommandLineOption killOne("kill-one", "PostgreSQL: two processes, one killed during the storm.");
+    p.addOptions({groups, postgres, rounds, killOne});
     p.process(app);
     if (!p.isSet(server)) {
         std::fprintf(stderr, "bench-server-load: --server PATH is needed\n");
@@ -680,6 +738,8 @@ int main(int argc, char* argv[]) {
     if (p.isSet(groups))
         return commitGroups(p.value(server), db, p.value(clients).toInt(), p.value(seconds).toInt(),
                             p.value(rounds).toInt());
+    if (p.isSet(postgres) && p.isSet(killOne))
+        return postgresKill(p.value(server), p.value(clients).toInt(), p.value(seconds).toInt());
     if (p.isSet(postgres))
         return postgresProcesses(p.value(server), p.value(clients).toInt(), p.value(seconds).toInt(),
                                  p.value(rounds).toInt());
