@@ -15,7 +15,8 @@
 namespace {
 
 // The program's options, set up before any application object exists, so
-// that --help and --version can answer without a window system.
+// that --help, --version and --check-module can answer without a window
+// system.
 struct CommandLine {
     QCommandLineParser parser;
     QCommandLineOption server{QStringLiteral("server"),
@@ -74,10 +75,10 @@ int main(int argc, char** argv) {
 
     CommandLine cli;
     {
-        // Help and version are text on the terminal: no display is opened
-        // for them (a machine without one still answers). The window
-        // system's own options (-platform ...) are not known here and are
-        // passed over; the full parse follows once they are taken out.
+        // Help, version and the module check are text on the terminal: no
+        // display is opened for them (a machine without one still answers).
+        // The window system's own options (-platform ...) are not known here
+        // and are passed over; the full parse follows once they are taken out.
         CommandLine early;
         early.parser.parse(arguments(argc, argv));
         if (early.answersAlone()) {
