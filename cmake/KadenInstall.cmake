@@ -158,7 +158,7 @@ set(CPACK_COMPONENT_CLIENT_DESCRIPTION
     "Member client of the appliance warranty scheme\nRegisters 5- and 8-year warranty contracts, finds them again, files refund\nclaims and keeps the member's data, against the head office's server.")
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME kaden-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION misc)
-set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "libqt6sql6-sqlite, libmicrohttpd12")
 set(CPACK_COMPONENT_SERVER_DESCRIPTION
     "Stand-in head office of the appliance warranty scheme\nServes the scripts the member client calls over HTTP, stores in SQLite and\nseeds a demo site.")
 include(CPack)

@@ -1,5 +1,6 @@
 #include "Admin.h"
 
+
 #include "CommandContext.h"
 #include "DemoSeed.h"
 #include "HeadOffice.h"
@@ -13,6 +14,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QSqlQuery>
 #include <QTextStream>
 
@@ -110,12 +112,14 @@ int run(const QStringList& arguments) {
                                             "Open connections at most (0 picks from the file limit).", "N", "0");
     const QCommandLineOption idleTimeout("idle-timeout", "Seconds a quiet connection stays open.", "SECONDS",
                                          "30");
+    const QCommandLineOption tlsCert("tls-cert", "Certificate (PEM) to serve HTTPS with; with --tls-key.", "FILE");
+    const QCommandLineOption tlsKey("tls-key", "Private key (PEM) of --tls-cert.", "FILE");
     const QCommandLineOption importZip("import-zip",
                                        "Load the postal-code table from a package folder and exit.", "DIR");
     p.addOptions({port,         host,      db,     seedDemo, site,         set,    get,
                   listSettings, addMember, member, password, number,       name,   hint,
                   field,        message,   html,   until,    clearMessage, outbox, importZip,
-                  workers,      maxConnections, idleTimeout});
+                  workers,      maxConnections, idleTimeout, tlsCert, tlsKey});
     const QCommandLineOption approve("approve", "Approve the pending refund application ID and exit.", "ID");
     const QCommandLineOption reject("reject", "Reject the pending refund application ID and exit.", "ID");
     const QCommandLineOption pendingList("pending", "Print the site's pending refund applications and exit.");
@@ -269,9 +273,24 @@ int run(const QStringList& arguments) {
         idleSeconds < 1)
         return fail(QStringLiteral("bad --workers, --max-connections or --idle-timeout"));
     limits.idleMs = idleSeconds * 1000;
+    if (p.isSet(tlsCert) != p.isSet(tlsKey)) return fail(QStringLiteral("--tls-cert and --tls-key go together"));
+    if (p.isSet(tlsCert)) {
+        HttpTls tls;
+        for (const auto& [option, into] : {std::pair{&tlsCert, &tls.certificate}, {&tlsKey, &tls.key}}) {
+            QFile f(p.value(*option));
+            if (!f.open(QIODevice::ReadOnly) || (*into = f.readAll()).isEmpty())
+                return fail(QStringLiteral("cannot read %1").arg(p.value(*option)));
+        }
+        office.setTls(tls);
+    }
+    // Every connection holds a descriptor: as many as the system lets this process have.
+    HttpFrontend::raiseFileLimit();
     office.setLimits(limits);
     if (office.listen(address, quint16(portNumber)) == 0)
-        return fail(QStringLiteral("cannot listen on %1:%2").arg(p.value(host)).arg(portNumber));
+        return fail(QStringLiteral("cannot listen on %1:%2%3")
+                        .arg(p.value(host))
+                        .arg(portNumber)
+                        .arg(p.isSet(tlsCert) ? QStringLiteral(" (is the certificate and key a pair?)") : QString()));
     out() << "kaden-server listening on " << office.baseAddress() << Qt::endl;
     return QCoreApplication::exec();
 }

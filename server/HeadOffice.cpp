@@ -87,6 +87,7 @@ quint16 HeadOffice::listen(const QHostAddress& address, quint16 port) {
             frontRefusal, limits, this);
         Store* store = m_store.get();
         m_http->setWorkerExit([store] { store->closeThreadConnection(); });
+        m_http->setTls(m_tls);
     }
     m_port = m_http->listen(address, port);
     m_address = address;
@@ -96,7 +97,15 @@ quint16 HeadOffice::listen(const QHostAddress& address, quint16 port) {
 QString HeadOffice::baseAddress() const {
     QString host = m_address.toString();
     if (m_address.protocol() == QAbstractSocket::IPv6Protocol) host = QStringLiteral("[%1]").arg(host);
-    return QStringLiteral("http://%1:%2/").arg(host).arg(m_port);
+    return QStringLiteral("%1://%2:%3/").arg(m_tls.isEmpty() ? "http" : "https", host).arg(m_port);
+}
+
+void HeadOffice::setTls(const HttpTls& tls) {
+    m_tls = tls;
+}
+
+QString HeadOffice::listenError() const {
+    return m_http ? m_http->error() : QString();
 }
 
 bool HeadOffice::setSetting(const QString& site, const QString& key, const QString& value) {

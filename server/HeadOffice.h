@@ -30,7 +30,10 @@ public:
     HttpLimits limits() const;
     quint16 listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0); // 0 on failure
     int openConnections() const; // for tests
-    QString baseAddress() const; // "http://127.0.0.1:PORT/"
+    QString baseAddress() const; // "http://127.0.0.1:PORT/", "https://..." with a certificate
+    // A certificate and key (PEM) to speak HTTPS with; set before listen().
+    void setTls(const HttpTls& tls);
+    QString listenError() const;
     bool setSetting(const QString& site, const QString& key, const QString& value);
     QString setting(const QString& site, const QString& key) const;
     // For test assertions: keep the last `limit` requests (0, the default, keeps none).
@@ -65,6 +68,7 @@ private:
     std::unique_ptr<Router> m_router;
     HttpFrontend* m_http = nullptr;
     HttpLimits m_limits;
+    HttpTls m_tls;
     QHostAddress m_address;
     quint16 m_port = 0;
     mutable QMutex m_receivedMutex; // requests are handled on worker threads

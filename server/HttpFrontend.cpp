@@ -1,17 +1,25 @@
 #include "HttpFrontend.h"
 
-#include <QAtomicInteger>
-#include <QElapsedTimer>
-#include <QMutex>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
-#include <QTimer>
 #include <QUrl>
-#include <QWaitCondition>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <list>
+#include <microhttpd.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
+#include <thread>
+#include <unordered_set>
 
 QByteArray HttpCall::header(const QByteArray& name) const {
     for (const auto& h : headers)
@@ -23,512 +31,614 @@ namespace {
 
 // Bytes of an answer being written while it is made that the client has not
 // taken yet; the producer waits above this.
-constexpr qint64 kStreamWindow = 1024 * 1024;
+constexpr qsizetype kStreamWindow = 1024 * 1024;
+// Descriptors kept free of connections: the database, its journal, the mail
+// log and the listening socket always find one.
+constexpr int kSpareFiles = 64;
+// Connections closed on a refusal while their peer was still sending, read
+// to the end before they are let go: at most this many at once, this long.
+constexpr int kMaxLingering = 32;
+constexpr int kLingerMs = 2000;
+
+qint64 nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
     case 408: return "Request Timeout";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
     case 503: return "Service Unavailable";
-    default: return "Status";
+    default: return "Error";
     }
+}
+
+// Where a connection stands, for the watch on its time.
+enum Phase : int {
+    idle,    // between requests (or before the first): nothing of a request seen
+    reading, // a request line came; the rest of the request is on its way
+    busy,    // the request is in; its answer is being made or written
+    dropped, // closed by the front end
+};
+
+struct Connection {
+    MHD_Connection* mhd = nullptr;
+    int fd = -1;
+    std::atomic<int> phase{idle};
+    std::atomic<qint64> since{0};
+    bool capped = false; // dropped to keep under the cap (set under the connections' lock)
+};
+
+// Moves a connection on, unless the front end has dropped it.
+void enter(Connection* c, Phase p) {
+    c->since = nowMs();
+    int now = c->phase.load();
+    while (now != dropped && !c->phase.compare_exchange_weak(now, p)) {
+    }
+}
+
+struct Request {
+    Connection* connection = nullptr;
+    QByteArray target; // as sent, still encoded
+    HttpCall call;
+    bool started = false;
+};
+
+// An answer written while it is made: the producer pushes pieces, the
+// library pulls them; the connection is suspended while there is nothing to
+// pull, and the producer waits while the client has too much to take.
+struct Stream {
+    std::mutex mutex;
+    std::condition_variable taken;
+    std::deque<QByteArray> pieces;
+    qsizetype offset = 0;   // into the first piece
+    qsizetype buffered = 0; // bytes not yet pulled
+    bool done = false;
+    bool failed = false;
+    bool gone = false;      // the library is done with the answer
+    bool suspended = false;
+    MHD_Connection* connection = nullptr;
+    int writeMs = 30000;
+};
+
+// Runs the owner's exit step when a pool thread that handled requests ends.
+struct ThreadExit {
+    std::function<void()> run;
+    ~ThreadExit() {
+        if (run) run();
+    }
+};
+thread_local ThreadExit t_exit;
+
+} // namespace
+
+struct HttpFrontend::Impl {
+    Handler handler;
+    Refusal refusal;
+    HttpLimits limits;
+    HttpTls tls;
+    std::function<void()> workerExit;
+    MHD_Daemon* daemon = nullptr;
+    quint16 port = 0;
+    QString error;
+    QByteArray certificate, key; // kept while the daemon runs
+
+    std::mutex connectionsMutex;
+    std::unordered_set<Connection*> connections;
+    std::atomic<int> open{0};
+
+    std::mutex watchMutex;
+    std::condition_variable watchWake;
+    std::atomic<bool> stopping{false};
+    std::thread watch;
+
+    // ---- refusals read to the end -----------------------------------------
+    // Closing a socket with bytes unread resets it, and the peer loses the
+    // answer it was given (a 413 or 431 to a sender still sending). Such a
+    // socket is kept open here a moment on a copy of its descriptor and what
+    // still comes is read and dropped, until the peer closes or the time is up.
+    std::mutex lingerMutex;
+    std::condition_variable lingerWake;
+    std::list<std::pair<int, qint64>> lingering; // descriptor, deadline
+    std::thread lingerer;
+
+    void linger(int fd) {
+        int unread = 0;
+        if (fd < 0 || ::ioctl(fd, FIONREAD, &unread) != 0 || unread <= 0) return;
+        std::lock_guard lock(lingerMutex);
+        if (stopping || int(lingering.size()) >= kMaxLingering) return;
+        const int copy = ::dup(fd);
+        if (copy < 0) return;
+        lingering.emplace_back(copy, nowMs() + qMin(kLingerMs, limits.requestMs));
+        lingerWake.notify_all();
+    }
+
+    void lingerLoop() {
+        std::vector<pollfd> fds;
+        char junk[16 * 1024];
+        for (;;) {
+            {
+                std::unique_lock lock(lingerMutex);
+                lingerWake.wait(lock, [this] { return stopping || !lingering.empty(); });
+                const qint64 now = nowMs();
+                for (auto it = lingering.begin(); it != lingering.end();) {
+                    if (stopping || now > it->second) {
+                        ::close(it->first);
+                        it = lingering.erase(it);
+                    } else {
+                        ++it;
+                    }
+                }
+                if (stopping) return;
+                fds.clear();
+                for (const auto& l : lingering)
+                    fds.push_back({l.first, POLLIN, 0});
+            }
+            if (fds.empty()) continue;
+            ::poll(fds.data(), nfds_t(fds.size()), 50);
+            std::lock_guard lock(lingerMutex);
+            for (const pollfd& p : fds) {
+                if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                ssize_t n = 0;
+                while ((n = ::recv(p.fd, junk, sizeof junk, MSG_DONTWAIT)) > 0) {
+                }
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                    for (auto it = lingering.begin(); it != lingering.end(); ++it)
+                        if (it->first == p.fd) {
+                            ::close(it->first);
+                            lingering.erase(it);
+                            break;
+                        }
+            }
+        }
+    }
+
+    struct Producer {
+        std::thread thread;
+        std::shared_ptr<Stream> stream;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+    std::mutex streamsMutex;
+    std::list<Producer> producers;
+
+    // ---- connections --------------------------------------------------------
+
+    // A whole answer of our own straight onto a plain connection that the
+    // library is reading from (it writes nothing then), before it is closed.
+    void tell(Connection* c, int status) {
+        if (!tls.isEmpty()) return;
+        const HttpAnswer a = refusal(status);
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reasonPhrase(a.status) + "\r\n";
+        out += "Content-Type: " + a.contentType + "\r\nContent-Length: " + QByteArray::number(a.body.size()) +
+               "\r\nConnection: close\r\n\r\n" + a.body;
+        (void)::send(c->fd, out.constData(), size_t(out.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+
+    // Ends a connection at once: the library sees it closed and lets its
+    // descriptor go. Called with connectionsMutex held.
+    void drop(Connection* c, int status) {
+        if (c->phase.exchange(dropped) == dropped) return;
+        open.fetch_sub(1); // no longer counted, though the library may not have closed it yet
+        if (status) tell(c, status);
+        ::shutdown(c->fd, SHUT_RDWR);
+    }
+
+    void started(MHD_Connection* mhd, void** context) {
+        auto* c = new Connection;
+        c->mhd = mhd;
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(mhd, MHD_CONNECTION_INFO_CONNECTION_FD);
+        c->fd = info ? info->connect_fd : -1;
+        c->since = nowMs();
+        *context = c;
+        std::lock_guard lock(connectionsMutex);
+        connections.insert(c);
+        if (open.fetch_add(1) + 1 <= limits.maxConnections) return;
+        // Over the cap: the connection quiet longest without a request being
+        // answered makes room; when every one is at work, the newcomer is
+        // told the server is busy.
+        Connection* stalest = nullptr;
+        const qint64 now = nowMs();
+        for (Connection* o : connections) {
+            const int p = o->phase.load();
+            if (o == c || (p != idle && p != reading)) continue;
+            if (!stalest || now - o->since > now - stalest->since) stalest = o;
+        }
+        Connection* going = stalest ? stalest : c;
+        going->capped = true;
+        drop(going, 503);
+    }
+
+    void closed(void** context) {
+        auto* c = static_cast<Connection*>(*context);
+        if (!c) return;
+        // Dropped for the cap: gone at once. A refusal to a sender still sending: read to the end.
+        if (!c->capped) linger(c->fd);
+        {
+            std::lock_guard lock(connectionsMutex);
+            connections.erase(c);
+            if (c->phase.load() != dropped) open.fetch_sub(1);
+        }
+        delete c;
+        *context = nullptr;
+    }
+
+    // Idle connections and requests that do not arrive whole in time.
+    void watchLoop() {
+        const int step = qBound(10, qMin(limits.idleMs, limits.requestMs) / 4, 200);
+        std::unique_lock wait(watchMutex);
+        while (!stopping) {
+            watchWake.wait_for(wait, std::chrono::milliseconds(step));
+            if (stopping) break;
+            const qint64 now = nowMs();
+            std::lock_guard lock(connectionsMutex);
+            for (Connection* c : connections) {
+                const int p = c->phase.load();
+                const qint64 quiet = now - c->since.load();
+                if (p == idle && quiet > limits.idleMs) drop(c, 0);
+                else if (p == reading && quiet > limits.requestMs) drop(c, 408);
+            }
+        }
+    }
+
+    // ---- requests -----------------------------------------------------------
+
+    void* requestStarts(const char* uri, MHD_Connection* mhd) {
+        auto* r = new Request;
+        r->target = QByteArray(uri);
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(mhd, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        r->connection = info ? static_cast<Connection*>(info->socket_context) : nullptr;
+        if (r->connection) enter(r->connection, reading);
+        return r;
+    }
+
+    void requestEnds(void** context) {
+        auto* r = static_cast<Request*>(*context);
+        if (!r) return;
+        if (r->connection) enter(r->connection, idle);
+        delete r;
+        *context = nullptr;
+    }
+
+    static MHD_Result addHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
+        static_cast<HttpCall*>(cls)->headers.append({QByteArray(key), QByteArray(value ? value : "")});
+        return MHD_YES;
+    }
+
+    MHD_Result queue(MHD_Connection* mhd, const HttpAnswer& a, bool close) {
+        MHD_Response* response = nullptr;
+        if (a.stream) {
+            response = streamed(mhd, a);
+        } else {
+            response = MHD_create_response_from_buffer(size_t(a.body.size()), const_cast<char*>(a.body.constData()),
+                                                       MHD_RESPMEM_MUST_COPY);
+        }
+        if (!response) return MHD_NO;
+        MHD_add_response_header(response, "Content-Type", a.contentType.constData());
+        for (const auto& h : a.headers)
+            MHD_add_response_header(response, h.first.constData(), h.second.constData());
+        if (close) MHD_add_response_header(response, "Connection", "close");
+        const MHD_Result queued = MHD_queue_response(mhd, unsigned(a.status), response);
+        MHD_destroy_response(response);
+        return queued;
+    }
+
+    MHD_Result access(MHD_Connection* mhd, const char* method, const char* upload, size_t* uploadSize,
+                      void** context) {
+        if (!t_exit.run && workerExit) t_exit.run = workerExit;
+        auto* r = static_cast<Request*>(*context);
+        if (!r) return MHD_NO;
+        if (!r->started) {
+            r->started = true;
+            r->call.method = QByteArray(method);
+            r->call.secure = !tls.isEmpty();
+            MHD_get_connection_values(mhd, MHD_HEADER_KIND, &Impl::addHeader, &r->call);
+            QByteArray target = r->target;
+            if (target.startsWith("http://") || target.startsWith("https://")) {
+                const qsizetype slash = target.indexOf('/', target.indexOf("//") + 2);
+                target = slash < 0 ? QByteArray("/") : target.mid(slash);
+            }
+            const qsizetype q = target.indexOf('?');
+            r->call.path = QUrl::fromPercentEncoding(q < 0 ? target : target.left(q));
+            r->call.query = q < 0 ? QByteArray() : target.mid(q + 1);
+            // Clients of this server send the length.
+            if (!r->call.header("Transfer-Encoding").isEmpty()) return queue(mhd, refusal(411), true);
+            const QByteArray length = r->call.header("Content-Length");
+            bool ok = true;
+            const qint64 n = length.isEmpty() ? 0 : length.toLongLong(&ok);
+            if (!ok || n < 0) return queue(mhd, refusal(400), true);
+            // Refused before it is read.
+            if (n > limits.maxBodyBytes) return queue(mhd, refusal(413), true);
+            r->call.body.reserve(n);
+            return MHD_YES;
+        }
+        if (*uploadSize > 0) {
+            if (r->call.body.size() + qsizetype(*uploadSize) > limits.maxBodyBytes) {
+                *uploadSize = 0;
+                return queue(mhd, refusal(413), true);
+            }
+            r->call.body.append(upload, qsizetype(*uploadSize));
+            *uploadSize = 0;
+            return MHD_YES;
+        }
+        if (r->connection) enter(r->connection, busy);
+        return queue(mhd, handler(r->call), false);
+    }
+
+    // ---- answers written while they are made --------------------------------
+
+    // The library's hold on a stream: one reference of its own, dropped when
+    // it is done with the answer.
+    using Hold = std::shared_ptr<Stream>;
+
+    static ssize_t pull(void* cls, uint64_t, char* buf, size_t max) {
+        Stream* s = static_cast<Hold*>(cls)->get();
+        std::lock_guard lock(s->mutex);
+        if (s->gone) return MHD_CONTENT_READER_END_WITH_ERROR; // the server is stopping
+        if (s->buffered > 0) {
+            size_t n = 0;
+            while (n < max && !s->pieces.empty()) {
+                const QByteArray& front = s->pieces.front();
+                const size_t take = qMin(max - n, size_t(front.size() - s->offset));
+                std::memcpy(buf + n, front.constData() + s->offset, take);
+                n += take;
+                s->offset += qsizetype(take);
+                if (s->offset == front.size()) {
+                    s->pieces.pop_front();
+                    s->offset = 0;
+                }
+            }
+            s->buffered -= qsizetype(n);
+            s->taken.notify_all();
+            return ssize_t(n);
+        }
+        if (s->failed) return MHD_CONTENT_READER_END_WITH_ERROR; // half a page is no page
+        if (s->done) return MHD_CONTENT_READER_END_OF_STREAM;
+        s->suspended = true;
+        MHD_suspend_connection(s->connection);
+        return 0;
+    }
+
+    static void released(void* cls) {
+        auto* hold = static_cast<Hold*>(cls);
+        {
+            Stream* s = hold->get();
+            std::lock_guard lock(s->mutex);
+            s->gone = true;
+            s->suspended = false;
+            s->taken.notify_all();
+        }
+        delete hold;
+    }
+
+    static void wake(Stream* s) {
+        if (!s->suspended) return;
+        s->suspended = false;
+        MHD_resume_connection(s->connection);
+    }
+
+    MHD_Response* streamed(MHD_Connection* mhd, const HttpAnswer& a) {
+        auto state = std::make_shared<Stream>();
+        state->connection = mhd;
+        state->writeMs = limits.writeMs;
+        if (!a.body.isEmpty()) {
+            state->pieces.push_back(a.body);
+            state->buffered = a.body.size();
+        }
+        auto* hold = new Hold(state);
+        MHD_Response* response =
+            MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 32 * 1024, &Impl::pull, hold, &Impl::released);
+        if (!response) {
+            delete hold;
+            return nullptr;
+        }
+        const auto write = [state](const QByteArray& piece) {
+            std::unique_lock lock(state->mutex);
+            if (state->gone) return false;
+            if (piece.isEmpty()) return true;
+            state->pieces.push_back(piece);
+            state->buffered += piece.size();
+            wake(state.get());
+            while (!state->gone && state->buffered > kStreamWindow)
+                if (state->taken.wait_for(lock, std::chrono::milliseconds(state->writeMs)) == std::cv_status::timeout)
+                    return false;
+            return !state->gone;
+        };
+        const auto produce = a.stream;
+        const auto onExit = workerExit;
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        std::lock_guard lock(streamsMutex);
+        for (auto it = producers.begin(); it != producers.end();) {
+            if (it->finished->load()) {
+                it->thread.join();
+                it = producers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        std::thread thread([state, produce, write, onExit, finished] {
+            bool failed = false;
+            try {
+                produce(write);
+            } catch (...) {
+                failed = true;
+            }
+            {
+                std::lock_guard l(state->mutex);
+                state->done = true;
+                state->failed = failed;
+                if (!state->gone) wake(state.get());
+            }
+            if (onExit) onExit();
+            finished->store(true);
+        });
+        producers.push_back({std::move(thread), state, finished});
+        return response;
+    }
+
+    void stop() {
+        if (!daemon) return;
+        {
+            std::lock_guard lock(watchMutex);
+            stopping = true;
+        }
+        watchWake.notify_all();
+        if (watch.joinable()) watch.join();
+        {
+            std::lock_guard lock(lingerMutex);
+            lingerWake.notify_all();
+        }
+        if (lingerer.joinable()) lingerer.join();
+        // Producers still at work are told the client is gone, suspended
+        // connections woken, before the library stops.
+        std::list<Producer> running;
+        {
+            std::lock_guard lock(streamsMutex);
+            for (const Producer& p : producers) {
+                std::lock_guard l(p.stream->mutex);
+                if (!p.stream->gone) wake(p.stream.get());
+                p.stream->gone = true;
+                p.stream->taken.notify_all();
+            }
+            running.swap(producers);
+        }
+        for (Producer& p : running)
+            p.thread.join();
+        MHD_stop_daemon(daemon);
+        daemon = nullptr;
+    }
+};
+
+namespace {
+MHD_Result onAccess(void* cls, MHD_Connection* c, const char*, const char* method, const char*, const char* upload,
+                    size_t* uploadSize, void** context) {
+    return static_cast<HttpFrontend::Impl*>(cls)->access(c, method, upload, uploadSize, context);
+}
+void* onUri(void* cls, const char* uri, MHD_Connection* c) {
+    return static_cast<HttpFrontend::Impl*>(cls)->requestStarts(uri, c);
+}
+void onCompleted(void* cls, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+    static_cast<HttpFrontend::Impl*>(cls)->requestEnds(context);
+}
+void onConnection(void* cls, MHD_Connection* c, void** context, MHD_ConnectionNotificationCode code) {
+    auto* d = static_cast<HttpFrontend::Impl*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) d->started(c, context);
+    else d->closed(context);
+}
+
+qint64 softFileLimit() {
+    rlimit nofile{};
+    if (getrlimit(RLIMIT_NOFILE, &nofile) != 0) return 1024;
+    return nofile.rlim_cur == RLIM_INFINITY ? 1 << 20 : qint64(nofile.rlim_cur);
 }
 
 int connectionCap() {
     // Every connection holds a file handle; stay well under the process's
     // limit so that the database, the log and new clients always find one.
-    rlimit nofile{};
-    if (getrlimit(RLIMIT_NOFILE, &nofile) != 0) return 256;
-    const rlim_t soft = nofile.rlim_cur == RLIM_INFINITY ? 4096 : nofile.rlim_cur;
-    return int(qBound<rlim_t>(16, soft * 3 / 4, 1024));
+    return int(qBound<qint64>(16, softFileLimit() * 3 / 4, 1024LL));
 }
-
-struct StreamState {
-    QAtomicInt gone = 0; // the connection closed
-};
-
 } // namespace
 
-// ---- one thread's connections ---------------------------------------------
-
-// Each worker thread runs an event loop of its own with its share of the
-// connections: it reads their requests, runs the handler and writes the
-// answers itself, so that no request crosses threads.
-class HttpFrontend::Loop : public QObject {
-public:
-    Loop(HttpFrontend* owner, int cap) : m_owner(owner), m_limits(owner->m_limits), m_cap(cap) {}
-    void adopt(qintptr descriptor);
-    void dispatch(quint64 id, const HttpCall& call);
-    void forget(quint64 id);
-    void closeAll();
-
-    HttpFrontend* m_owner;
-    const HttpLimits& m_limits;
-    int m_cap;
-    QHash<quint64, Connection*> m_connections;
-    quint64 m_nextId = 1;
-};
-
-// ---- one connection ---------------------------------------------------------
-
-class HttpFrontend::Connection : public QObject {
-    friend class Loop;
-
-public:
-    enum class Phase { Idle, Reading, Busy, Draining, Closing };
-
-    Connection(Loop* front, quint64 id, QTcpSocket* socket)
-        : QObject(front), m_front(front), m_id(id), m_socket(socket) {
-        socket->setParent(this);
-        // Qt would otherwise read everything the peer sends into memory.
-        socket->setReadBufferSize(64 * 1024);
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        m_timer.setSingleShot(true);
-        connect(&m_timer, &QTimer::timeout, this, &Connection::timedOut);
-        connect(socket, &QTcpSocket::readyRead, this, &Connection::readMore);
-        connect(socket, &QTcpSocket::bytesWritten, this, &Connection::written);
-        connect(socket, &QTcpSocket::disconnected, this, &Connection::close);
-        m_seen.start();
-        m_timer.start(front->m_limits.idleMs);
+qint64 HttpFrontend::raiseFileLimit() {
+    rlimit nofile{};
+    if (getrlimit(RLIMIT_NOFILE, &nofile) == 0 && nofile.rlim_cur != nofile.rlim_max) {
+        nofile.rlim_cur = nofile.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &nofile);
     }
-    ~Connection() override {
-        if (m_stream) m_stream->gone.storeRelaxed(1);
-    }
-
-    Phase phase() const { return m_phase; }
-    qint64 quietMs() const { return m_seen.elapsed(); }
-
-    // Answers with a refusal and closes. A peer that may still be sending is
-    // read to the end first (within the request time), or closing with its
-    // bytes unread would reset the connection and lose the answer.
-    void refuse(int status) {
-        HttpAnswer a = m_front->m_owner->refusalFor(status);
-        m_keepAlive = false;
-        writeAnswer(a, false);
-        if (m_phase == Phase::Reading || m_socket->bytesAvailable() > 0) {
-            linger();
-            return;
-        }
-        m_phase = Phase::Closing;
-        m_timer.stop();
-        m_socket->disconnectFromHost();
-        // A peer that takes nothing is cut off.
-        if (m_socket->state() != QAbstractSocket::UnconnectedState)
-            QTimer::singleShot(1000, m_socket, [s = m_socket] { s->abort(); });
-    }
-
-    void readMore() {
-        if (m_phase == Phase::Busy || m_phase == Phase::Closing) return; // one request at a time
-        if (m_phase == Phase::Draining) {
-            // Dropped as it comes, into one small buffer.
-            char junk[16 * 1024];
-            qint64 n = 0;
-            while (m_drainLeft != 0 && (n = m_socket->read(junk, m_drainLeft < 0 ? qint64(sizeof junk)
-                                                                                 : qMin<qint64>(m_drainLeft, sizeof junk))) > 0)
-                if (m_drainLeft > 0) m_drainLeft -= n;
-            if (m_drainLeft == 0) finishAnswer();
-            return;
-        }
-        const HttpLimits& lim = m_front->m_limits;
-        const qint64 room = (m_haveHead ? m_headEnd + m_bodyLength : lim.maxHeaderBytes + 4) - m_buffer.size();
-        if (room > 0) m_buffer += m_socket->read(room);
-        if (m_buffer.isEmpty()) return;
-        m_seen.restart();
-        if (m_phase == Phase::Idle) {
-            // Blank lines between requests are allowed and skipped.
-            qsizetype skip = 0;
-            while (skip < m_buffer.size() && (m_buffer.at(skip) == '\r' || m_buffer.at(skip) == '\n'))
-                ++skip;
-            m_buffer.remove(0, skip);
-            if (m_buffer.isEmpty()) return;
-            m_phase = Phase::Reading;
-            m_timer.start(lim.requestMs);
-        }
-        if (!m_haveHead && !parseHead()) return;
-        if (m_phase != Phase::Reading) return;
-        if (m_buffer.size() < m_headEnd + m_bodyLength) {
-            if (m_socket->bytesAvailable() > 0) QTimer::singleShot(0, this, &Connection::readMore);
-            return;
-        }
-        m_call.body = m_buffer.mid(m_headEnd, m_bodyLength);
-        m_buffer.remove(0, m_headEnd + m_bodyLength);
-        m_haveHead = false;
-        m_phase = Phase::Busy;
-        m_timer.stop();
-        const HttpCall call = std::move(m_call);
-        m_call = {};
-        m_front->dispatch(m_id, call);
-    }
-
-    // The whole answer, or the head and first part of one written while it is made.
-    qint64 writeAnswer(const HttpAnswer& a, bool chunked) {
-        QByteArray out;
-        out.reserve(256 + a.body.size());
-        out += "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reasonPhrase(a.status) + "\r\n";
-        out += "Content-Type: " + a.contentType + "\r\n";
-        if (chunked) out += "Transfer-Encoding: chunked\r\n";
-        else out += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
-        for (const auto& h : a.headers)
-            out += h.first + ": " + h.second + "\r\n";
-        out += m_keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-        if (!m_headOnly) {
-            if (chunked && !a.body.isEmpty())
-                out += QByteArray::number(a.body.size(), 16) + "\r\n" + a.body + "\r\n";
-            else if (!chunked)
-                out += a.body;
-        }
-        m_socket->write(out);
-        return out.size();
-    }
-
-    void answer(const HttpAnswer& a) {
-        if (m_phase != Phase::Busy) return;
-        writeAnswer(a, false);
-        finishAnswer();
-    }
-
-    // An answer written while it is made. The producer runs here, on this
-    // connection's thread; each piece waits until the client has taken all
-    // but a window of what went before.
-    void stream(const HttpAnswer& a) {
-        m_stream = std::make_shared<StreamState>();
-        const std::shared_ptr<StreamState> state = m_stream;
-        QPointer<QTcpSocket> socket = m_socket;
-        writeAnswer(a, true);
-        // The producer holds this thread's event loop: what is written goes
-        // out now, or it would wait for the end of the page (or a full window).
-        m_socket->flush();
-        const bool headOnly = m_headOnly;
-        const int writeMs = m_front->m_limits.writeMs;
-        const auto write = [state, socket, headOnly, writeMs](const QByteArray& piece) {
-            if (state->gone.loadRelaxed() || !socket || socket->state() != QAbstractSocket::ConnectedState)
-                return false;
-            if (piece.isEmpty() || headOnly) return true;
-            socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
-            socket->flush();
-            while (socket && socket->bytesToWrite() > kStreamWindow)
-                if (!socket->waitForBytesWritten(writeMs)) return false;
-            return socket && socket->state() == QAbstractSocket::ConnectedState;
-        };
-        try {
-            a.stream(write);
-        } catch (...) {
-            // Half a page is no page: the client sees the connection end early.
-            if (m_socket) m_socket->abort();
-            return;
-        }
-        if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) return;
-        if (!m_headOnly) m_socket->write("0\r\n\r\n");
-        m_stream.reset();
-        finishAnswer();
-    }
-
-    void close() {
-        if (m_phase == Phase::Closing && m_socket->state() != QAbstractSocket::UnconnectedState) return;
-        if (m_stream) m_stream->gone.storeRelaxed(1);
-        m_timer.stop();
-        m_front->forget(m_id);
-        deleteLater();
-    }
-
-private:
-    bool parseHead() {
-        const HttpLimits& lim = m_front->m_limits;
-        const qsizetype end = m_buffer.indexOf("\r\n\r\n");
-        if (end < 0 || end + 4 > lim.maxHeaderBytes) {
-            if (end >= 0 || m_buffer.size() > lim.maxHeaderBytes) {
-                refuse(431);
-                return false;
-            }
-            return false; // wait for more
-        }
-        m_headEnd = end + 4;
-        const QList<QByteArray> lines = m_buffer.left(end).split('\n');
-        const QList<QByteArray> start = lines.first().trimmed().split(' ');
-        if (start.size() != 3 || !start.at(2).startsWith("HTTP/1.")) {
-            refuse(400);
-            return false;
-        }
-        m_call = {};
-        m_call.method = start.at(0);
-        m_headOnly = m_call.method == "HEAD";
-        QByteArray target = start.at(1);
-        if (target.startsWith("http://") || target.startsWith("https://")) {
-            const qsizetype slash = target.indexOf('/', target.indexOf("//") + 2);
-            target = slash < 0 ? QByteArray("/") : target.mid(slash);
-        }
-        const qsizetype q = target.indexOf('?');
-        m_call.path = QUrl::fromPercentEncoding(q < 0 ? target : target.left(q));
-        m_call.query = q < 0 ? QByteArray() : target.mid(q + 1);
-        const bool http10 = start.at(2) == "HTTP/1.0";
-        m_keepAlive = !http10;
-        m_bodyLength = 0;
-        bool expectContinue = false;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines.at(i).trimmed();
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0) {
-                refuse(400);
-                return false;
-            }
-            const QByteArray name = line.left(colon).trimmed();
-            const QByteArray value = line.mid(colon + 1).trimmed();
-            m_call.headers.append({name, value});
-            if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
-                bool ok = false;
-                m_bodyLength = value.toLongLong(&ok);
-                if (!ok || m_bodyLength < 0) {
-                    refuse(400);
-                    return false;
-                }
-            } else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
-                refuse(411); // clients of this server send the length
-                return false;
-            } else if (name.compare("Connection", Qt::CaseInsensitive) == 0) {
-                const QByteArray v = value.toLower();
-                if (v.contains("close")) m_keepAlive = false;
-                else if (v.contains("keep-alive")) m_keepAlive = true;
-            } else if (name.compare("Expect", Qt::CaseInsensitive) == 0) {
-                expectContinue = value.compare("100-continue", Qt::CaseInsensitive) == 0;
-            }
-        }
-        if (m_bodyLength > lim.maxBodyBytes) {
-            // Refused before it is read: the rest is dropped as it comes.
-            m_keepAlive = false;
-            writeAnswer(m_front->m_owner->refusalFor(413), false);
-            m_drainLeft = expectContinue ? 0 : m_bodyLength - (m_buffer.size() - m_headEnd);
-            m_buffer.clear();
-            m_haveHead = false;
-            m_phase = Phase::Draining;
-            if (m_drainLeft <= 0) finishAnswer();
-            else readMore();
-            return false;
-        }
-        if (expectContinue && m_buffer.size() == m_headEnd) m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
-        m_haveHead = true;
-        return true;
-    }
-
-    void linger() {
-        m_phase = Phase::Draining;
-        m_drainLeft = -1; // until the peer closes or the request time is up
-        m_buffer.clear();
-        m_haveHead = false;
-        if (!m_timer.isActive()) m_timer.start(m_front->m_limits.requestMs);
-        if (m_socket->bytesToWrite() == 0) ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
-        readMore();
-    }
-
-    void finishAnswer() {
-        if (!m_keepAlive) {
-            m_phase = Phase::Closing;
-            m_socket->disconnectFromHost();
-            return;
-        }
-        m_phase = Phase::Idle;
-        m_seen.restart();
-        m_timer.start(m_front->m_limits.idleMs);
-        if (!m_buffer.isEmpty() || m_socket->bytesAvailable() > 0)
-            QTimer::singleShot(0, this, &Connection::readMore);
-    }
-
-    void written(qint64) {
-        if (m_phase == Phase::Draining && m_drainLeft < 0 && m_socket->bytesToWrite() == 0)
-            ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
-        // An answer the client is still taking is not idleness.
-        if (m_phase == Phase::Idle && m_socket->bytesToWrite() > 0) m_timer.start(m_front->m_limits.writeMs);
-    }
-
-    void timedOut() {
-        if (m_phase == Phase::Busy) return; // the worker answers
-        if (m_phase == Phase::Reading) {
-            // A request that does not arrive whole in time.
-            m_keepAlive = false;
-            writeAnswer(m_front->m_owner->refusalFor(408), false);
-        }
-        m_phase = Phase::Closing;
-        m_socket->disconnectFromHost();
-        if (m_socket->state() != QAbstractSocket::UnconnectedState)
-            QTimer::singleShot(1000, m_socket, [s = m_socket] { s->abort(); });
-    }
-
-    Loop* m_front;
-    quint64 m_id;
-    QTcpSocket* m_socket;
-    QTimer m_timer;
-    QElapsedTimer m_seen;
-    Phase m_phase = Phase::Idle;
-    QByteArray m_buffer;
-    HttpCall m_call;
-    bool m_haveHead = false;
-    qsizetype m_headEnd = 0;
-    qint64 m_bodyLength = 0;
-    qint64 m_drainLeft = 0;
-    bool m_keepAlive = true;
-    bool m_headOnly = false;
-    std::shared_ptr<StreamState> m_stream;
-};
-
-void HttpFrontend::Loop::adopt(qintptr descriptor) {
-    auto* socket = new QTcpSocket;
-    if (!socket->setSocketDescriptor(descriptor)) {
-        delete socket;
-        return;
-    }
-    if (m_connections.size() >= m_cap) {
-        // Make room by dropping the connection that has been quiet longest
-        // without a request being answered; when every one is at work, the
-        // newcomer is told the server is busy.
-        Connection* stalest = nullptr;
-        for (Connection* c : std::as_const(m_connections))
-            if ((c->phase() == Connection::Phase::Idle || c->phase() == Connection::Phase::Reading) &&
-                (!stalest || c->quietMs() > stalest->quietMs()))
-                stalest = c;
-        if (stalest) {
-            forget(stalest->m_id); // it goes when its socket closes
-            stalest->refuse(503);
-        } else {
-            auto* refused = new Connection(this, 0, socket);
-            refused->refuse(503);
-            return;
-        }
-    }
-    const quint64 id = m_nextId++;
-    m_connections.insert(id, new Connection(this, id, socket));
-    m_owner->m_open.fetchAndAddRelaxed(1);
+    return softFileLimit();
 }
-
-void HttpFrontend::Loop::dispatch(quint64 id, const HttpCall& call) {
-    HttpAnswer a = m_owner->m_handler(call);
-    Connection* c = m_connections.value(id);
-    if (!c) return;
-    if (a.stream) c->stream(a);
-    else c->answer(a);
-}
-
-void HttpFrontend::Loop::forget(quint64 id) {
-    if (m_connections.remove(id)) m_owner->m_open.fetchAndAddRelaxed(-1);
-}
-
-void HttpFrontend::Loop::closeAll() {
-    const QList<Connection*> open = m_connections.values();
-    for (Connection* c : open)
-        forget(c->m_id);
-    qDeleteAll(open); // each marks its stream gone
-}
-
-
-class HttpFrontend::Worker : public QThread {
-public:
-    Worker(Loop* loop, std::function<void()> onExit) : m_loop(loop), m_onExit(std::move(onExit)) {}
-    void run() override {
-        exec();
-        m_loop->closeAll();
-        delete m_loop; // on its own thread, with its sockets
-        if (m_onExit) m_onExit();
-    }
-
-private:
-    Loop* m_loop;
-    std::function<void()> m_onExit;
-};
-
-// Refusal answers need the owner; Connection reaches it through its loop.
-HttpAnswer HttpFrontend::refusalFor(int status) const {
-    return m_refusal(status);
-}
-
-// ---- listener ---------------------------------------------------------------
-
-class HttpFrontend::Listener : public QTcpServer {
-public:
-    explicit Listener(HttpFrontend* front) : QTcpServer(front), m_front(front) {
-        // A burst of connections waits in the kernel, not in SYN retries.
-        setListenBacklogSize(1024);
-        // Out of file handles: wait a moment instead of spinning on the socket.
-        connect(this, &QTcpServer::acceptError, this, [this] {
-            pauseAccepting();
-            QTimer::singleShot(100, this, [this] { resumeAccepting(); });
-        });
-    }
-
-protected:
-    void incomingConnection(qintptr descriptor) override { m_front->accept(descriptor); }
-
-private:
-    HttpFrontend* m_front;
-};
-
-// ---- front end --------------------------------------------------------------
 
 HttpFrontend::HttpFrontend(Handler handler, Refusal refusal, HttpLimits limits, QObject* parent)
-    : QObject(parent), m_handler(std::move(handler)), m_refusal(std::move(refusal)), m_limits(limits) {
-    if (m_limits.maxConnections <= 0) m_limits.maxConnections = connectionCap();
-    if (m_limits.workers == 0) m_limits.workers = qBound(2, QThread::idealThreadCount(), 8);
+    : QObject(parent), d(std::make_unique<Impl>()) {
+    d->handler = std::move(handler);
+    d->refusal = std::move(refusal);
+    d->limits = limits;
+    if (d->limits.maxConnections <= 0) d->limits.maxConnections = connectionCap();
+    if (d->limits.workers == 0) d->limits.workers = qBound(2, QThread::idealThreadCount(), 8);
 }
 
 HttpFrontend::~HttpFrontend() {
-    if (m_listener) m_listener->close();
-    for (Worker* w : std::as_const(m_workers)) {
-        w->quit();
-        w->wait();
-        delete w;
-    }
-    m_workers.clear();
-    m_loops.clear();
-    if (m_inline) {
-        m_inline->closeAll();
-        delete m_inline;
-        m_inline = nullptr;
-    }
+    d->stop();
 }
 
 void HttpFrontend::setWorkerExit(std::function<void()> onExit) {
-    m_workerExit = std::move(onExit);
+    d->workerExit = std::move(onExit);
 }
 
-quint16 HttpFrontend::listen(const QHostAddress& address, quint16 port) {
-    if (!m_listener) {
-        m_listener = new Listener(this);
-        const int n = qMax(1, m_limits.workers);
-        const int share = qMax(1, m_limits.maxConnections / n);
-        if (m_limits.workers < 0) {
-            m_inline = new Loop(this, m_limits.maxConnections);
-            m_loops.append(m_inline);
-        } else {
-            for (int i = 0; i < n; ++i) {
-                auto* loop = new Loop(this, share);
-                auto* worker = new Worker(loop, m_workerExit);
-                worker->setObjectName(QStringLiteral("kaden-worker-%1").arg(i));
-                loop->moveToThread(worker);
-                worker->start();
-                m_loops.append(loop);
-                m_workers.append(worker);
-            }
-        }
-    }
-    if (!m_listener->isListening() && !m_listener->listen(address, port)) return 0;
-    return m_listener->serverPort();
+void HttpFrontend::setTls(const HttpTls& tls) {
+    d->tls = tls;
+}
+
+const HttpLimits& HttpFrontend::limits() const {
+    return d->limits;
 }
 
 int HttpFrontend::openConnections() const {
-    return m_open.loadRelaxed();
+    return d->open.load();
 }
 
-void HttpFrontend::accept(qintptr descriptor) {
-    // Round robin keeps the shares even.
-    Loop* loop = m_loops.at(int(m_nextLoop++ % quint64(m_loops.size())));
-    if (loop == m_inline) loop->adopt(descriptor);
-    else QMetaObject::invokeMethod(loop, [loop, descriptor] { loop->adopt(descriptor); }, Qt::QueuedConnection);
+QString HttpFrontend::error() const {
+    return d->error;
+}
+
+quint16 HttpFrontend::listen(const QHostAddress& address, quint16 port) {
+    if (d->daemon) return d->port;
+    sockaddr_storage storage{};
+    const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+    if (v6) {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
+        a->sin6_family = AF_INET6;
+        a->sin6_port = htons(port);
+        const Q_IPV6ADDR ip = address.toIPv6Address();
+        std::memcpy(&a->sin6_addr, &ip, sizeof ip);
+    } else {
+        auto* a = reinterpret_cast<sockaddr_in*>(&storage);
+        a->sin_family = AF_INET;
+        a->sin_port = htons(port);
+        a->sin_addr.s_addr = htonl(address.toIPv4Address());
+    }
+    const HttpLimits& lim = d->limits;
+    // The library's own cap stays above ours: past ours the stalest
+    // connection is dropped with an answer, past the library's a newcomer is
+    // closed unanswered; neither runs the process out of descriptors.
+    const qint64 files = softFileLimit();
+    const unsigned libraryCap =
+        unsigned(qMax<qint64>(lim.maxConnections + 16, qMin<qint64>(files - kSpareFiles, lim.maxConnections * 4LL)));
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_TURBO;
+    if (v6) flags |= MHD_USE_IPv6;
+    if (!d->tls.isEmpty()) flags |= MHD_USE_TLS;
+    // The header and the first part of the body in one pool per connection.
+    const size_t memory = size_t(qMax<qsizetype>(lim.maxHeaderBytes + 16 * 1024, 32 * 1024));
+    const unsigned timeout = unsigned(qMax(1, (qMax(lim.writeMs, lim.idleMs) + 999) / 1000));
+    d->certificate = d->tls.certificate + '\0';
+    d->key = d->tls.key + '\0';
+    MHD_OptionItem ops[16];
+    int n = 0;
+    ops[n++] = {MHD_OPTION_SOCK_ADDR, 0, &storage};
+    ops[n++] = {MHD_OPTION_CONNECTION_LIMIT, intptr_t(libraryCap), nullptr};
+    ops[n++] = {MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(memory), nullptr};
+    ops[n++] = {MHD_OPTION_CONNECTION_TIMEOUT, intptr_t(timeout), nullptr};
+    ops[n++] = {MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024, nullptr};
+    ops[n++] = {MHD_OPTION_URI_LOG_CALLBACK, intptr_t(&onUri), d.get()};
+    ops[n++] = {MHD_OPTION_NOTIFY_COMPLETED, intptr_t(&onCompleted), d.get()};
+    ops[n++] = {MHD_OPTION_NOTIFY_CONNECTION, intptr_t(&onConnection), d.get()};
+    if (lim.workers > 1) ops[n++] = {MHD_OPTION_THREAD_POOL_SIZE, intptr_t(lim.workers), nullptr};
+    if (lim.maxPerAddress > 0) ops[n++] = {MHD_OPTION_PER_IP_CONNECTION_LIMIT, intptr_t(lim.maxPerAddress), nullptr};
+    if (!d->tls.isEmpty()) {
+        ops[n++] = {MHD_OPTION_HTTPS_MEM_CERT, 0, d->certificate.data()};
+        ops[n++] = {MHD_OPTION_HTTPS_MEM_KEY, 0, d->key.data()};
+    }
+    ops[n++] = {MHD_OPTION_END, 0, nullptr};
+    d->daemon = MHD_start_daemon(flags, port, nullptr, nullptr, &onAccess, d.get(), MHD_OPTION_ARRAY, ops,
+                                 MHD_OPTION_END);
+    if (!d->daemon) {
+        d->error = QStringLiteral("cannot listen on %1 port %2").arg(address.toString()).arg(port);
+        return 0;
+    }
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(d->daemon, MHD_DAEMON_INFO_BIND_PORT);
+    d->port = info ? info->port : port;
+    d->stopping = false;
+    d->watch = std::thread([impl = d.get()] { impl->watchLoop(); });
+    d->lingerer = std::thread([impl = d.get()] { impl->lingerLoop(); });
+    return d->port;
 }

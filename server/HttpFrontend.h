@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QAtomicInt>
-#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -11,14 +9,13 @@
 #include <functional>
 #include <memory>
 
-class QTcpServer;
-
 struct HttpCall {
     QByteArray method; // "GET", "POST", ...
     QString path;      // decoded path
     QByteArray query;  // still form-encoded
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    bool secure = false; // came over HTTPS
 
     QByteArray header(const QByteArray& name) const;
 };
@@ -30,8 +27,8 @@ struct HttpAnswer {
     QList<QPair<QByteArray, QByteArray>> headers;
     // A long page is written while it is made: when set, the answer goes out
     // in chunks, `body` first, then every piece the producer hands to `write`.
-    // The producer runs on the thread that made the answer; `write` waits
-    // while the client is slow and returns false once the client is gone.
+    // The producer runs on a thread of its own; `write` waits while the
+    // client is slow and returns false once the client is gone.
     using Writer = std::function<bool(const QByteArray&)>;
     std::function<void(const Writer& write)> stream;
 };
@@ -41,56 +38,55 @@ struct HttpLimits {
     qsizetype maxHeaderBytes = 16 * 1024;  // request line and headers
     qsizetype maxBodyBytes = 512 * 1024;   // refused with 413 before it is read
     int idleMs = 30000;                    // quiet between requests
-    int requestMs = 30000;                 // from a request's first byte to its last
+    int requestMs = 30000;                 // from a request's first line to its last byte
     int writeMs = 30000;                   // an answer the client does not take
     int maxConnections = 0;                // 0: from the process's file limit
-    int workers = 0;                       // request workers; 0: from the cores; -1: none (this thread)
+    int maxPerAddress = 0;                 // connections from one address; 0: no limit of its own
+    int workers = 0;                       // request threads; 0: from the cores; -1: one
 };
 
-// The server's HTTP/1.1 front end over QTcpServer. It reads each request
-// within the limits (an oversized header or body is refused before it is kept
-// in memory), closes idle and slow connections and holds the number of
-// connections under a cap. New connections are shared out among worker
-// threads, each with an event loop of its own that reads, answers and writes
-// for its connections, one request per connection at a time. Every request,
-// whatever its path or method, goes to one handler, called on a worker.
+// The certificate and key (PEM) of a server that speaks HTTPS.
+struct HttpTls {
+    QByteArray certificate;
+    QByteArray key;
+    bool isEmpty() const { return certificate.isEmpty() || key.isEmpty(); }
+};
+
+// The server's HTTP/1.1 front end over GNU libmicrohttpd: a pool of threads
+// that read each request within the limits (an oversized header or body is
+// refused before it is kept in memory), close idle and slow connections and
+// hold the number of connections under a cap; HTTPS when given a
+// certificate. Every request, whatever its path or method, goes to one
+// handler, called on a pool thread.
 class HttpFrontend : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<HttpAnswer(const HttpCall&)>;
-    // status 413, 431, 503 ...: the answer for a request refused by the front end.
+    // status 408, 411, 413, 503 ...: the answer for a request refused by the front end.
     using Refusal = std::function<HttpAnswer(int status)>;
 
     HttpFrontend(Handler handler, Refusal refusal, HttpLimits limits = {}, QObject* parent = nullptr);
     ~HttpFrontend() override;
 
-    // Runs on each worker before it ends (to close its database connection).
+    // Runs on each thread that handled requests before it ends (to close its
+    // database connection).
     void setWorkerExit(std::function<void()> onExit);
+    // Set before listen(): the server then speaks HTTPS only.
+    void setTls(const HttpTls& tls);
 
-    // The port listened on, 0 on failure.
+    // The port listened on, 0 on failure (see error()).
     quint16 listen(const QHostAddress& address, quint16 port);
+    QString error() const;
 
-    const HttpLimits& limits() const { return m_limits; }
+    const HttpLimits& limits() const;
     int openConnections() const;
 
+    // Raises the process's soft limit of open files to its hard limit: every
+    // connection holds one. Returns the soft limit in force.
+    static qint64 raiseFileLimit();
+
+    struct Impl;
+
 private:
-    class Connection;
-    class Listener;
-    class Loop;
-    class Worker;
-    friend class Connection;
-
-    void accept(qintptr descriptor);
-    HttpAnswer refusalFor(int status) const;
-
-    Handler m_handler;
-    Refusal m_refusal;
-    HttpLimits m_limits;
-    Listener* m_listener = nullptr;
-    QList<Loop*> m_loops;
-    QList<Worker*> m_workers;
-    Loop* m_inline = nullptr; // without workers: this thread's connections
-    quint64 m_nextLoop = 0;
-    std::function<void()> m_workerExit;
-    QAtomicInt m_open = 0;
+    std::unique_ptr<Impl> d;
 };

@@ -68,7 +68,7 @@ void MemoryThrottleCounts::makeRoom(qint64 now) {
     // whichever was seen longest ago goes.
     while (m_entries.size() >= m_capacity) {
         bool fromFree = !m_free.empty();
-        if (fromFree && !m_held.empty() && m_free.size() <= m_capacity / 4)
+        if (fromFree && !m_held.empty() && qsizetype(m_free.size()) <= m_capacity / 4)
             fromFree = m_entries.value(m_free.front()).count.seen < m_entries.value(m_held.front()).count.seen;
         std::list<Key>& list = fromFree ? m_free : m_held;
         m_entries.remove(list.front());

@@ -217,15 +217,18 @@ HttpAnswer Router::handle(const HttpCall& call, ReceivedRequest* record) {
         return runScript(site, script, client, newClient, session, now, fields, &sessionOut);
     }();
 
+    // Over HTTPS the cookies travel over HTTPS only.
+    const QByteArray secure = call.secure ? "; Secure" : "";
     if (newClient)
         answer.headers.append({"Set-Cookie", clientCookieName + '=' + client.toLatin1() +
-                                                 "; Max-Age=315360000; Path=/; HttpOnly; SameSite=Lax"});
+                                                 "; Max-Age=315360000; Path=/; HttpOnly; SameSite=Lax" + secure});
     // A session cookie has no lifetime of its own: it ends with the client's run.
     if (!sessionOut.opened.isEmpty())
         answer.headers.append({"Set-Cookie", sessionCookieName + '=' + sessionOut.opened.toLatin1() +
-                                                 "; Path=/; HttpOnly; SameSite=Strict"});
+                                                 "; Path=/; HttpOnly; SameSite=Strict" + secure});
     else if (sessionOut.clear)
-        answer.headers.append({"Set-Cookie", sessionCookieName + "=; Max-Age=0; Path=/; HttpOnly; SameSite=Strict"});
+        answer.headers.append(
+            {"Set-Cookie", sessionCookieName + "=; Max-Age=0; Path=/; HttpOnly; SameSite=Strict" + secure});
     return answer;
 }
 

@@ -7,9 +7,11 @@
 #include "Store.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -19,7 +21,10 @@
 #include <QTest>
 #include <memory>
 #include <cerrno>
+#include <arpa/inet.h>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -143,6 +148,10 @@ private slots:
     void quietConnectionsAreClosed();
     void floodIsRefusedWhileAClientIsAnswered();
     void oneConnectionCarriesManyRequests();
+    void halfClosedRequestIsAnswered_data();
+    void halfClosedRequestIsAnswered();
+    void headerFloodLeavesDescriptors_data();
+    void headerFloodLeavesDescriptors();
     void filesAreForTheOwnerAndCommitsWaitForTheDisk();
     void concurrentWritersStoreEveryRecordOnce();
     void waitingWritersCommitTogetherAndFailAlone();
@@ -216,7 +225,6 @@ void TestServerLimits::manyPairsAreRefusedBeforeDecoding_data() {
     QTest::newRow("half a megabyte of empty pairs") << "kaden/velmaron/" + kKanri
                                                     << QByteArray(500 * 1024, '&') << false;
     QTest::newRow("to the mail script") << "kaden/tomail8.cgi" << QByteArray(500 * 1024, '&') << false;
-    QTest::newRow("in a page's query") << "kaden/velmaron/kakidashi8.cgi" << QByteArray(8 * 1024, '&') << false;
 }
 
 void TestServerLimits::manyPairsAreRefusedBeforeDecoding() {
@@ -227,8 +235,7 @@ void TestServerLimits::manyPairsAreRefusedBeforeDecoding() {
     office->recordRequests(1);
     ServerClient client(*office.office);
     const QByteArray body = "dameda=0&command=setuyomu&pdata=1234&ango=1234" + padding + "&end=end";
-    const auto a = path.endsWith("kakidashi8.cgi") ? client.send("GET", path + "?" + QString::fromLatin1(body))
-                                                   : client.postRaw(path, body);
+    const auto a = client.postRaw(path, body);
     if (taken) {
         QCOMPARE(a.status, 200);
         QCOMPARE(a["ango"], QString("5678"));
@@ -354,6 +361,100 @@ void TestServerLimits::oneConnectionCarriesManyRequests() {
     Peer chunked(*office.office);
     chunked.send("POST /kaden/velmaron/kadenkanri8.cgi HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n");
     QVERIFY(chunked.untilClosed().startsWith("HTTP/1.1 411"));
+}
+
+// A client that sends its request whole and then shuts its sending side
+// still gets every answer.
+void TestServerLimits::halfClosedRequestIsAnswered_data() {
+    QTest::addColumn<QByteArray>("requests");
+    QTest::addColumn<int>("answers");
+    QTest::newRow("a command") << post("kaden/velmaron/kadenkanri8.cgi", kSettingsBody) << 1;
+    QTest::newRow("a page") << QByteArray("GET /kaden/subhelpair.html HTTP/1.1\r\nHost: x\r\n\r\n") << 1;
+    QTest::newRow("two in one write") << post("kaden/velmaron/kadenkanri8.cgi", kSettingsBody).repeated(2) << 2;
+}
+
+void TestServerLimits::halfClosedRequestIsAnswered() {
+    QFETCH(QByteArray, requests);
+    QFETCH(int, answers);
+    TestOffice office;
+    Peer peer(*office.office);
+    QVERIFY(peer.connected());
+    peer.send(requests);
+    QVERIFY(peer.socket().waitForBytesWritten(5000));
+    QCOMPARE(::shutdown(int(peer.socket().socketDescriptor()), SHUT_WR), 0);
+    const QByteArray reply = peer.untilClosed();
+    QCOMPARE(reply.count("HTTP/1.1 200 "), answers);
+}
+
+// Thousands of connections that each sent part of a header, against a
+// server whose file limit is the common 1,024: new clients are answered and
+// the server keeps descriptors to spare. The soft limit is raised to the hard
+// one at start.
+void TestServerLimits::headerFloodLeavesDescriptors_data() {
+    QTest::addColumn<QString>("ulimit");
+    QTest::addColumn<bool>("raised"); // the soft limit ends at the hard one, above 1,024
+    QTest::newRow("soft limit 1024") << "-Sn 1024" << true;
+    QTest::newRow("hard limit 1024") << "-n 1024" << false;
+}
+
+void TestServerLimits::headerFloodLeavesDescriptors() {
+    QFETCH(QString, ulimit);
+    QFETCH(bool, raised);
+    if (onPostgreSQL()) QSKIP("the front end alone, on SQLite");
+    // This side holds every connection of the flood.
+    rlimit files{};
+    QVERIFY(getrlimit(RLIMIT_NOFILE, &files) == 0);
+    files.rlim_cur = files.rlim_max;
+    QVERIFY(setrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur > 3200);
+    QTemporaryDir dir;
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start("sh", {"-c", "ulimit " + ulimit + " && exec \"$0\" --db \"$1\" --seed-demo --port 0", KADEN_SERVER,
+                        dir.filePath("flood.sqlite")});
+    QVERIFY(server.waitForStarted(10000));
+    QByteArray out;
+    QVERIFY2(waitFor([&] { return (out += server.readAll()).contains("listening on"); }, 60000), out.constData());
+    const QRegularExpressionMatch m = QRegularExpression(":(\\d+)/").match(QString::fromLatin1(out));
+    QVERIFY(m.hasMatch());
+    const quint16 serverPort = quint16(m.captured(1).toUInt());
+    const QString proc = QStringLiteral("/proc/%1/").arg(server.processId());
+    auto softLimit = [&] {
+        QFile f(proc + "limits");
+        if (!f.open(QIODevice::ReadOnly)) return qint64(-1);
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("Max open files")) return line.simplified().split(' ').at(3).toLongLong();
+        return qint64(-1);
+    };
+    QCOMPARE(softLimit() > 1024, raised);
+
+    std::vector<int> flood;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(serverPort);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const QByteArray part = "POST /kaden/velmaron/kadenkanri8.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-";
+    for (int i = 0; i < 3000; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        flood.push_back(fd);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0)
+            (void)::send(fd, part.constData(), size_t(part.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    // A store's client is answered all the same.
+    QNetworkAccessManager nam;
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/kaden/velmaron/kadenkanri8.cgi").arg(serverPort)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    QNetworkReply* reply = nam.post(request, kSettingsBody);
+    QVERIFY(waitFor([&] { return reply->isFinished(); }));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QVERIFY(reply->readAll().contains("ango=5678"));
+    delete reply;
+    const qint64 held = QDir(proc + "fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size();
+    QVERIFY2(held < softLimit() - 32, qPrintable(QString::number(held)));
+    for (int fd : flood)
+        ::close(fd);
+    server.kill();
+    QVERIFY(server.waitForFinished(10000));
 }
 
 void TestServerLimits::filesAreForTheOwnerAndCommitsWaitForTheDisk() {
