@@ -32,6 +32,9 @@ App::App(AppEnvironment env, QObject* parent)
     } else {
         m_ownTransport = std::make_unique<HttpTransport>(cookieFile(), m_env.settings.requestTimeoutMs());
         m_ownTransport->setMaxReplyBytes(m_env.settings.maxReplyBytes());
+        // A head office with a certificate of its own authority (the demo's).
+        if (!m_env.settings.caFile().isEmpty())
+            m_ownTransport->trustCertificates(m_env.settings.caFile());
         m_ownTransport->cookieJar()->setSaveFailed([this] { localFileNotWritten(); });
         m_transport = m_ownTransport.get();
     }

@@ -30,6 +30,8 @@ public:
     QString noticeMailFrom() const { return value(QStringLiteral("noticeMailFrom")); }
     QString platformTag() const { return value(QStringLiteral("platformTag")); }
     int requestTimeoutMs() const { return intValue(QStringLiteral("requestTimeoutMs")); }
+    // A PEM file of certificates trusted for HTTPS servers besides the system's ("" none).
+    QString caFile() const { return value(QStringLiteral("caFile")); }
     // A reply larger than this is a failed request.
     static constexpr qint64 kDefaultMaxReplyBytes = 4 * 1024 * 1024;
     qint64 maxReplyBytes() const {

@@ -11,6 +11,11 @@ namespace kaden {
 Channel::Channel(ChannelHost* host, LoadFailure onLoadFailure, QObject* parent)
     : QObject(parent), m_host(host), m_onLoadFailure(onLoadFailure) {}
 
+QString Channel::untrustedServerText() {
+    return QStringLiteral("サーバーの証明書を確かめられないため、接続しませんでした。\r"
+                          "接続先のアドレスと、証明書の設定（caFile）を確かめてください。");
+}
+
 QString Channel::unreachableText() {
     return QStringLiteral("サーバーに接続できませんでした。\r通信環境を確かめてから、もう一度操作してください。");
 }
@@ -82,7 +87,8 @@ bool Channel::send(const QString& script, const FormPairs& pairs, bool forget) {
                                  Q_EMIT self->statusChanged();
                                  // in the box where the family's other notices go
                                  self->m_host->channelNotice(
-                                     reason.isEmpty() ? unreachableText() : reason, 0xCC0000,
+                                     !reason.isEmpty() ? reason : r.untrusted ? untrustedServerText() : unreachableText(),
+                                     0xCC0000,
                                      self->m_onLoadFailure == LoadFailure::SecondBoxNotice);
                              }
                          });

@@ -101,6 +101,8 @@ public:
 
     // The notice shown when a started request fails.
     static QString unreachableText();
+    // The notice for an HTTPS server whose certificate could not be verified.
+    static QString untrustedServerText();
 
 Q_SIGNALS:
     void statusChanged();

@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QTimer>
 
 #include <cstring>
@@ -54,6 +55,11 @@ HttpTransport::HttpTransport(const QString& cookieFile, int timeoutMs, QObject* 
 
 HttpTransport::~HttpTransport() = default;
 
+bool HttpTransport::trustCertificates(const QString& pemFile) {
+    m_trusted = QSslCertificate::fromPath(pemFile, QSsl::Pem);
+    return !m_trusted.isEmpty();
+}
+
 bool HttpTransport::post(const QUrl& url, const FormPairs& pairs, std::function<void(const PostResult&)> done) {
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
@@ -63,6 +69,11 @@ bool HttpTransport::post(const QUrl& url, const FormPairs& pairs, std::function<
                   QByteArrayLiteral("application/x-www-form-urlencoded; charset=UTF-8"));
     if (m_timeoutMs > 0)
         req.setTransferTimeout(m_timeoutMs);
+    if (!m_trusted.isEmpty() && scheme == QLatin1String("https")) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(m_trusted);
+        req.setSslConfiguration(tls);
+    }
     const QByteArray form = encodeForm(pairs);
     req.setHeader(QNetworkRequest::ContentLengthHeader, form.size());
     req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
@@ -88,6 +99,7 @@ bool HttpTransport::post(const QUrl& url, const FormPairs& pairs, std::function<
     struct Received {
         QByteArray body;
         bool tooLarge = false;
+        bool untrusted = false;
     };
     auto got = std::make_shared<Received>();
     const qint64 cap = m_maxReplyBytes;
@@ -96,6 +108,8 @@ bool HttpTransport::post(const QUrl& url, const FormPairs& pairs, std::function<
         got->body.clear();
         reply->abort();
     };
+    // Not ignored: the request ends there, unsent.
+    connect(reply, &QNetworkReply::sslErrors, this, [got](const QList<QSslError>&) { got->untrusted = true; });
     connect(reply, &QNetworkReply::metaDataChanged, this, [reply, got, cap, refuse] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (cap > 0 && !got->tooLarge && length.isValid() && length.toLongLong() > cap)
@@ -122,6 +136,7 @@ bool HttpTransport::post(const QUrl& url, const FormPairs& pairs, std::function<
         r.body = QString::fromUtf8(got->body);
         if (reply->error() != QNetworkReply::NoError) {
             r.problem = reply->errorString();
+            r.untrusted = got->untrusted || reply->error() == QNetworkReply::SslHandshakeFailedError;
         } else if (status < 200 || status >= 300) {
             r.problem = QStringLiteral("HTTP %1").arg(status);
         } else if (r.body.isEmpty()) {

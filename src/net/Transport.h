@@ -3,6 +3,7 @@
 #include "FormPairs.h"
 
 #include <QObject>
+#include <QSslCertificate>
 #include <QUrl>
 #include <functional>
 
@@ -17,6 +18,7 @@ struct KADEN_EXPORT PostResult {
     bool ok = false;  // a body arrived with a success status
     QString body;     // UTF-8 decoded body, also of a failed request when it has one
     QString problem;  // why it failed, for the log and the notice
+    bool untrusted = false; // an HTTPS server whose certificate could not be verified
 };
 
 // Sends one form POST and hands back the body. post() returns false when the
@@ -39,6 +41,10 @@ public:
     ~HttpTransport() override;
     bool post(const QUrl& url, const FormPairs& pairs, std::function<void(const PostResult&)> done) override;
     PersistentCookieJar* cookieJar() const { return m_jar; }
+    // Certificates (PEM) trusted besides the system's for HTTPS servers, such
+    // as a head office's own authority; false when the file holds none. A
+    // server whose certificate cannot be verified is never talked to.
+    bool trustCertificates(const QString& pemFile);
     // 0: no bound.
     void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
     qint64 maxReplyBytes() const { return m_maxReplyBytes; }
@@ -48,6 +54,7 @@ private:
     PersistentCookieJar* m_jar;
     int m_timeoutMs;
     qint64 m_maxReplyBytes = 4 * 1024 * 1024;
+    QList<QSslCertificate> m_trusted;
 };
 
 } // namespace kaden

@@ -1,4 +1,7 @@
 #include "FaultServer.h"
+#include "net/Transport.h"
+#include "net/CookieJar.h"
+#include "net/Channel.h"
 #include "app/StartupScreen.h"
 #include "HeadOffice.h"
 #include "Members.h"
@@ -9,6 +12,7 @@
 #include "util/Digest.h"
 #include "util/LocalFile.h"
 
+#include <QNetworkCookie>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -57,6 +61,46 @@ QString field(const ReceivedRequest& r, const QString& name) {
 class LoginTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Over HTTPS the client talks only to a head office whose certificate it
+    // can verify (the system's authorities, or those of its caFile setting);
+    // one it cannot verify gets no request, and the user is told why, with
+    // the way back to the connection screen.
+    void certificateIsVerified_data() {
+        QTest::addColumn<QString>("caFile");
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("no authority of its own") << "" << false;
+        QTest::newRow("another authority") << "other-authority.pem" << false;
+        QTest::newRow("a file that is not there") << "nothing.pem" << false;
+        QTest::newRow("the head office's authority") << "head-office-cert.pem" << true;
+    }
+    void certificateIsVerified() {
+        QFETCH(QString, caFile);
+        QFETCH(bool, trusted);
+        TestHome home;
+        TestServer server(true, 1);
+        QVERIFY(server.address().startsWith("https://"));
+        const QString path = caFile.isEmpty() ? QString() : qEnvironmentVariable("KADEN_TEST_DATA") + "/tls/" + caFile;
+        Client c(home, server.address(), true, nullptr, {{"caFile", path}});
+        if (trusted) {
+            QVERIFY(c.toLoginForm());
+            typeLogin(c, "lumo", "lumo");
+            QVERIFY(c.stepUntil([&] { return !c.app().pageKey.isEmpty(); }));
+            // The cookies it was handed travel over HTTPS only, and no script reads them.
+            const auto* transport = dynamic_cast<HttpTransport*>(c.app().transport());
+            QVERIFY(transport);
+            const auto cookies = transport->cookieJar()->cookiesForUrl(QUrl(server.address()));
+            QCOMPARE(cookies.size(), 2);
+            for (const QNetworkCookie& cookie : cookies)
+                QVERIFY2(cookie.isSecure() && cookie.isHttpOnly(), cookie.name().constData());
+            return;
+        }
+        QVERIFY(c.toConnectionScreen());
+        test::clickButton(c.window()->connectionPage(), "setuzokubutton");
+        QVERIFY(c.stepUntil([&] { return c.app().gaidmc().tyuitext() == Channel::untrustedServerText(); }));
+        QCOMPARE(server.countCommand("setuyomu"), 0);
+        test::grabPng(c.window(), "certificate-refused");
+    }
+
     // As the run ends the client tells the head office, and the session its
     // login opened is gone at once, not after the idle limit.
     void closingEndsTheSession() {

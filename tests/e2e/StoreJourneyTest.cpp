@@ -31,6 +31,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -625,7 +627,14 @@ void StoreJourneyTest::yearlyWriteOutFromTheMenu() {
 
     // ---- the browser's fetch: the year's contracts, and no other ----
     QNetworkAccessManager nam;
-    QNetworkReply* reply = nam.get(QNetworkRequest(url));
+    QNetworkRequest pageRequest(url);
+    // Over HTTPS the browser trusts the test server's authority too.
+    if (url.scheme() == QLatin1String("https")) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(QSslCertificate::fromPath(test::testCertificateFile()));
+        pageRequest.setSslConfiguration(tls);
+    }
+    QNetworkReply* reply = nam.get(pageRequest);
     QVERIFY(s.stepUntil([reply] { return reply->isFinished(); }));
     QCOMPARE(reply->error(), QNetworkReply::NoError);
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);

@@ -8,6 +8,7 @@
 #include "shell/ScreenCatalog.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,8 +26,32 @@ TestHome::TestHome() {
 
 TestHome::~TestHome() { qputenv("HOME", m_oldHome); }
 
-TestServer::TestServer(bool seedDemo) {
+namespace {
+// KADEN_TEST_HTTPS=1: the test server speaks HTTPS with the test certificate,
+// and clients trust it as their authority.
+bool overHttps() { return qEnvironmentVariableIntValue("KADEN_TEST_HTTPS") == 1; }
+QString tlsFile(const char* name) {
+    return qEnvironmentVariable("KADEN_TEST_DATA") + QStringLiteral("/tls/") + QString::fromLatin1(name);
+}
+} // namespace
+
+QString testCertificateFile() { return tlsFile("head-office-cert.pem"); }
+
+HttpTls testTls() {
+    HttpTls tls;
+    for (const auto& [name, into] : {std::pair{"head-office-cert.pem", &tls.certificate}, {"head-office-key.pem", &tls.key}}) {
+        QFile f(tlsFile(name));
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("no test certificate %s", name);
+        *into = f.readAll();
+    }
+    return tls;
+}
+
+TestServer::TestServer(bool seedDemo, int https) {
     m_office = std::make_unique<HeadOffice>(dbPath());
+    if (https == 1 || (https < 0 && overHttps()))
+        m_office->setTls(testTls());
     QString error;
     if (!m_office->open(&error))
         qFatal("head office did not open: %s", qPrintable(error));
@@ -53,12 +78,17 @@ void TestServer::setSetting(const QString& key, const QString& value) {
     m_office->setSetting(QStringLiteral("velmaron"), key, value);
 }
 
-Client::Client(const QString& homePath, const QString& serverAddress, bool withWindow, Transport* transport) {
+Client::Client(const QString& homePath, const QString& serverAddress, bool withWindow, Transport* transport,
+               const QList<QPair<QString, QString>>& settings) {
     AppEnvironment env;
     env.transport = transport;
     env.homeDir = homePath;
     env.settings.set(QStringLiteral("defaultServer"), serverAddress);
     env.settings.set(QStringLiteral("requestTimeoutMs"), QStringLiteral("5000"));
+    if (overHttps())
+        env.settings.set(QStringLiteral("caFile"), testCertificateFile());
+    for (const auto& [key, value] : settings)
+        env.settings.set(key, value);
     env.browser = &m_browser;
     env.catalog = &shell::catalog();
     env.runTicker = false;

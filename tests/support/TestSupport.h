@@ -1,4 +1,5 @@
 #pragma once
+#include "HttpFrontend.h"
 #include "ScriptedTransport.h"
 #include "app/App.h"
 #include "net/Browser.h"
@@ -32,9 +33,15 @@ private:
 
 // The stand-in head office in this process, on a free port, with a fresh
 // database seeded with the demo site.
+// The test certificate and key (tests/data/tls) a test server speaks HTTPS with.
+HttpTls testTls();
+QString testCertificateFile();
+
 class TestServer {
 public:
-    explicit TestServer(bool seedDemo = true);
+    // https: 1 speaks HTTPS with the test certificate, 0 plain HTTP, -1 as
+    // KADEN_TEST_HTTPS says.
+    explicit TestServer(bool seedDemo = true, int https = -1);
     ~TestServer();
     HeadOffice& office() { return *m_office; }
     QString address() const; // "http://127.0.0.1:PORT/"
@@ -65,11 +72,13 @@ class Client {
 public:
     // `transport`: the client's, when the test gives one (it must outlive the
     // client); null: an HTTP transport of its own.
-    Client(const TestHome& home, const QString& serverAddress, bool withWindow = true, Transport* transport = nullptr)
-        : Client(home.path(), serverAddress, withWindow, transport) {}
+    // `settings`: client settings of the test's own (KEY, VALUE).
+    Client(const TestHome& home, const QString& serverAddress, bool withWindow = true, Transport* transport = nullptr,
+           const QList<QPair<QString, QString>>& settings = {})
+        : Client(home.path(), serverAddress, withWindow, transport, settings) {}
     // A client on a home folder made elsewhere (a child process's parent).
     Client(const QString& homePath, const QString& serverAddress, bool withWindow = true,
-           Transport* transport = nullptr);
+           Transport* transport = nullptr, const QList<QPair<QString, QString>>& settings = {});
     ~Client();
     App& app() { return *m_app; }
     MainWindowView* window() { return m_window.get(); }
