@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QTextStream>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace admin {
 
@@ -51,23 +53,42 @@ int fail(const QString& message) {
     return 1;
 }
 
-// --approve ID, --reject ID, or the list of pending applications.
-int refundStep(const Store& store, const QString& site, const QString& approveId, const QString& rejectId) {
+// One line of text for the terminal: line breaks and other control characters as spaces.
+QString oneLine(QString text) {
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char(' ');
+    return text;
+}
+
+// --approve ID, --reject ID (who decided and why kept with the application),
+// or the list of pending applications and the latest decisions.
+int refundStep(const Store& store, const QString& site, const QString& approveId, const QString& rejectId,
+               const refundclaims::Decider& decider) {
     if (approveId.isEmpty() && rejectId.isEmpty()) {
         const QList<refundclaims::Pending> list = refundclaims::pending(store, site);
         for (const refundclaims::Pending& a : list)
             out() << a.id << "  contract " << a.contract << "  " << a.member << "  " << a.applied << "  "
                   << a.customer << "  " << a.amount << " yen (remaining " << a.remaining << ")" << Qt::endl;
         out() << "kaden-server: " << list.size() << " pending" << Qt::endl;
+        const QList<refundclaims::Decided> done = refundclaims::decided(store, site, 20);
+        for (const refundclaims::Decided& a : done)
+            out() << a.id << "  contract " << a.contract << "  " << a.member << "  " << a.amount << " yen  " << a.state
+                  << " " << QDateTime::fromSecsSinceEpoch(a.decided).toString(Qt::ISODate) << " by "
+                  << (a.by.isEmpty() ? QStringLiteral("(not recorded)") : oneLine(a.by))
+                  << (a.reason.isEmpty() ? QString() : QStringLiteral(": ") + oneLine(a.reason)) << Qt::endl;
+        if (!done.isEmpty()) out() << "kaden-server: the latest " << done.size() << " decided" << Qt::endl;
         return 0;
     }
     const bool approving = !approveId.isEmpty();
     bool ok = false;
     const qint64 id = (approving ? approveId : rejectId).toLongLong(&ok);
     if (!ok || id < 1) return fail(QStringLiteral("--approve and --reject want an application number"));
+    if (decider.by.trimmed().isEmpty()) return fail(QStringLiteral("--approve and --reject want --by NAME"));
+    if (!approving && decider.reason.trimmed().isEmpty()) return fail(QStringLiteral("--reject wants --reason TEXT"));
     try {
         const refundclaims::Decision d = store.transaction([&] {
-            return approving ? refundclaims::approve(store, site, id) : refundclaims::reject(store, site, id);
+            return approving ? refundclaims::approve(store, site, id, decider)
+                             : refundclaims::reject(store, site, id, decider);
         });
         out() << "kaden-server: application " << id << (approving ? " approved" : " rejected")
               << "; contract " << d.contract << " has " << d.yobif << " refunds, " << d.yobih
@@ -122,8 +143,12 @@ int run(const QStringList& arguments) {
                   workers,      maxConnections, idleTimeout, tlsCert, tlsKey});
     const QCommandLineOption approve("approve", "Approve the pending refund application ID and exit.", "ID");
     const QCommandLineOption reject("reject", "Reject the pending refund application ID and exit.", "ID");
-    const QCommandLineOption pendingList("pending", "Print the site's pending refund applications and exit.");
-    p.addOptions({approve, reject, pendingList});
+    const QCommandLineOption pendingList(
+        "pending", "Print the site's pending refund applications and the latest decisions, and exit.");
+    const QCommandLineOption by("by", "Who decides, for --approve and --reject (by default the account running this).",
+                                "NAME");
+    const QCommandLineOption reason("reason", "Why, for --approve and --reject (--reject needs one).", "TEXT");
+    p.addOptions({approve, reject, pendingList, by, reason});
     const QCommandLineOption commitGroup(
         "commit-group",
         "SQLite: stores waiting for the disk committed together, at most (0: each worker commits its own).", "N",
@@ -243,8 +268,14 @@ int run(const QStringList& arguments) {
         }
         if (p.isSet(approve) || p.isSet(reject) || p.isSet(pendingList)) {
             if (!store.siteExists(siteName)) return fail(QStringLiteral("no site %1").arg(siteName));
+            refundclaims::Decider decider{p.value(by), p.value(reason)};
+            if (!p.isSet(by)) {
+                // The account that runs the step, when no name is given.
+                const passwd* account = getpwuid(geteuid());
+                decider.by = account ? QString::fromLocal8Bit(account->pw_name) : QString();
+            }
             return refundStep(store, siteName, p.isSet(approve) ? p.value(approve) : QString(),
-                              p.isSet(reject) ? p.value(reject) : QString());
+                              p.isSet(reject) ? p.value(reject) : QString(), decider);
         }
         if (p.isSet(outbox)) {
             Store::Rows q = store.exec(

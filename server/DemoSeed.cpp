@@ -235,7 +235,7 @@ void fileClaim(const Store& store, qint64 memberId, qint64 contractId, QRandomGe
         const qint64 id = refundclaims::file(store, s, memberId, c("sibid"), v,
                                              c("kanri") + QStringLiteral("の顧客(") + c("tname") +
                                                  QStringLiteral(")さんの払戻し申請登録"));
-        if (approve) refundclaims::approve(store, s, id);
+        if (approve) refundclaims::approve(store, s, id, {QStringLiteral("demo"), QStringLiteral("demo claim")});
     } catch (const Refusal&) {
         // A day on which the random claim repeats an earlier one: the demo goes without it.
     }

@@ -161,7 +161,7 @@ qint64 file(const Store& store, const QString& site, qint64 memberId, const QStr
     return id;
 }
 
-Decision approve(const Store& store, const QString& site, qint64 applicationId) {
+Decision approve(const Store& store, const QString& site, qint64 applicationId, const Decider& decider) {
     Store::Rows a = store.exec(QStringLiteral("SELECT * FROM refund_applications WHERE id = ? AND site = ?"),
                              {applicationId, site});
     if (!a.next()) throw Refusal{QStringLiteral("申請が見つかりません")};
@@ -193,21 +193,22 @@ Decision approve(const Store& store, const QString& site, qint64 applicationId) 
     store.exec(QStringLiteral("UPDATE contracts SET yobif = ?, yobih = ?,"
                               " yobi3 = CASE WHEN yobi3 = '' THEN ? ELSE yobi3 END, yobi4 = ? WHERE id = ?"),
                {d.yobif, d.yobih, year, year, d.contract});
-    store.exec(QStringLiteral("UPDATE refund_applications SET state = 'approved', decided = ?, refund_id = ?"
-                              " WHERE id = ?"),
-               {QDateTime::currentSecsSinceEpoch(), d.refund, applicationId});
+    store.exec(QStringLiteral("UPDATE refund_applications SET state = 'approved', decided = ?, refund_id = ?,"
+                              " decided_by = ?, reason = ? WHERE id = ?"),
+               {QDateTime::currentSecsSinceEpoch(), d.refund, decider.by, decider.reason, applicationId});
     return d;
 }
 
-Decision reject(const Store& store, const QString& site, qint64 applicationId) {
+Decision reject(const Store& store, const QString& site, qint64 applicationId, const Decider& decider) {
     Store::Rows a = store.exec(
         QStringLiteral("SELECT state, contract_id FROM refund_applications WHERE id = ? AND site = ?"),
         {applicationId, site});
     if (!a.next()) throw Refusal{QStringLiteral("申請が見つかりません")};
     if (a.value(0).toString() != QLatin1String("pending"))
         throw Refusal{QStringLiteral("この申請は処理済みです")};
-    store.exec(QStringLiteral("UPDATE refund_applications SET state = 'rejected', decided = ? WHERE id = ?"),
-               {QDateTime::currentSecsSinceEpoch(), applicationId});
+    store.exec(QStringLiteral("UPDATE refund_applications SET state = 'rejected', decided = ?, decided_by = ?,"
+                              " reason = ? WHERE id = ?"),
+               {QDateTime::currentSecsSinceEpoch(), decider.by, decider.reason, applicationId});
     Decision d;
     d.application = applicationId;
     d.contract = a.value(1).toLongLong();
@@ -232,6 +233,20 @@ QList<Pending> pending(const Store& store, const QString& site) {
         list.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(),
                      q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
                      QString::number(remainingOf(q.value(6), q.value(7)))});
+    return list;
+}
+
+QList<Decided> decided(const Store& store, const QString& site, int limit) {
+    Store::Rows q = store.exec(QStringLiteral("SELECT a.id, a.contract_id, m.userid, a.state, a.hayobi3, a.decided_by,"
+                                            " a.reason, a.decided FROM refund_applications a"
+                                            " JOIN members m ON m.id = a.member_id"
+                                            " WHERE a.site = ? AND a.state <> 'pending' ORDER BY a.decided DESC, a.id DESC"
+                                            " LIMIT ?"),
+                             {site, limit});
+    QList<Decided> list;
+    while (q.next())
+        list.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toString(),
+                     q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(7).toLongLong()});
     return list;
 }
 

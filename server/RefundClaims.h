@@ -31,8 +31,13 @@ struct Decision {
     qint64 contract = 0;
     QString yobif, yobih; // the contract after the decision
 };
-Decision approve(const Store& store, const QString& site, qint64 applicationId);
-Decision reject(const Store& store, const QString& site, qint64 applicationId);
+// Who decided at the head office, and why; kept with the application.
+struct Decider {
+    QString by;
+    QString reason;
+};
+Decision approve(const Store& store, const QString& site, qint64 applicationId, const Decider& decider = {});
+Decision reject(const Store& store, const QString& site, qint64 applicationId, const Decider& decider = {});
 
 struct Pending {
     qint64 id = 0;
@@ -40,6 +45,15 @@ struct Pending {
     QString member, customer, applied, amount, remaining;
 };
 QList<Pending> pending(const Store& store, const QString& site);
+
+struct Decided {
+    qint64 id = 0;
+    qint64 contract = 0;
+    QString member, state, amount, by, reason;
+    qint64 decided = 0; // seconds since the epoch
+};
+// The site's decided applications, the latest first.
+QList<Decided> decided(const Store& store, const QString& site, int limit);
 
 // The demo seed's lists.
 void addPartName(const Store& store, const QString& site, const QString& name);

@@ -181,7 +181,7 @@ void ApplicationDetailTest::applicationGoneMeanwhileIsToldInTheModule() {
     QVERIFY(f->fileClaim());
     QVERIFY(openModule());
     // Withdrawn at the head office while the list was up.
-    QCOMPARE(f->admin({"--reject", f->applications()[0]["id"]}), 0);
+    QCOMPARE(f->admin({"--reject", f->applications()[0]["id"], "--reason", "書類不備"}), 0);
     auto* rows = moduleView()->findChild<ListRowsView*>(QStringLiteral("haraikakuninmc"));
     QVERIFY(RefundFixture::click(rows->row(1)->button(QStringLiteral("modoshibutton"))));
     QVERIFY(f->client->stepUntil([this] { return detail()->idle(); }));

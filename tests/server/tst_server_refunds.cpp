@@ -5,9 +5,12 @@
 #include "StoredContracts.h"
 #include "ServerClient.h"
 
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 const QString kKanri = QStringLiteral("kadenkanri8.cgi");
@@ -166,6 +169,8 @@ private slots:
     void refundsStayWithinThePurchasePrice_data();
     void refundsStayWithinThePurchasePrice();
     void rejection();
+    void decisionsKeepWhoAndWhy_data();
+    void decisionsKeepWhoAndWhy();
     void pendingApplicationReads();
     void readsAreTheMembersOwn();
     void demoSeedHasClaims();
@@ -467,7 +472,7 @@ void TestServerRefunds::sameRepairFiledTwice() {
     exec(office, "UPDATE contracts SET yobih = '0' WHERE id = " + QString::number(m_contract));
     const auto other =
         m_client->command(kFiling, "kaiinharaitouroku", claimRequest([](Record& v) { v["hayobik"] = "4"; }));
-    QCOMPARE(admin({"--reject", other["hayobil"]}), 0);
+    QCOMPARE(admin({"--reject", other["hayobil"], "--reason", "重複"}), 0);
     QCOMPARE(m_client->command(kFiling, "kaiinharaitouroku",
                                claimRequest([](Record& v) { v["hayobik"] = "4"; }))["kekka"],
              QString("1"));
@@ -522,7 +527,7 @@ void TestServerRefunds::approvalMovesTheContractOn() {
                  .text()
                  .contains("払戻　試験"));
     QCOMPARE(admin({"--approve", id}), 1);
-    QCOMPARE(admin({"--reject", id}), 1);
+    QCOMPARE(admin({"--reject", id, "--reason", "書類不備"}), 1);
     QCOMPARE(scalar(office, "SELECT yobih FROM contracts WHERE id = " + contract), QString("85000"));
     QCOMPARE(admin({"--approve", "999999"}), 1);
     QCOMPARE(admin({"--approve", "x"}), 1);
@@ -568,7 +573,7 @@ void TestServerRefunds::rejection() {
     HeadOffice& office = *m_office->office;
     const QString id = m_client->command(kFiling, "kaiinharaitouroku", claimRequest())["hayobil"];
     QCOMPARE(admin({"--pending"}), 0);
-    QCOMPARE(admin({"--reject", id}), 0);
+    QCOMPARE(admin({"--reject", id, "--reason", "保証対象外の修理"}), 0);
     QCOMPARE(scalar(office, "SELECT state FROM refund_applications WHERE id = " + id), QString("rejected"));
     QCOMPARE(scalar(office,
                     "SELECT yobif || '/' || yobih FROM contracts WHERE id = " + QString::number(m_contract)),
@@ -577,6 +582,58 @@ void TestServerRefunds::rejection() {
     QCOMPARE(
         scalar(office, "SELECT COUNT(*) FROM refunds WHERE contract_id = " + QString::number(m_contract)),
         QString("0"));
+}
+
+// Who decided an application and why stays with it, and --pending shows it.
+void TestServerRefunds::decisionsKeepWhoAndWhy_data() {
+    QTest::addColumn<QStringList>("args"); // after the application number
+    QTest::addColumn<QString>("state");    // "pending" when refused
+    QTest::addColumn<QString>("by");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("approved, who and why") << QStringList{"--approve", "--by", "山田", "--reason", "写真で確認"}
+                                           << "approved" << "山田" << "写真で確認";
+    QTest::newRow("approved, no reason") << QStringList{"--approve", "--by", "suzuki"} << "approved" << "suzuki" << "";
+    QTest::newRow("approved, the account's name")
+        << QStringList{"--approve"} << "approved" << QString::fromLocal8Bit(getpwuid(geteuid())->pw_name) << "";
+    QTest::newRow("rejected, who and why") << QStringList{"--reject", "--by", "山田", "--reason", "保証期間外"}
+                                           << "rejected" << "山田" << "保証期間外";
+    QTest::newRow("rejected without a reason") << QStringList{"--reject", "--by", "山田"} << "pending" << "" << "";
+    QTest::newRow("a line break in the reason shown on one line")
+        << QStringList{"--reject", "--by", "山田", "--reason", "一行目\n二行目"} << "rejected" << "山田"
+        << "一行目\n二行目";
+}
+
+void TestServerRefunds::decisionsKeepWhoAndWhy() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, state);
+    QFETCH(QString, by);
+    QFETCH(QString, reason);
+    HeadOffice& office = *m_office->office;
+    const QString id = m_client->command(kFiling, "kaiinharaitouroku", claimRequest())["hayobil"];
+    QVERIFY(!id.isEmpty());
+    args.insert(1, id);
+    QCOMPARE(admin(args), state == "pending" ? 1 : 0);
+    const Record a = row(office, "SELECT state, decided_by, reason FROM refund_applications WHERE id = " + id);
+    QCOMPARE(a, (Record{{"state", state}, {"decided_by", by}, {"reason", reason}}));
+    // The list shows it with the pending ones.
+    QProcess list;
+    list.start(KADEN_SERVER, {"--db", m_office->dbPath(), "--site", "velmaron", "--pending"});
+    QVERIFY(list.waitForFinished(30000));
+    const QString shown = QString::fromUtf8(list.readAllStandardOutput());
+    const QString line = [&] {
+        for (const QString& l : shown.split('\n'))
+            if (l.startsWith(id + "  ")) return l;
+        return QString();
+    }();
+    QVERIFY2(!line.isEmpty(), qPrintable(shown));
+    if (state == "pending") {
+        QVERIFY(line.contains("yen (remaining"));
+        return;
+    }
+    QVERIFY2(line.contains(state + " ") && line.contains(" by " + by), qPrintable(line));
+    QString oneLine = reason;
+    oneLine.replace('\n', ' ');
+    if (!reason.isEmpty()) QVERIFY2(line.endsWith(": " + oneLine), qPrintable(line));
 }
 
 void TestServerRefunds::pendingApplicationReads() {
@@ -606,7 +663,7 @@ void TestServerRefunds::pendingApplicationReads() {
     exec(office, "UPDATE contracts SET yobih = '90000' WHERE id = " + QString::number(m_contract));
     QCOMPARE(m_client->command(kReads, "kariharaikobetuyomu", one)["hayobit"], QString("34800"));
     // Once decided it is no longer a pending application.
-    QCOMPARE(admin({"--reject", id}), 0);
+    QCOMPARE(admin({"--reject", id, "--reason", "書類不備"}), 0);
     QCOMPARE(m_client->command(kReads, "kariharaikobetuyomu", one)["error"],
              QString("申請中の払戻しデータが見つかりません"));
     QCOMPARE(m_client->command(kReads, "kaiinharaiyomu", list)["total"], QString::number(seeded));
