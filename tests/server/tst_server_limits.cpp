@@ -404,8 +404,10 @@ void TestServerLimits::headerFloodLeavesDescriptors() {
     // This side holds every connection of the flood.
     rlimit files{};
     QVERIFY(getrlimit(RLIMIT_NOFILE, &files) == 0);
+    if (files.rlim_max != RLIM_INFINITY && files.rlim_max < 3200)
+        QSKIP("the flood needs more descriptors than this machine lets a process have");
     files.rlim_cur = files.rlim_max;
-    QVERIFY(setrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur > 3200);
+    QVERIFY(setrlimit(RLIMIT_NOFILE, &files) == 0);
     QTemporaryDir dir;
     QProcess server;
     server.setProcessChannelMode(QProcess::MergedChannels);
