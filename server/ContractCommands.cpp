@@ -2,6 +2,7 @@
 #include "CommandContext.h"
 #include "Contracts.h"
 #include "Records.h"
+#include "RequestKeys.h"
 #include "SearchText.h"
 
 #include <QDateTime>
@@ -183,10 +184,23 @@ ReplyText tyoufukuyomu(CommandContext& ctx) {
     return r;
 }
 
+// What became of a store the client sent under a key: its answer when it was
+// stored, kekka=0 when nothing of this member's was stored under that key.
+ReplyText uketukeyomu(CommandContext& ctx) {
+    const QString key = ctx.field(QStringLiteral("uketukeid"));
+    requestkeys::check(key);
+    if (const auto first = requestkeys::find(ctx.store, ctx.member.id, key))
+        return ReplyText::fromUtf8(first->reply);
+    ReplyText r;
+    r.add(QStringLiteral("kekka"), QStringLiteral("0"));
+    return r;
+}
+
 } // namespace
 
 void addContractCommands(QList<CommandEntry>& t) {
     t.append({kScript, "keiyakutouroku", true, Scope::ByLogin, "sibid", keiyakutouroku});
     t.append({kScript, "hatukeiyaku", true, Scope::ByLogin, "sibid", hatukeiyaku});
     t.append({kScript, "tyoufukuyomu", true, Scope::ByLogin, "sibid", tyoufukuyomu});
+    t.append({kScript, "uketukeyomu", true, Scope::Session, {}, uketukeyomu});
 }

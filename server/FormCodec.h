@@ -62,6 +62,12 @@ public:
     bool isEmpty() const { return m_text.isEmpty(); }
     void reserve(qsizetype bytes) { m_text.reserve(bytes); }
     QByteArray toUtf8() const { return m_text; }
+    // A reply written before (toUtf8()), to be sent again as it was.
+    static ReplyText fromUtf8(const QByteArray& text) {
+        ReplyText r;
+        r.m_text = text;
+        return r;
+    }
 
     static QString escapeValue(QString value);
 

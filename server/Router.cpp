@@ -1,4 +1,5 @@
 #include "Router.h"
+#include "RequestKeys.h"
 
 #include "PageSignature.h"
 #include "Sessions.h"
@@ -259,7 +260,20 @@ HttpAnswer Router::runScript(const QString& site, const QString& script, const Q
                 if (entry->scope == Scope::ByNumber && named != ctx.member.userno)
                     throw Refusal{reasons::otherMember};
             }
-            return entry->run(ctx);
+            // A store sent again under its key gets its first answer and stores nothing.
+            const QString key = fields.value(QStringLiteral("uketukeid"));
+            const bool keyed = requestkeys::keyed(command) && !key.isEmpty();
+            if (keyed) {
+                requestkeys::check(key);
+                if (const auto first = requestkeys::find(m_store, ctx.member.id, key)) {
+                    if (first->command != command)
+                        throw Refusal{QStringLiteral("この受付IDは別の処理で使われています")};
+                    return ReplyText::fromUtf8(first->reply);
+                }
+            }
+            ReplyText answer = entry->run(ctx);
+            if (keyed) requestkeys::keep(m_store, ctx.member.id, key, command, answer.toUtf8(), now);
+            return answer;
         });
         sessionOut->opened = ctx.openedSession;
         sessionOut->clear = ctx.sessionEnded || (!session.isEmpty() && ctx.member.id == 0);

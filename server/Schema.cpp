@@ -330,6 +330,17 @@ QStringList v14() {
     };
 }
 
+QStringList v16() {
+    return {
+        // The request keys of the stores a member made, with the answer each
+        // got: a store sent again under its key is answered the same and
+        // stores nothing, and the client can ask what became of a key.
+        "CREATE TABLE request_keys (member_id BIGINT NOT NULL REFERENCES members(id) ON DELETE CASCADE,"
+        " uketukeid TEXT NOT NULL, command TEXT NOT NULL, reply TEXT NOT NULL, stored BIGINT NOT NULL,"
+        " PRIMARY KEY (member_id, uketukeid))",
+    };
+}
+
 // PostgreSQL databases began at version 13: the tables of migrations 1 to 13
 // in one step. Ids are identity columns; whole numbers are 64 bits wide where
 // they hold times, keys and ids. The search indexes are plain tables:
@@ -511,8 +522,9 @@ QList<QStringList> migrations(Store::Engine engine) {
             steps.append(QStringList{});
         steps.append(v14());
         steps.append(postgresqlV15());
+        steps.append(v16());
         return steps;
     }
-    return {v1(), v2(), v3(), v4(), v5(), v6(), v7(), v8(), v9(), v10(), v11(), v12(), v13(), v14(), v15()};
+    return {v1(), v2(), v3(), v4(), v5(), v6(), v7(), v8(), v9(), v10(), v11(), v12(), v13(), v14(), v15(), v16()};
 }
 } // namespace schema

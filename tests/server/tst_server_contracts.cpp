@@ -133,6 +133,10 @@ private slots:
     void testHelpersStoreAsTheCommandsDo();
     void postalCodes_data();
     void postalCodes();
+    void resendUnderItsKey_data();
+    void resendUnderItsKey();
+    void askingAfterAKey_data();
+    void askingAfterAKey();
 };
 
 void TestServerContracts::productAndMakerLists() {
@@ -548,6 +552,95 @@ void TestServerContracts::postalCodes() {
     QCOMPARE(a.text(), reply);
     // Loading again replaces the table.
     QCOMPARE(office->importPostalCodes(QStringLiteral(KADEN_ZIP_FIXTURE), &error), 10);
+}
+
+namespace {
+// The registration of sampleContract(member) with a request key just before end.
+Fields keyed(const QString& member, const QString& key, const QString& yobia = QStringLiteral("AB-123,4")) {
+    auto c = sampleContract(member);
+    c["yobia"] = yobia;
+    Fields f = registration(c);
+    if (!key.isEmpty()) f.append({"uketukeid", key});
+    return f;
+}
+} // namespace
+
+void TestServerContracts::resendUnderItsKey_data() {
+    QTest::addColumn<QString>("member");   // who sends the second time
+    QTest::addColumn<QString>("key");      // under which key
+    QTest::addColumn<QString>("yobia");    // with which certificate number
+    QTest::addColumn<int>("stored");       // contracts stored by the second send
+    QTest::addColumn<bool>("firstAnswer"); // answered as the first was
+    QTest::newRow("same member, same key") << "sora" << "k-1" << "AB-123,4" << 0 << true;
+    // Without its key the duplicate check is what stops the second store.
+    QTest::newRow("same member, no key") << "sora" << "" << "AB-123,4" << 0 << false;
+    QTest::newRow("same member, another key") << "sora" << "k-2" << "AB-123,5" << 1 << false;
+    // A key is the member's own: the same text from another member is a store of its own.
+    QTest::newRow("another member, same key") << "lumo" << "k-1" << "CD-9" << 1 << false;
+}
+
+// A store whose answer was lost, sent again under its key, is answered as the
+// first time and not stored again.
+void TestServerContracts::resendUnderItsKey() {
+    QFETCH(QString, member);
+    QFETCH(QString, key);
+    QFETCH(QString, yobia);
+    QFETCH(int, stored);
+    QFETCH(bool, firstAnswer);
+    TestOffice office;
+    ServerClient sora(*office.office);
+    QVERIFY(sora.login("sora", "sora"));
+    const auto first = sora.command(kKeisan, "keiyakutouroku", keyed("sora", "k-1"));
+    QCOMPARE(first["kekka"], QStringLiteral("1"));
+    QVERIFY2(!first["idnow"].isEmpty(), qPrintable(first.text()));
+    const int before = count(*office.office, "SELECT COUNT(*) FROM contracts");
+    ServerClient second(*office.office);
+    QVERIFY(second.login(member, member));
+    const auto again = second.command(kKeisan, "keiyakutouroku", keyed(member, key, yobia));
+    QCOMPARE(count(*office.office, "SELECT COUNT(*) FROM contracts"), before + stored);
+    QCOMPARE(again.body == first.body, firstAnswer);
+    if (stored == 1) {
+        QCOMPARE(again["kekka"], QStringLiteral("1"));
+        QVERIFY(again["idnow"] != first["idnow"]);
+    }
+}
+
+void TestServerContracts::askingAfterAKey_data() {
+    QTest::addColumn<QString>("asker");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("answer"); // "first": the store's own answer
+    QTest::newRow("own stored key") << "sora" << "k-1" << "first";
+    QTest::newRow("key of a refused store") << "sora" << "k-refused" << "kekka=0";
+    QTest::newRow("key never sent") << "sora" << "k-9" << "kekka=0";
+    QTest::newRow("another member's key") << "lumo" << "k-1" << "kekka=0";
+    QTest::newRow("no key") << "sora" << "" << "error";
+    QTest::newRow("not a key") << "sora" << "k 1" << "error";
+}
+
+// uketukeyomu tells whether a store under a key was made, and what it answered.
+void TestServerContracts::askingAfterAKey() {
+    QFETCH(QString, asker);
+    QFETCH(QString, key);
+    QFETCH(QString, answer);
+    TestOffice office;
+    ServerClient sora(*office.office);
+    QVERIFY(sora.login("sora", "sora"));
+    const auto first = sora.command(kKeisan, "keiyakutouroku", keyed("sora", "k-1"));
+    QVERIFY2(!first["idnow"].isEmpty(), qPrintable(first.text()));
+    // Refused: rolled back with its key.
+    auto bad = keyed("sora", "k-refused", "EF-1");
+    for (auto& [name, value] : bad)
+        if (name == QLatin1String("honen")) value = "7";
+    QVERIFY(sora.command(kKeisan, "keiyakutouroku", bad).map.contains("error"));
+    ServerClient client(*office.office);
+    QVERIFY(client.login(asker, asker));
+    const auto a = client.command(kKeisan, "uketukeyomu", {{"ango", "5678"}, {"uketukeid", key}});
+    if (answer == QLatin1String("first"))
+        QCOMPARE(a.text(), first.text());
+    else if (answer == QLatin1String("error"))
+        QVERIFY2(a.map.contains("error") && !a.map.contains("kekka"), qPrintable(a.text()));
+    else
+        QCOMPARE(a.text(), answer);
 }
 
 QTEST_MAIN(TestServerContracts)
