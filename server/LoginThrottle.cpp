@@ -1,5 +1,7 @@
 #include "LoginThrottle.h"
 
+#include "Store.h"
+
 #include <QCryptographicHash>
 #include <QtEndian>
 
@@ -74,6 +76,41 @@ void MemoryThrottleCounts::makeRoom(qint64 now) {
         m_entries.remove(list.front());
         list.pop_front();
     }
+}
+
+// ---- the counts in the database ----------------------------------------------
+
+ThrottleCounts::Count StoreThrottleCounts::get(const Key& key, qint64 now) {
+    const QVariantList k{qint64(key.hi), qint64(key.lo)};
+    Store::Rows q = m_store.exec(
+        QStringLiteral("SELECT failures, last, until, seen FROM login_failures WHERE key_hi = ? AND key_lo = ?"), k);
+    if (!q.next()) return {};
+    Count c{q.value(0).toInt(), q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong()};
+    if (now - c.seen > LoginThrottle::kForgetAfterSeconds) {
+        m_store.exec(QStringLiteral("DELETE FROM login_failures WHERE key_hi = ? AND key_lo = ?"), k);
+        return {};
+    }
+    if (c.until > now && c.seen != now) {
+        c.seen = now;
+        m_store.exec(QStringLiteral("UPDATE login_failures SET seen = ? WHERE key_hi = ? AND key_lo = ?"),
+                     {now, k.at(0), k.at(1)});
+    }
+    return c;
+}
+
+void StoreThrottleCounts::put(const Key& key, const Count& count) {
+    m_store.exec(QStringLiteral("DELETE FROM login_failures WHERE seen < ?"),
+                 {count.seen - LoginThrottle::kForgetAfterSeconds});
+    m_store.exec(QStringLiteral("INSERT INTO login_failures (key_hi, key_lo, failures, last, until, seen)"
+                                " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (key_hi, key_lo) DO UPDATE SET"
+                                " failures = excluded.failures, last = excluded.last, until = excluded.until,"
+                                " seen = excluded.seen"),
+                 {qint64(key.hi), qint64(key.lo), count.failures, count.last, count.until, count.seen});
+}
+
+void StoreThrottleCounts::remove(const Key& key) {
+    m_store.exec(QStringLiteral("DELETE FROM login_failures WHERE key_hi = ? AND key_lo = ?"),
+                 {qint64(key.hi), qint64(key.lo)});
 }
 
 // ---- the rules ---------------------------------------------------------------

@@ -79,6 +79,22 @@ private:
     std::list<Key> m_held; // oldest seen first
 };
 
+class Store;
+
+// The counts in the database, in the caller's transaction, so that every server
+// process on it counts the same failures. Keys an hour unseen are let go as
+// new failures are counted.
+class StoreThrottleCounts : public ThrottleCounts {
+public:
+    explicit StoreThrottleCounts(const Store& store) : m_store(store) {}
+    Count get(const Key& key, qint64 now) override;
+    void put(const Key& key, const Count& count) override;
+    void remove(const Key& key) override;
+
+private:
+    const Store& m_store;
+};
+
 class LoginThrottle {
 public:
     static constexpr int kFreeFailures = 5;

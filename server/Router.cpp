@@ -76,7 +76,9 @@ qint64 numberField(const CommandContext& ctx, const QString& name, qint64 min, q
 
 Router::Router(Store& store, QString mailLogPath)
     : m_store(store), m_mailLogPath(std::move(mailLogPath)),
-      m_clock([] { return QDateTime::currentSecsSinceEpoch(); }) {
+      m_clock([] { return QDateTime::currentSecsSinceEpoch(); }),
+      // In the database, so that every server process on it counts the same failures.
+      m_throttle(std::make_unique<StoreThrottleCounts>(store)) {
     addMemberCommands(m_table);
     addCookieCommands(m_table);
     addContractCommands(m_table);

@@ -512,6 +512,15 @@ QStringList postgresqlV15() {
     };
 }
 
+QStringList v16() {
+    // The login throttle's counts, seen by every server process on the
+    // database: a key is a hash of the login ID and client (LoginThrottle).
+    return {"CREATE TABLE login_failures (key_hi BIGINT NOT NULL, key_lo BIGINT NOT NULL,"
+            " failures INTEGER NOT NULL, last BIGINT NOT NULL, until BIGINT NOT NULL, seen BIGINT NOT NULL,"
+            " PRIMARY KEY (key_hi, key_lo))",
+            "CREATE INDEX login_failures_seen ON login_failures (seen)"};
+}
+
 } // namespace
 
 namespace schema {

@@ -864,6 +864,22 @@ void TestServerCore::twoServersServeOneSite() {
     QVERIFY2(page.status == 200, qPrintable(page.text().left(300)));
     QCOMPARE(front.connections().value(0), 2);
     QCOMPARE(front.connections().value(1), 2);
+
+    // Failed logins count the same wherever they arrive: the free tries are
+    // used up across both servers, and the next check is held on either.
+    ServerClient guesser(*first.office);
+    guesser.setBase(front.base());
+    for (int i = 0; i < 5; ++i) {
+        turn();
+        guesser.network().clearConnectionCache();
+        QVERIFY(!guesser.login("lumo", QStringLiteral("guess%1").arg(i)));
+    }
+    for (int i = 0; i < 2; ++i) {
+        guesser.network().clearConnectionCache();
+        const auto held = guesser.command(kKanri, "subpcheck",
+                                          {{"sdata", ServerClient::md5("lumo")}, {"ango", "5678"}, {"idwa", "lumo"}});
+        QVERIFY2(held["error"].startsWith(QStringLiteral("ログインの失敗が続いたため")), qPrintable(held.text()));
+    }
 }
 
 #include "tst_server_core.moc"
