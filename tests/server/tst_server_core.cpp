@@ -843,6 +843,10 @@ void TestServerCore::twoServersServeOneSite() {
     HeadOffice second(first.dbPath());
     QVERIFY(second.open());
     QVERIFY(second.listen() != 0);
+    // One second for the whole test: the login waits below do not run out.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    first->setClock([now] { return now; });
+    second.setClock([now] { return now; });
     RoundRobin front({quint16(QUrl(first->baseAddress()).port()), quint16(QUrl(second.baseAddress()).port())});
     QVERIFY(front.isListening());
     ServerClient lumo(*first.office);
@@ -860,7 +864,8 @@ void TestServerCore::twoServersServeOneSite() {
     // The page key the first handed out opens the second's pages.
     const auto page = lumo.signedGet("kaden/velmaron/kakidashi8.cgi",
                                      {{"command", "kaiinkeiyakuen"}, {"nenwa", "2025"}, {"idwa", "lumo"},
-                                      {"imanen", "2020"}, {"ango", "5678"}});
+                                      {"imanen", "2020"}, {"ango", "5678"}},
+                                     now);
     QVERIFY2(page.status == 200, qPrintable(page.text().left(300)));
     QCOMPARE(front.connections().value(0), 2);
     QCOMPARE(front.connections().value(1), 2);
