@@ -43,6 +43,31 @@ QString StartupScreen::unreadableSettingsText() {
     return QStringLiteral("サーバーから設定を読み込めませんでした。");
 }
 
+QString StartupScreen::loginUnreadableText() {
+    return QStringLiteral("サーバーの応答を読み取れなかったため、ログインを確認できませんでした。\rもう一度ログインしてください。");
+}
+
+QString StartupScreen::loginNotCheckedText() {
+    return QStringLiteral("サーバーがログインを確認できませんでした。\rしばらくしてから、もう一度ログインしてください。");
+}
+
+// The wait page's line for a read that failed after it started.
+static QString failedReadText(const Channel& channel) {
+    switch (channel.failure()) {
+    case PostResult::Failure::httpStatus:
+    case PostResult::Failure::tooLarge:
+    case PostResult::Failure::empty:
+        // The notice's first line: what the head office did.
+        return channel.failureText().section(QLatin1Char('\r'), 0, 0);
+    case PostResult::Failure::none:
+    case PostResult::Failure::noAnswer:
+        break;
+    }
+    // A reason the head office gave, else no answer came.
+    const QString& told = channel.failureText();
+    return told.isEmpty() || told == Channel::unreachableText() ? StartupScreen::noAnswerText() : told;
+}
+
 FormTable StartupScreen::retryTable() {
     using namespace form;
     // The wait page's two, and the login form's way back after a failed check.
@@ -85,6 +110,7 @@ void StartupScreen::onEnter(State s) {
                     // body): without the access code every later request would be
                     // refused, so it counts as a read that failed: retry or back.
                     app()->gaid(unreadableSettingsText(), 0xCC0000, app()->noticeY());
+                    m_failureText = unreadableSettingsText();
                     setReadFailed(true);
                 } else {
                     enter(State::setuparse);
@@ -96,7 +122,10 @@ void StartupScreen::onEnter(State s) {
                 app()->gaid(reason, 0xCC0000, app()->noticeY());
                 enter(State::setuzoku);
             })
-            .onFailed([this] { setReadFailed(true); }); // the channel has said so; retry or back
+            .onFailed([this] {
+                m_failureText = failedReadText(channel);
+                setReadFailed(true); // the channel has said so; retry or back
+            });
         channel.add(QStringLiteral("pdata"), a->clientSettings().accessCode());
         channel.add(QStringLiteral("ango"), a->clientSettings().accessCode());
         if (!send())
@@ -132,9 +161,14 @@ void StartupScreen::onEnter(State s) {
                 app()->takeStoredLogin(channel.mapw);
                 enter(State::lockcheck);
             })
-            .onFailed([this] { setReadFailed(true); });
-        if (!send())
+            .onFailed([this] {
+                m_failureText = failedReadText(channel);
+                setReadFailed(true);
+            });
+        if (!send()) {
+            m_failureText = QStringLiteral("URLをロードできません");
             setReadFailed(true); // its notice is shown; retry or back
+        }
         break;
     case State::lockcheck:
         if (a->setuyomu(QStringLiteral("systemlock")) == QLatin1String("1"))
@@ -327,14 +361,30 @@ void StartupScreen::finishPasswordCheck() {
     bool clockKnown = false;
     const qint64 serverTime = channel.mapyomu(QStringLiteral("syomeijikoku")).toLongLong(&clockKnown);
     a->serverClockOffset = clockKnown ? serverTime - QDateTime::currentSecsSinceEpoch() : 0;
-    if (channel.mapyomu(QStringLiteral("passok")) == QLatin1String("1")) {
+    const QString refusal = channel.refusal();
+    const bool readable = isReplyText(channel.replyText());
+    if (refusal.isEmpty() && readable && channel.mapyomu(QStringLiteral("passok")) == QLatin1String("1")) {
         fields.set(QStringLiteral("hyouzix"), QString());
         enter(State::cooke);
+        return;
+    }
+    // Only a head office that answers the check without accepting it says
+    // the ID or password is wrong; a refusal (too many tries, the site
+    // closed) gives its own reason, and an answer that is no answer is told
+    // as such. The typed values stay for the next try.
+    if (!refusal.isEmpty()) {
+        fields.set(QStringLiteral("hyouzix"), refusal);
+    } else if (channel.replyText() == QStringLiteral("URLをロードできません")) {
+        fields.set(QStringLiteral("hyouzix"), channel.replyText()); // not sent, so not refused
+    } else if (!readable) {
+        fields.set(QStringLiteral("hyouzix"), loginUnreadableText());
+    } else if (channel.mapyomu(QStringLiteral("kekka")) == QLatin1String("0")) {
+        fields.set(QStringLiteral("hyouzix"), loginNotCheckedText());
     } else {
         fields.set(QStringLiteral("uyobih"), channel.mapyomu(QStringLiteral("uyobih")));
         fields.set(QStringLiteral("hyouzix"), QStringLiteral("ＩＤまたはパスワードが間違っているようです。\r大文字小文字を識別しますので再度確認してください。"));
-        enter(State::stop);
     }
+    enter(State::stop);
 }
 
 } // namespace kaden

@@ -59,6 +59,12 @@ public:
     static FormTable retryTable();
     // A settings read answered with something that holds no settings.
     static QString unreadableSettingsText();
+    // What the wait page says of a start-up read that failed.
+    QString failureText() const { return m_failureText; }
+    static QString noAnswerText() { return QStringLiteral("サーバーから応答がありませんでした。"); }
+    // The login check's reply was no reply, or the head office could not check.
+    static QString loginUnreadableText();
+    static QString loginNotCheckedText();
     QString demoHint() const;
     bool upgradeDue() const;
 
@@ -87,6 +93,7 @@ private:
     SpecialMessagePanel* m_tokumesmc = nullptr;
     UpgradePanel* m_airvermc = nullptr;
     bool m_readFailed = false;
+    QString m_failureText;
 };
 
 } // namespace kaden

@@ -236,7 +236,8 @@ void StartupView::update() {
     if (m_retryRow) {
         m_retryRow->setVisible(failedHere);
         m_waitPage->findChild<QLabel*>(QStringLiteral("waittext"))
-            ->setText(failedHere ? QStringLiteral("サーバーから応答がありませんでした。")
+            ->setText(failedHere ? (m_model->failureText().isEmpty() ? StartupScreen::noAnswerText()
+                                                                      : m_model->failureText())
                                  : QStringLiteral("サーバーに接続しています…"));
     }
     // The login form's controls, once they are made.

@@ -182,7 +182,8 @@ void ContractListScreen::enter(State s) {
 
 void ContractListScreen::sendCountRead() {
     // Refused (the reason told) or failed (the channel has said so): the
-    // search form without new counts; the old counts stay.
+    // search form, its counts not known (an earlier read's, of another
+    // period, or none would read as this period's).
     request(QStringLiteral("kazuyomu"))
         .waitIn(State::kazuloop)
         .onReply([this] {
@@ -191,7 +192,10 @@ void ContractListScreen::sendCountRead() {
             nentotal = countyomu(QStringLiteral("nentotal"));
             enter(State::stopmae);
         })
-        .onFailed([this] { enter(State::stopmae); });
+        .onFailed([this] {
+            kensutotal = nentotal = unknownCountText();
+            enter(State::stopmae);
+        });
     channel.add(QStringLiteral("idnowa"), kaiinidwa);
     channel.add(QStringLiteral("tannen"), tannen);
     channel.add(QStringLiteral("imanen"), imanen);

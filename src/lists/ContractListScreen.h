@@ -50,6 +50,8 @@ public:
     QString year, startnen;
     QString nendawa, tukiwa, commandb;
     QString kensutotal, nentotal;
+    // Shown for a count the head office did not give.
+    static QString unknownCountText() { return QStringLiteral("不明"); }
     QString namedawa, idnowa, nenwa, nendo1, nendo2, makermei, syouhinmei, hatnamewa, ruikeimodoshi;
     // Range of the form, and the one taken into the list header by a read.
     QString rangeFrom, rangeTo, headerFrom, headerTo;

@@ -20,6 +20,40 @@ QString Channel::unreachableText() {
     return QStringLiteral("サーバーに接続できませんでした。\r通信環境を確かめてから、もう一度操作してください。");
 }
 
+QString Channel::errorStatusText(int status) {
+    return QStringLiteral("サーバーがエラーを返しました（HTTP %1）。\rしばらくしてから、もう一度操作してください。").arg(status);
+}
+
+QString Channel::tooLargeText() {
+    return QStringLiteral("サーバーの応答が大きすぎるため、受け取りを中止しました。\rしばらくしてから、もう一度操作してください。");
+}
+
+QString Channel::emptyReplyText() {
+    return QStringLiteral("サーバーから空の応答が返りました。\rしばらくしてから、もう一度操作してください。");
+}
+
+QString Channel::failureNotice(const PostResult& r) {
+    // A head office that gives its reason with an error status is heard:
+    // the reason is shown, not what the network layer made of it.
+    const QString reason = mapLookup(parseReply(r.body), QStringLiteral("error"));
+    if (!reason.isEmpty())
+        return reason;
+    if (r.untrusted)
+        return untrustedServerText();
+    switch (r.failure) {
+    case PostResult::Failure::httpStatus:
+        return errorStatusText(r.status);
+    case PostResult::Failure::tooLarge:
+        return tooLargeText();
+    case PostResult::Failure::empty:
+        return emptyReplyText();
+    case PostResult::Failure::none:
+    case PostResult::Failure::noAnswer:
+        break;
+    }
+    return unreachableText();
+}
+
 void Channel::begin(const QString& commandName) {
     command = commandName;
     m_pairs.clear();
@@ -63,6 +97,8 @@ bool Channel::send(const QString& script, const FormPairs& pairs, bool forget) {
     const QUrl url = base.resolved(QUrl(script));
     CGI_URL = url.toString();
     const quint64 serial = ++m_serial;
+    m_failure = PostResult::Failure::none;
+    m_failureText.clear();
     Transport* t = m_host->transport();
     QPointer<Channel> self(this);
     const bool started = t && base.isValid() && !base.isRelative() &&
@@ -79,17 +115,17 @@ bool Channel::send(const QString& script, const FormPairs& pairs, bool forget) {
                                  self->m_host->channelReplied();
                              } else {
                                  // One place decides what a failed request means: the screen
-                                 // is told, and nothing stale or partial reaches it.
-                                 // A head office that gives its reason with an error status
-                                 // is heard: the reason is shown, not the network text.
-                                 const QString reason = mapLookup(parseReply(r.body), QStringLiteral("error"));
+                                 // is told what happened, and nothing stale or partial
+                                 // reaches it.
+                                 self->m_failure = r.failure == PostResult::Failure::none
+                                                       ? PostResult::Failure::noAnswer
+                                                       : r.failure;
+                                 self->m_failureText = failureNotice(r);
                                  self->m_status = Status::failed;
                                  Q_EMIT self->statusChanged();
                                  // in the box where the family's other notices go
-                                 self->m_host->channelNotice(
-                                     !reason.isEmpty() ? reason : r.untrusted ? untrustedServerText() : unreachableText(),
-                                     0xCC0000,
-                                     self->m_onLoadFailure == LoadFailure::SecondBoxNotice);
+                                 self->m_host->channelNotice(self->m_failureText, 0xCC0000,
+                                                             self->m_onLoadFailure == LoadFailure::SecondBoxNotice);
                              }
                          });
     if (!started) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "FormPairs.h"
+#include "Transport.h"
 #include "ReplyMap.h"
 #include "util/Export.h"
 
@@ -99,10 +100,24 @@ public:
     QString end;
     ReplyMap mapw;
 
-    // The notice shown when a started request fails.
+    // How the last started request failed (none while it has not).
+    PostResult::Failure failure() const { return m_failure; }
+    // The notice the last failure was told with ("" when none).
+    const QString& failureText() const { return m_failureText; }
+
+    // The notice shown when a started request fails: no answer came.
     static QString unreachableText();
     // The notice for an HTTPS server whose certificate could not be verified.
     static QString untrustedServerText();
+    // ... the head office answered with an error status and no reason.
+    static QString errorStatusText(int status);
+    // ... a reply past the bound, dropped.
+    static QString tooLargeText();
+    // ... an empty reply.
+    static QString emptyReplyText();
+    // The notice for a failed request: the head office's reason where it
+    // gave one, else what happened.
+    static QString failureNotice(const PostResult& r);
 
 Q_SIGNALS:
     void statusChanged();
@@ -118,6 +133,8 @@ private:
     QString m_replyText;
     Status m_status = Status::idle;
     quint64 m_serial = 0; // replies of an abandoned request are dropped
+    PostResult::Failure m_failure = PostResult::Failure::none;
+    QString m_failureText;
 };
 
 } // namespace kaden

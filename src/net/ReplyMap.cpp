@@ -21,10 +21,6 @@ ReplyMap parseReply(const QString& text) {
     return map;
 }
 
-} // namespace kaden
-
-namespace kaden {
-
 bool isReplyText(const QString& text) {
     QStringView body(text);
     while (body.endsWith(QLatin1Char('\n')) || body.endsWith(QLatin1Char('\r')))

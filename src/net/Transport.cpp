@@ -48,12 +48,29 @@ private:
 } // namespace
 
 HttpTransport::HttpTransport(const QString& cookieFile, int timeoutMs, QObject* parent)
-    : QObject(parent), m_nam(new QNetworkAccessManager(this)), m_jar(new PersistentCookieJar(cookieFile)),
-      m_timeoutMs(timeoutMs) {
-    m_nam->setCookieJar(m_jar); // the manager owns the jar from here
+    : QObject(parent), m_nam(nullptr), m_jar(new PersistentCookieJar(cookieFile, this)), m_timeoutMs(timeoutMs) {
+    m_nam = newManager();
 }
 
-HttpTransport::~HttpTransport() = default;
+HttpTransport::~HttpTransport() {
+    // The managers (and their replies) before the jar they use.
+    delete m_nam;
+    qDeleteAll(m_retired);
+}
+
+QNetworkAccessManager* HttpTransport::newManager() {
+    auto* nam = new QNetworkAccessManager(this);
+    nam->setCookieJar(m_jar);
+    m_jar->setParent(this); // the transport's, shared by its managers
+    return nam;
+}
+
+void HttpTransport::retire(QNetworkAccessManager* nam) {
+    if (nam != m_nam)
+        return;
+    m_retired.append(m_nam);
+    m_nam = newManager();
+}
 
 bool HttpTransport::trustCertificates(const QString& pemFile) {
     m_trusted = QSslCertificate::fromPath(pemFile, QSsl::Pem);
@@ -64,6 +81,7 @@ bool HttpTransport::post(const QUrl& url, const FormPairs& pairs, std::function<
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return false;
+    m_jar->noteServer(url.host());
     QNetworkRequest req(url);
     req.setHeader(QNetworkRequest::ContentTypeHeader,
                   QByteArrayLiteral("application/x-www-form-urlencoded; charset=UTF-8"));
@@ -80,6 +98,15 @@ bool HttpTransport::post(const QUrl& url, const FormPairs& pairs, std::function<
     auto* body = new OneShotBody(form);
     QNetworkReply* reply = m_nam->post(req, body);
     body->setParent(reply);
+    // Qt's network thread stops taking the reply from the socket once this
+    // much waits to be read here: without it that thread takes whatever the
+    // server sends as fast as it comes and queues it for this thread (a
+    // chunked reply, or one without a length, is checked against the bound
+    // only as it is read here). The size reaches the network thread only
+    // once the request has started there, which is at the next turn of the
+    // event loop: it is given again then, and again with the reply's head.
+    reply->setReadBufferSize(kReadBufferBytes);
+    QTimer::singleShot(0, reply, [reply] { reply->setReadBufferSize(kReadBufferBytes); });
     // With the body out, the client waits for the server: the time for a
     // cookie change still to be saved. (Qt reports 0 of 0 once more as the
     // reply finishes; that is not this moment.)
@@ -90,9 +117,13 @@ bool HttpTransport::post(const QUrl& url, const FormPairs& pairs, std::function<
     // The transfer time-out starts again with every byte, so a server that
     // sends a byte now and then would hold the screen for ever: the whole
     // request gets the same time, counted from the start.
+    QNetworkAccessManager* nam = m_nam;
     if (m_timeoutMs > 0)
-        QTimer::singleShot(m_timeoutMs, reply, [reply] {
-            if (reply->isRunning()) reply->abort();
+        QTimer::singleShot(m_timeoutMs, reply, [this, reply, nam] {
+            if (!reply->isRunning())
+                return;
+            reply->abort();
+            retire(nam);
         });
     // The body is taken as it arrives, so that a reply over the bound is
     // dropped at the bound instead of after it has all been buffered.
@@ -103,14 +134,16 @@ bool HttpTransport::post(const QUrl& url, const FormPairs& pairs, std::function<
     };
     auto got = std::make_shared<Received>();
     const qint64 cap = m_maxReplyBytes;
-    auto refuse = [reply, got] {
+    auto refuse = [this, reply, got, nam] {
         got->tooLarge = true;
         got->body.clear();
         reply->abort();
+        retire(nam);
     };
     // Not ignored: the request ends there, unsent.
     connect(reply, &QNetworkReply::sslErrors, this, [got](const QList<QSslError>&) { got->untrusted = true; });
     connect(reply, &QNetworkReply::metaDataChanged, this, [reply, got, cap, refuse] {
+        reply->setReadBufferSize(kReadBufferBytes);
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (cap > 0 && !got->tooLarge && length.isValid() && length.toLongLong() > cap)
             refuse();
@@ -122,27 +155,38 @@ bool HttpTransport::post(const QUrl& url, const FormPairs& pairs, std::function<
         if (cap > 0 && got->body.size() > cap)
             refuse();
     });
+    // What has come in counts against the bound too, read here or not.
+    connect(reply, &QNetworkReply::downloadProgress, this, [got, cap, refuse](qint64 received, qint64) {
+        if (cap > 0 && !got->tooLarge && received > cap + kReadBufferBytes)
+            refuse();
+    });
     connect(reply, &QNetworkReply::finished, this, [reply, got, cap, done = std::move(done)] {
         reply->deleteLater();
         PostResult r;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        r.status = status;
         if (!got->tooLarge && reply->isOpen())
             got->body += reply->readAll();
         if (got->tooLarge || (cap > 0 && got->body.size() > cap)) {
             r.problem = QStringLiteral("reply larger than %1 bytes").arg(cap);
+            r.failure = PostResult::Failure::tooLarge;
             done(r);
             return;
         }
         r.body = QString::fromUtf8(got->body);
-        if (reply->error() != QNetworkReply::NoError) {
+        if (status != 0 && (status < 200 || status >= 300)) {
+            r.problem = QStringLiteral("HTTP %1").arg(status);
+            r.failure = PostResult::Failure::httpStatus;
+        } else if (reply->error() != QNetworkReply::NoError) {
             r.problem = reply->errorString();
             r.untrusted = got->untrusted || reply->error() == QNetworkReply::SslHandshakeFailedError;
-        } else if (status < 200 || status >= 300) {
-            r.problem = QStringLiteral("HTTP %1").arg(status);
+            r.failure = PostResult::Failure::noAnswer;
         } else if (r.body.isEmpty()) {
             r.problem = QStringLiteral("empty reply");
+            r.failure = PostResult::Failure::empty;
         } else {
             r.ok = true;
+            r.failure = PostResult::Failure::none;
         }
         done(r);
     });

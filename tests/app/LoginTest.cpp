@@ -3,6 +3,7 @@
 #include "net/CookieJar.h"
 #include "net/Channel.h"
 #include "app/StartupScreen.h"
+#include "CommandContext.h"
 #include "HeadOffice.h"
 #include "Members.h"
 #include "Store.h"
@@ -144,6 +145,70 @@ private Q_SLOTS:
         QCOMPARE(mails(server).size(), 0);
     }
 
+    // What the login form says comes from the head office's answer: the
+    // wrong-password text only where it answered the check without
+    // accepting it; a refusal gives its reason, and an answer that is none
+    // (a proxy's page, kekka=0) is told as such.
+    void checkReplySaysWhatHappened_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("hint");
+        const QString wrong = QStringLiteral("ＩＤまたはパスワードが間違っているようです。\r大文字小文字を識別しますので再度確認してください。");
+        QTest::newRow("not accepted") << "passok=0&uyobih=犬の名前" << wrong << QStringLiteral("犬の名前");
+        QTest::newRow("not accepted, no hint") << "passok=&kekka=1" << wrong << QString();
+        QTest::newRow("refused with a reason") << "error=ただいまログインできません（保守中）&passok=0"
+                                               << QStringLiteral("ただいまログインできません（保守中）") << QString();
+        QTest::newRow("a proxy's page") << "<html><body>502 Bad Gateway</body></html>"
+                                        << StartupScreen::loginUnreadableText() << QString();
+        QTest::newRow("bytes that are no reply") << "\x01\x7f=&%%=x=y&<>"
+                                                 << StartupScreen::loginUnreadableText() << QString();
+        QTest::newRow("kekka=0") << "kekka=0" << StartupScreen::loginNotCheckedText() << QString();
+    }
+    void checkReplySaysWhatHappened() {
+        QFETCH(QString, reply);
+        QFETCH(QString, message);
+        QFETCH(QString, hint);
+        TestHome home;
+        test::ScriptedClient c(home);
+        c.transport().answer(QStringLiteral("subpcheck"), reply);
+        StartupScreen* s = c.app().startup();
+        c.app().begin();
+        QVERIFY(c.stepUntil([&] { return s->state() == StartupScreen::State::setuzoku; }));
+        s->onConnectPressed(300);
+        QVERIFY(c.stepUntil([&] { return s->state() == StartupScreen::State::stop; }));
+        s->fields.set(QStringLiteral("tomarubx"), QStringLiteral("lumo"));
+        s->fields.set(QStringLiteral("passbx"), QStringLiteral("lumo"));
+        s->onLoginRequested();
+        QVERIFY(c.stepUntil([&] { return s->state() == StartupScreen::State::stop; }));
+        c.step(3);
+        QCOMPARE(s->state(), StartupScreen::State::stop);
+        QCOMPARE(s->fields.value(QStringLiteral("hyouzix")), message);
+        QCOMPARE(s->fields.value(QStringLiteral("uyobih")), hint);
+        QCOMPARE(s->fields.value(QStringLiteral("tomarubx")), QStringLiteral("lumo"));
+    }
+
+    // The stand-in's throttle after five wrong passwords: a try within its
+    // wait is refused, and the form shows the head office's reason, not the
+    // wrong-password text. (The wait starts at 1 s and doubles with each
+    // failure, so a loaded machine may need a few more tries to meet it.)
+    void throttledLoginShowsTheReason() {
+        TestHome home;
+        TestServer server;
+        Client c(home, server.address());
+        QVERIFY(c.toLoginForm());
+        StartupScreen* s = c.app().startup();
+        QStringList shown;
+        for (int i = 0; i < 12 && !shown.contains(reasons::tooManyTries); ++i) {
+            typeLogin(c, "lumo", "wrong");
+            QVERIFY(c.stepUntil([&] { return s->state() == StartupScreen::State::stop; }));
+            shown << s->fields.value(QStringLiteral("hyouzix"));
+        }
+        QVERIFY2(shown.contains(reasons::tooManyTries), qPrintable(shown.join(QStringLiteral(" | "))));
+        // Before it, each try was answered as a wrong password.
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(shown.at(i).startsWith(QStringLiteral("ＩＤまたはパスワード")));
+    }
+
     void onlyDigitsAndLowercaseCanBeTyped() {
         TestHome home;
         TestServer server;
@@ -239,8 +304,8 @@ private Q_SLOTS:
         c.step(5);
         QCOMPARE(faults.count("ckaku"), 1);
         QCOMPARE(faults.count("tomail8.cgi"), 1);
-        QVERIFY2(!firstBox.contains(Channel::unreachableText()), qPrintable(firstBox.join(" | ")));
-        QVERIFY2(secondBox.contains(Channel::unreachableText()), qPrintable(secondBox.join(" | ")));
+        QVERIFY2(!firstBox.contains(Channel::errorStatusText(500)), qPrintable(firstBox.join(" | ")));
+        QVERIFY2(secondBox.contains(Channel::errorStatusText(500)), qPrintable(secondBox.join(" | ")));
         // The session goes on: the menu has asked for the head office's message.
         QVERIFY(faults.count("submesyomu") >= 1);
     }

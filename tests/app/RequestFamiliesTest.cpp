@@ -134,7 +134,8 @@ private Q_SLOTS:
         secondSeen.removeAll(MainMenuScreen::sameIdWarningText() + QStringLiteral("#cc0000"));
         QCOMPARE(secondSeen, second.isEmpty() ? QStringList{} : QStringList{second});
         if (command == QLatin1String("subpcheck")) {
-            QVERIFY(c.app().startup()->fields.value(QStringLiteral("hyouzix")).startsWith(QStringLiteral("ＩＤまたはパスワードが間違っている")));
+            // Not sent, so not refused: the form says so, not that the password is wrong.
+            QCOMPARE(c.app().startup()->fields.value(QStringLiteral("hyouzix")), QStringLiteral("URLをロードできません"));
             QVERIFY(c.app().startup()->state() != StartupScreen::State::go);
         }
     }

@@ -323,6 +323,50 @@ private Q_SLOTS:
         QVERIFY(c.stepUntil([&] { return c.app().startup()->state() == StartupScreen::State::stop; }));
     }
 
+    // A start-up read that fails says what happened, on the wait page and
+    // in the notice: no answer, an error status, a reply too large or empty,
+    // a reply without the site's settings.
+    void failedStartupReadSaysWhatHappened_data() {
+        using F = test::FaultServer::Fault;
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("settings, no answer") << "setuyomu" << int(F::close) << StartupScreen::noAnswerText()
+                                             << Channel::unreachableText();
+        QTest::newRow("settings, HTTP 500") << "setuyomu" << int(F::status500)
+                                            << QStringLiteral("サーバーがエラーを返しました（HTTP 500）。")
+                                            << Channel::errorStatusText(500);
+        QTest::newRow("settings, empty") << "setuyomu" << int(F::empty)
+                                         << QStringLiteral("サーバーから空の応答が返りました。") << Channel::emptyReplyText();
+        QTest::newRow("settings, endless") << "setuyomu" << int(F::oversized)
+                                           << QStringLiteral("サーバーの応答が大きすぎるため、受け取りを中止しました。")
+                                           << Channel::tooLargeText();
+        QTest::newRow("settings, garbage") << "setuyomu" << int(F::garbage) << StartupScreen::unreadableSettingsText()
+                                           << StartupScreen::unreadableSettingsText();
+        QTest::newRow("stored login, HTTP 500") << "cyomu" << int(F::status500)
+                                                << QStringLiteral("サーバーがエラーを返しました（HTTP 500）。")
+                                                << Channel::errorStatusText(500);
+        QTest::newRow("stored login, no answer") << "cyomu" << int(F::close) << StartupScreen::noAnswerText()
+                                                 << Channel::unreachableText();
+    }
+    void failedStartupReadSaysWhatHappened() {
+        QFETCH(QString, command);
+        QFETCH(int, fault);
+        QFETCH(QString, page);
+        QFETCH(QString, notice);
+        TestHome home;
+        TestServer server;
+        test::FaultServer faults(server.address());
+        faults.setFault(command, test::FaultServer::Fault(fault), 1);
+        Client c(home, faults.address());
+        QVERIFY(c.toConnectionScreen());
+        c.app().startup()->onConnectPressed(300);
+        QVERIFY(c.stepUntil([&] { return c.app().startup()->readFailed(); }));
+        QCOMPARE(c.app().gaidmc().tyuitext(), notice);
+        QCOMPARE(c.window()->findChild<QLabel*>("waittext")->text(), page);
+    }
+
     // A wait long enough to notice turns to the wait page. Until then the
     // connection screen stays under the waiting indicator, so that a head
     // office that answers at once leads from it straight to the login form.

@@ -417,8 +417,13 @@ ScreenCase listCounts() {
         s.menu()->fields.userPress(QStringLiteral("hyouzibutton"), 300);
         return true;
     };
-    // The search form comes, without counts.
-    c.rests = listFormFree;
+    // The search form comes, its counts shown as not known (not as none).
+    c.rests = [](FaultSite& s) {
+        return listFormFree(s) &&
+               s.list()->fields.value(QStringLiteral("kensu")) == ContractListScreen::unknownCountText() &&
+               s.list()->fields.value(QStringLiteral("tankensu")) == ContractListScreen::unknownCountText();
+    };
+    c.restsOnGarbage = listFormFree;
     c.forward = [](FaultSite& s) {
         return pressInList(s, "owaributton") && s.client->stepUntil([&] { return menuIdle(s); }) && s.openList() &&
                s.list()->fields.value(QStringLiteral("kensu")) == QLatin1String("1");

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 #include <functional>
 
@@ -28,7 +29,7 @@ inline const QList<QPair<const char*, Fault>>& everyFault() {
     static const QList<QPair<const char*, Fault>> all = {
         {"refused", Fault::refused},      {"no answer", Fault::stall},   {"HTTP 500", Fault::status500},
         {"cut body", Fault::cutBody},     {"garbage", Fault::garbage},   {"empty body", Fault::empty},
-        {"closed", Fault::close},         {"oversized", Fault::oversized},
+        {"closed", Fault::close},         {"oversized", Fault::oversized}, {"chunked 100 MB", Fault::chunked},
         {"head office refusal", Fault::headOfficeRefusal},  {"kekka=0", Fault::notDone},
     };
     return all;
@@ -187,6 +188,11 @@ inline void addScreenRows(const QMap<QString, ScreenCase>& cases, const QList<Fa
         }
 }
 
+// How much more memory than before the request the client may take while
+// a flood of a reply comes in: the reply bound (4 MB) and the buffers on the
+// way, with room for what the sanitizers keep of memory freed meanwhile.
+constexpr qint64 kFloodMemoryKb = 64 * 1024;
+
 // Runs one row: the case under one fault.
 inline void runScreenCase(const ScreenCase& c, Fault fault) {
     FaultSite s;
@@ -197,6 +203,9 @@ inline void runScreenCase(const ScreenCase& c, Fault fault) {
     for (NoticeBox* box : {&s.app().gaidmc(), &s.app().gaidxmc(), c.noticeBox(s)})
         s.watchNotices(box);
     s.faults.setFault(c.command, fault, 1);
+    const bool flood = fault == Fault::oversized || fault == Fault::chunked;
+    const qint64 residentBefore = residentKb();
+    const bool peakKnown = flood && residentBefore > 0 && resetPeakResident();
     s.acting();
     QVERIFY2(c.act(s), "the user's action failed");
     // A module's box comes with the module.
@@ -208,10 +217,19 @@ inline void runScreenCase(const ScreenCase& c, Fault fault) {
     };
     if (fault != Fault::refused)
         QVERIFY(s.client->stepUntil(watching([&] { return s.faults.count(c.command) > before; })));
+    // The window's thread busy a second (a long layout, a slow disk) while
+    // the flood comes in: what the network thread takes meanwhile is held.
+    if (flood)
+        QThread::msleep(1000);
     const auto& rests = fault == Fault::garbage && c.restsOnGarbage ? c.restsOnGarbage : c.rests;
     const auto resting = [&] { return !s.app().waitingForServer() && rests(s); };
     QVERIFY2(s.client->stepUntil(watching(resting)),
              qPrintable(QStringLiteral("not at rest (a dead end, a wait or a busy flag left): ") + describe(s)));
+    if (peakKnown) {
+        const qint64 rise = peakResidentKb() - residentBefore;
+        QVERIFY2(rise < kFloodMemoryKb, qPrintable(QStringLiteral("the client's memory rose by %1 MB under the flood")
+                                                      .arg(rise / 1024)));
+    }
     // The user is told; a garbage reply is a reply, and the screen says
     // what it made of it, or nothing.
     if (fault != Fault::garbage && !c.quiet)

@@ -124,7 +124,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("notice");
         QTest::newRow("connection refused") << "refused" << Channel::unreachableText();
-        QTest::newRow("http error status without a reason") << "bare" << Channel::unreachableText();
+        QTest::newRow("http error status without a reason") << "bare" << Channel::errorStatusText(502);
         QTest::newRow("http error status with a reason") << "status" << QStringLiteral("ページがありません");
         QTest::newRow("oversized body") << "oversized" << QStringLiteral("入力が長すぎます");
         QTest::newRow("no answer within the time-out") << "silent" << Channel::unreachableText();
@@ -181,21 +181,26 @@ private Q_SLOTS:
     // The misbehaving server in front of the stand-in: every way a started
     // request can go wrong ends in a failed request with a notice, and no
     // partial body reaches the screen.
+    // ... and the notice says what happened: no answer, an error status, a
+    // reply too large to take, an empty one.
     void faultsEndInAFailedRequest_data() {
         QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("notice");
         using F = test::FaultServer::Fault;
-        QTest::newRow("closed without an answer") << int(F::close);
-        QTest::newRow("HTTP 500") << int(F::status500);
-        QTest::newRow("body cut short") << int(F::cutBody);
-        QTest::newRow("empty body") << int(F::empty);
-        QTest::newRow("endless body") << int(F::oversized);
-        QTest::newRow("2 GB announced") << int(F::oversizedLength);
-        QTest::newRow("no answer") << int(F::stall);
+        QTest::newRow("closed without an answer") << int(F::close) << Channel::unreachableText();
+        QTest::newRow("HTTP 500") << int(F::status500) << Channel::errorStatusText(500);
+        QTest::newRow("body cut short") << int(F::cutBody) << Channel::unreachableText();
+        QTest::newRow("empty body") << int(F::empty) << Channel::emptyReplyText();
+        QTest::newRow("endless body") << int(F::oversized) << Channel::tooLargeText();
+        QTest::newRow("2 GB announced") << int(F::oversizedLength) << Channel::tooLargeText();
+        QTest::newRow("100 MB chunked") << int(F::chunked) << Channel::tooLargeText();
+        QTest::newRow("no answer") << int(F::stall) << Channel::unreachableText();
         // The time-out counts from the start, not from the last byte.
-        QTest::newRow("a byte at a time") << int(F::trickle);
+        QTest::newRow("a byte at a time") << int(F::trickle) << Channel::unreachableText();
     }
     void faultsEndInAFailedRequest() {
         QFETCH(int, fault);
+        QFETCH(QString, notice);
         test::TestHome home;
         test::TestServer server;
         test::FaultServer faults(server.address());
@@ -210,7 +215,8 @@ private Q_SLOTS:
         // (for a store that could store it twice).
         QCOMPARE(faults.count("setuyomu"), 1);
         QCOMPARE(host.notices.size(), 1);
-        QCOMPARE(host.notices[0].text, Channel::unreachableText());
+        QCOMPARE(host.notices[0].text, notice);
+        QCOMPARE(ch.failureText(), notice);
         QVERIFY(!host.notices[0].second);
         QVERIFY(ch.end.isEmpty());
         QVERIFY(!ch.poll());

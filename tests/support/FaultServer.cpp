@@ -2,6 +2,15 @@
 
 #include "FormCodec.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -62,7 +71,16 @@ FaultServer::FaultServer(const QString& upstream, QObject* parent)
     m_port = m_server.serverPort();
 }
 
-FaultServer::~FaultServer() = default;
+FaultServer::~FaultServer() {
+    m_stopping = true;
+    {
+        std::lock_guard<std::mutex> lock(m_floodMutex);
+        for (int fd : m_floodFds)
+            ::shutdown(fd, SHUT_RDWR); // a write that blocks returns
+    }
+    for (std::thread& t : m_floods)
+        t.join();
+}
 
 QString FaultServer::address() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
 
@@ -196,8 +214,7 @@ void FaultServer::onReadable(QTcpSocket* s) {
         answer(s, "HTTP/1.1 200 OK", QByteArray());
         break;
     case Fault::oversized:
-        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
-        streamOversized(s);
+        streamOversized(s, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
         break;
     case Fault::trickle: {
         // Slow enough to never finish, fast enough that no idle time-out fires.
@@ -210,8 +227,11 @@ void FaultServer::onReadable(QTcpSocket* s) {
         break;
     }
     case Fault::oversizedLength:
-        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2147483648\r\nConnection: close\r\n\r\n");
-        streamOversized(s);
+        streamOversized(
+            s, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2147483648\r\nConnection: close\r\n\r\n");
+        break;
+    case Fault::chunked:
+        streamOversized(s, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n", true);
         break;
     }
 }
@@ -222,20 +242,57 @@ void FaultServer::answer(QTcpSocket* s, const QByteArray& head, const QByteArray
     s->disconnectFromHost();
 }
 
-void FaultServer::streamOversized(QTcpSocket* s) {
-    // Writes as the client reads, so neither side buffers the whole reply;
-    // stops when the client closes the connection.
-    static const QByteArray chunk = QByteArray("total=60&") + QByteArray(64 * 1024 - 9, 'x');
-    auto more = [this, s] {
-        if (s->state() != QAbstractSocket::ConnectedState)
-            return;
-        while (s->bytesToWrite() < 4 * chunk.size()) {
-            s->write(chunk);
-            m_oversizedSent += chunk.size();
+void FaultServer::streamOversized(QTcpSocket* s, const QByteArray& head, bool chunked) {
+    // The connection goes to the thread: a descriptor of its own, and the
+    // socket here lets go of it without closing the connection.
+    const int fd = ::dup(int(s->socketDescriptor()));
+    s->abort();
+    s->deleteLater();
+    if (fd < 0)
+        return;
+    // The thread's writes wait for the client (Qt made the socket non-blocking).
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    {
+        std::lock_guard<std::mutex> lock(m_floodMutex);
+        m_floodFds.push_back(fd);
+    }
+    m_floods.emplace_back([this, fd, head, chunked] {
+        // Stops when the client closes the connection. Chunked: 100 MB, then
+        // the last chunk.
+        static const QByteArray chunk = QByteArray("total=60&") + QByteArray(64 * 1024 - 9, 'x');
+        static const QByteArray framed = QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+        constexpr qint64 kChunkedBytes = 100 * 1024 * 1024;
+        auto writeAll = [fd](const QByteArray& bytes) {
+            qsizetype done = 0;
+            while (done < bytes.size()) {
+                const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return false;
+                done += n;
+            }
+            return true;
+        };
+        bool open = writeAll(head);
+        qint64 sent = 0;
+        while (open && !m_stopping && (!chunked || sent < kChunkedBytes)) {
+            open = writeAll(chunked ? framed : chunk);
+            if (open) {
+                sent += chunk.size();
+                m_oversizedSent += chunk.size();
+            }
         }
-    };
-    connect(s, &QTcpSocket::bytesWritten, this, more);
-    more();
+        if (open && chunked && !m_stopping) {
+            writeAll("0\r\n\r\n");
+            ::shutdown(fd, SHUT_WR);
+            char drain[4096];
+            while (::recv(fd, drain, sizeof drain, 0) > 0) {}
+        }
+        if (qEnvironmentVariableIsSet("KADEN_FLOOD_DEBUG"))
+            qWarning("flood ended after %lld bytes: %s", sent, strerror(errno));
+        std::lock_guard<std::mutex> lock(m_floodMutex);
+        m_floodFds.erase(std::find(m_floodFds.begin(), m_floodFds.end(), fd));
+        ::close(fd);
+    });
 }
 
 void FaultServer::forward(QTcpSocket* s, const QByteArray& path, const QByteArray& cookie, const QByteArray& body,

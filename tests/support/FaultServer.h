@@ -7,8 +7,12 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 class QNetworkAccessManager;
 class QTcpSocket;
@@ -54,6 +58,7 @@ public:
         empty,     // HTTP 200 with an empty body
         oversized, // HTTP 200 with an endless body and no length
         oversizedLength, // HTTP 200 announcing 2 GB, sending until the client leaves
+        chunked,   // HTTP 200, 100 MB in chunks, no length: sent as fast as the client reads
         trickle,   // HTTP 200, then one byte of the body every 100 ms, never done
         refused,   // nothing listens: for every command at once, until clearFaults()
         headOfficeRefusal, // HTTP 200 with the head office's reason: error=REASON
@@ -88,8 +93,8 @@ public:
     int count(const QString& commandOrScript) const { return m_counts.value(commandOrScript); }
     // The reason the headOfficeRefusal fault gives.
     static QString refusalReason() { return QStringLiteral("ただいま受付を停止しています"); }
-    // Bytes written by the oversized faults so far.
-    qint64 oversizedBytesSent() const { return m_oversizedSent; }
+    // Bytes of body written by the oversized faults so far.
+    qint64 oversizedBytesSent() const { return m_oversizedSent.load(); }
 
 private:
     struct Rule {
@@ -101,7 +106,10 @@ private:
     void answer(QTcpSocket* s, const QByteArray& head, const QByteArray& body);
     void forward(QTcpSocket* s, const QByteArray& path, const QByteArray& cookie, const QByteArray& body,
                  const QString& key);
-    void streamOversized(QTcpSocket* s);
+    // Floods the connection from a thread of its own, as fast as the
+    // client's side takes it (a server apart from the client, not held back
+    // by the client's event loop): the head, then the body.
+    void streamOversized(QTcpSocket* s, const QByteArray& head, bool chunked = false);
     Fault faultFor(const QString& key);
 
     QTcpServer m_server;
@@ -114,7 +122,11 @@ private:
     QHash<QString, int> m_counts;
     QHash<QString, std::function<QByteArray(const QByteArray&)>> m_rewrites;
     Fault m_default = Fault::pass;
-    qint64 m_oversizedSent = 0;
+    std::atomic<qint64> m_oversizedSent{0};
+    std::atomic<bool> m_stopping{false};
+    std::mutex m_floodMutex;
+    std::vector<int> m_floodFds;
+    std::vector<std::thread> m_floods;
 };
 
 } // namespace kaden::test

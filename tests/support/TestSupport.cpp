@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTest>
@@ -154,6 +155,25 @@ bool Client::login(const QString& id, const QString& password) {
     m_app->startup()->fields.set(QStringLiteral("passbx"), password);
     m_app->startup()->onLoginRequested();
     return stepUntil([this] { return m_app->startup()->state() == StartupScreen::State::go; });
+}
+
+namespace {
+qint64 statusKb(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+} // namespace
+
+qint64 residentKb() { return statusKb("VmRSS:"); }
+qint64 peakResidentKb() { return statusKb("VmHWM:"); }
+bool resetPeakResident() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
 QString grabPng(QWidget* widget, const QString& name) {

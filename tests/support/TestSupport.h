@@ -126,6 +126,14 @@ private:
     std::unique_ptr<App> m_app;
 };
 
+// The process's resident memory now and its peak (VmRSS, VmHWM of
+// /proc/self/status), in KB; -1 where unknown.
+qint64 residentKb();
+qint64 peakResidentKb();
+// Starts the peak afresh from the memory resident now; false where the
+// system cannot.
+bool resetPeakResident();
+
 // A screen of the tree by instance name (the first found, depth first).
 Screen* findScreen(Screen* root, const QString& instanceName);
 template <typename T>
