@@ -9,6 +9,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     const kaden::ReplyMap map = kaden::parseReply(text);
+    // What reads as a reply text parses into names of plain letters, each
+    // with a value.
+    if (kaden::isReplyText(text))
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            FUZZ_CHECK(!it->isNull() && !it.key().isEmpty() && QString::fromLatin1(it.key().toLatin1()) == it.key());
     FUZZ_CHECK(map.size() <= text.count(QLatin1Char('&')) + 1);
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         FUZZ_CHECK(!it.key().contains(QLatin1Char('&')) && !it.key().contains(QLatin1Char('=')));

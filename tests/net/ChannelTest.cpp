@@ -205,7 +205,9 @@ private Q_SLOTS:
         test::TestServer server;
         test::FaultServer faults(server.address());
         faults.setFault("setuyomu", test::FaultServer::Fault(fault));
-        Host host(home.file("cookies.txt"), 500);
+        // A flood meets the reply bound well before its time-out, also on a
+        // loaded machine; the other faults end at a short one.
+        Host host(home.file("cookies.txt"), notice == Channel::tooLargeText() ? 20000 : 500);
         host.base = faults.address() + "kaden/velmaron/";
         Channel ch(&host, LoadFailure::Standard);
         beginSettingsRead(ch);
