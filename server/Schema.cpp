@@ -512,7 +512,7 @@ QStringList postgresqlV15() {
     };
 }
 
-QStringList v16() {
+QStringList v17() {
     // The login throttle's counts, seen by every server process on the
     // database: a key is a hash of the login ID and client (LoginThrottle).
     return {"CREATE TABLE login_failures (key_hi BIGINT NOT NULL, key_lo BIGINT NOT NULL,"
@@ -532,8 +532,9 @@ QList<QStringList> migrations(Store::Engine engine) {
         steps.append(v14());
         steps.append(postgresqlV15());
         steps.append(v16());
+        steps.append(v17());
         return steps;
     }
-    return {v1(), v2(), v3(), v4(), v5(), v6(), v7(), v8(), v9(), v10(), v11(), v12(), v13(), v14(), v15(), v16()};
+    return {v1(), v2(), v3(), v4(), v5(), v6(), v7(), v8(), v9(), v10(), v11(), v12(), v13(), v14(), v15(), v16(), v17()};
 }
 } // namespace schema
