@@ -32,4 +32,42 @@ struct KADEN_EXPORT RegistrationEntry {
     }
 };
 
+// What a contract row hands to the screens it opens (the confirmation, the
+// refund claim, the refund history): the member, the contract's key and
+// the row's refund values. The names on the hand-over are in names(), once.
+struct KADEN_EXPORT ContractRowHandOver {
+    QString kaiinidwa, namedawa, idnowa, nenwa, tukiwa, nendo1, nendo2, makermei, syouhinmei, hatnamewa,
+        ruikeimodoshi;
+
+    using Member = QString ContractRowHandOver::*;
+    static const QList<std::pair<QString, Member>>& names() {
+        static const QList<std::pair<QString, Member>> all = {
+            {QStringLiteral("kaiinidwa"), &ContractRowHandOver::kaiinidwa},
+            {QStringLiteral("namedawa"), &ContractRowHandOver::namedawa},
+            {QStringLiteral("idnowa"), &ContractRowHandOver::idnowa},
+            {QStringLiteral("nenwa"), &ContractRowHandOver::nenwa},
+            {QStringLiteral("tukiwa"), &ContractRowHandOver::tukiwa},
+            {QStringLiteral("nendo1"), &ContractRowHandOver::nendo1},
+            {QStringLiteral("nendo2"), &ContractRowHandOver::nendo2},
+            {QStringLiteral("makermei"), &ContractRowHandOver::makermei},
+            {QStringLiteral("syouhinmei"), &ContractRowHandOver::syouhinmei},
+            {QStringLiteral("hatnamewa"), &ContractRowHandOver::hatnamewa},
+            {QStringLiteral("ruikeimodoshi"), &ContractRowHandOver::ruikeimodoshi},
+        };
+        return all;
+    }
+    Values toValues() const {
+        Values v;
+        for (const auto& [name, member] : names())
+            v.insert(name, this->*member);
+        return v;
+    }
+    static ContractRowHandOver of(const Values& handOver) {
+        ContractRowHandOver row;
+        for (const auto& [name, member] : names())
+            row.*member = handOver.value(name);
+        return row;
+    }
+};
+
 } // namespace kaden

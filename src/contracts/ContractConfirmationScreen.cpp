@@ -4,6 +4,7 @@
 #include "CustomerCopy.h"
 #include "RegistrationScreen.h"
 #include "app/App.h"
+#include "app/HandOvers.h"
 #include "app/DatePickers.h"
 #include "app/FormBuilders.h"
 #include "util/Numbers.h"
@@ -110,12 +111,15 @@ void ContractConfirmationScreen::onEnter(State s) {
         break;
     case State::opening:
         // Shown once the contract is in.
-        openForReads({{"ango", &ango}, {"startnen", &startnen}, {"year", &year}},
-                     {{"kaiinidwa", &kaiinidwa},
-                      {"idnowa", &idnowa},
-                      {"nenwa", &nenwa},
-                      {"tukiwa", &tukiwa},
-                      {"namedawa", &namedawa}});
+        openForReads({{"ango", &ango}, {"startnen", &startnen}, {"year", &year}}, {});
+        {
+            const ContractRowHandOver row = ContractRowHandOver::of(handOver());
+            kaiinidwa = row.kaiinidwa;
+            idnowa = row.idnowa;
+            nenwa = row.nenwa;
+            tukiwa = row.tukiwa;
+            namedawa = row.namedawa;
+        }
         m_fee.open();
         // Whatever was edited here is dropped when it finishes; the list
         // reads its page again.

@@ -89,11 +89,10 @@ QString* ContractListScreen::valueSlot(const QString& name) {
 }
 
 Values ContractListScreen::handOverValues() const {
-    Values v;
-    for (const char* name : {"kaiinidwa", "namedawa", "idnowa", "nenwa", "tukiwa", "nendo1", "nendo2", "makermei",
-                             "syouhinmei", "hatnamewa", "ruikeimodoshi"})
-        v.insert(QLatin1String(name), value(QLatin1String(name)));
-    return v;
+    ContractRowHandOver row;
+    for (const auto& [name, member] : ContractRowHandOver::names())
+        row.*member = value(name);
+    return row.toValues();
 }
 
 void ContractListScreen::childFinished(Screen* child, const Outcome& outcome) {

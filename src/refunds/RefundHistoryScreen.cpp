@@ -2,6 +2,7 @@
 
 #include "RefundComputation.h"
 #include "app/App.h"
+#include "app/HandOvers.h"
 #include "app/FormBuilders.h"
 
 namespace kaden {
@@ -51,12 +52,16 @@ RefundHistoryScreen::RefundHistoryScreen(App* app, Screen* contractList)
 void RefundHistoryScreen::start() {
     open(); // the contract list is busy until this list closes
     ango = setting(QStringLiteral("ango"));
-    for (auto [slot, name] :
-         {std::pair{&kaiinidwa, "kaiinidwa"}, std::pair{&idnowa, "idnowa"}, std::pair{&namedawa, "namedawa"},
-          std::pair{&hatnamewa, "hatnamewa"}, std::pair{&nendo1, "nendo1"}, std::pair{&nendo2, "nendo2"},
-          std::pair{&ruikeimodoshi, "ruikeimodoshi"}, std::pair{&makermei, "makermei"},
-          std::pair{&syouhinmei, "syouhinmei"}})
-        *slot = handedOver(QLatin1String(name));
+    const ContractRowHandOver row = ContractRowHandOver::of(handOver());
+    kaiinidwa = row.kaiinidwa;
+    idnowa = row.idnowa;
+    namedawa = row.namedawa;
+    hatnamewa = row.hatnamewa;
+    nendo1 = row.nendo1;
+    nendo2 = row.nendo2;
+    ruikeimodoshi = row.ruikeimodoshi;
+    makermei = row.makermei;
+    syouhinmei = row.syouhinmei;
     nenwax = setting(QStringLiteral("year"));
     idnowax.clear();
     list.reset();

@@ -3,6 +3,7 @@
 #include "RefundForm.h"
 #include "RefundRecord.h"
 #include "app/App.h"
+#include "app/HandOvers.h"
 #include "app/FormBuilders.h"
 #include "app/FormDraft.h"
 
@@ -63,12 +64,15 @@ void RefundRegistrationScreen::onEnter(State s) {
         break;
     case State::opening: {
         // Shown once the contract is in; the list is busy from here on.
-        openForReads({{"year", &kotoshi}, {"startnen", &startnen}, {"ango", &ango}},
-                     {{"idnowa", &idnowa},
-                      {"nenwa", &nenwa},
-                      {"tukiwa", &tukiwa},
-                      {"namedawa", &namedawa},
-                      {"kaiinidwa", &kaiinidwa}});
+        openForReads({{"year", &kotoshi}, {"startnen", &startnen}, {"ango", &ango}}, {});
+        {
+            const ContractRowHandOver row = ContractRowHandOver::of(handOver());
+            idnowa = row.idnowa;
+            nenwa = row.nenwa;
+            tukiwa = row.tukiwa;
+            namedawa = row.namedawa;
+            kaiinidwa = row.kaiinidwa;
+        }
         m_computation.selector().reset();
         m_contract.clear();
         // The two reads: without them there is nothing to file against.
