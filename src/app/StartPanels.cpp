@@ -174,13 +174,19 @@ void AccessMailPanel::start() {
             app()->gaidx(reason, 0xCC0000, app()->noticeY());
             enter(State::owari);
         })
-        .onFailed([this] { enter(State::owari); });
+        .onFailed([this] {
+            // The second box says so in the mail's own words: the clerk did
+            // nothing to be done again.
+            app()->gaidx(failedText(), 0xCC0000, app()->noticeY());
+            enter(State::owari);
+        });
     // No `onamae` for this mail.
     channel.add(QStringLiteral("mailto"), app()->clientSettings().noticeMailTo());
     channel.add(QStringLiteral("email"), app()->clientSettings().noticeMailFrom());
     channel.add(QStringLiteral("subject"), subject());
     channel.add(QStringLiteral("message"), message());
     channel.add(QStringLiteral("errormail"), QString());
+    channel.failQuietly(); // its failure is told in words of its own
     if (!send())
         enter(State::owari);
 }
@@ -189,6 +195,10 @@ void AccessMailPanel::enter(State s) {
     setStateValue(int(s));
     if (s == State::owari)
         setActive(false);
+}
+
+QString AccessMailPanel::failedText() {
+    return QStringLiteral("アクセス通知のメールを送れませんでした。\rこのまま業務を続けられます。");
 }
 
 } // namespace kaden

@@ -57,6 +57,9 @@ public:
     void start();
     QString subject() const;
     QString message() const;
+    // What the second box says when the mail fails on its way: the clerk
+    // did nothing to do again, and the work goes on.
+    static QString failedText();
 
 protected:
     void enterWaitState(int s) override { enter(State(s)); }

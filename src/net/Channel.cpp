@@ -56,6 +56,7 @@ QString Channel::failureNotice(const PostResult& r) {
 
 void Channel::begin(const QString& commandName) {
     command = commandName;
+    m_quiet = false;
     m_pairs.clear();
     m_pairs.append({QStringLiteral("dameda"), QStringLiteral("0")});
     m_pairs.append({QStringLiteral("command"), commandName});
@@ -99,10 +100,11 @@ bool Channel::send(const QString& script, const FormPairs& pairs, bool forget) {
     const quint64 serial = ++m_serial;
     m_failure = PostResult::Failure::none;
     m_failureText.clear();
+    const bool quiet = m_quiet;
     Transport* t = m_host->transport();
     QPointer<Channel> self(this);
     const bool started = t && base.isValid() && !base.isRelative() &&
-                         t->post(url, pairs, [self, serial, forget](const PostResult& r) {
+                         t->post(url, pairs, [self, serial, forget, quiet](const PostResult& r) {
                              if (!self || serial != self->m_serial)
                                  return;
                              if (forget) {
@@ -123,6 +125,7 @@ bool Channel::send(const QString& script, const FormPairs& pairs, bool forget) {
                                  self->m_failureText = failureNotice(r);
                                  self->m_status = Status::failed;
                                  Q_EMIT self->statusChanged();
+                                 if (quiet) return; // the screen says it in its own words
                                  // in the box where the family's other notices go
                                  self->m_host->channelNotice(self->m_failureText, 0xCC0000,
                                                              self->m_onLoadFailure == LoadFailure::SecondBoxNotice);

@@ -53,6 +53,10 @@ public:
     // Building: begin() starts a request text with "dameda=0&command=NAME".
     void begin(const QString& commandName);
     void add(const QString& name, const QString& value);
+    // The screen tells a failure of the request being built in its own
+    // words (a check before a store, the access mail): when it fails after
+    // it started, the channel shows no notice; failed() still says so.
+    void failQuietly() { m_quiet = true; }
     // Sends to baseUrl + script (relative paths such as "../tomail8.cgi"
     // resolve against the base). False when it could not be started; the
     // family's load-failure action has then run.
@@ -135,6 +139,7 @@ private:
     quint64 m_serial = 0; // replies of an abandoned request are dropped
     PostResult::Failure m_failure = PostResult::Failure::none;
     QString m_failureText;
+    bool m_quiet = false;
 };
 
 } // namespace kaden

@@ -305,7 +305,11 @@ private Q_SLOTS:
         QCOMPARE(faults.count("ckaku"), 1);
         QCOMPARE(faults.count("tomail8.cgi"), 1);
         QVERIFY2(!firstBox.contains(Channel::errorStatusText(500)), qPrintable(firstBox.join(" | ")));
-        QVERIFY2(secondBox.contains(Channel::errorStatusText(500)), qPrintable(secondBox.join(" | ")));
+        // The mail's own words: nothing for the clerk to do again.
+        QVERIFY2(secondBox.contains(AccessMailPanel::failedText()), qPrintable(secondBox.join(" | ")));
+        for (const QStringList& box : {firstBox, secondBox})
+            for (const QString& text : box)
+                QVERIFY2(!text.contains(QStringLiteral("もう一度操作してください")), qPrintable(text));
         // The session goes on: the menu has asked for the head office's message.
         QVERIFY(faults.count("submesyomu") >= 1);
     }
