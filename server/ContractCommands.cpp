@@ -6,6 +6,7 @@
 #include "SearchText.h"
 
 #include <QDateTime>
+#include <QMap>
 
 namespace {
 
@@ -148,35 +149,55 @@ ReplyText tyoufukuyomu(CommandContext& ctx) {
     constexpr int kShown = 5;
     const QString yobia = searchtext::forField(QStringLiteral("yobia"), ctx.field(QStringLiteral("yobia")));
     const QString maker = ctx.field(QStringLiteral("maker")).trimmed();
-    const QString keisi = ctx.field(QStringLiteral("keisi")).trimmed();
-    const QString seiba = ctx.field(QStringLiteral("seiba")).trimmed();
+    // Model and serial numbers are compared as the certificate number is:
+    // case, width and hyphens do not matter (TN-0000101 is tn0000101).
+    const QString keisi = searchtext::normalCode(ctx.field(QStringLiteral("keisi")));
+    const QString seiba = searchtext::normalCode(ctx.field(QStringLiteral("seiba")));
     // A serial number alone says nothing without the maker and the model; no
     // serial number matches every unnumbered one of them.
     const bool bySerial = !seiba.isEmpty() && !maker.isEmpty() && !keisi.isEmpty();
+    struct Found {
+        qint64 id, member;
+        QString tname, snenw, stuki, sniti, how;
+    };
+    QMap<qint64, Found> found; // by contract number, the oldest first
     Store::Rows q = ctx.store.exec(
-        // Found both ways, the certificate number is what is named.
-        QStringLiteral("SELECT id, member_id, tname, snenw, stuki, sniti, MAX(how) FROM ("
-                       " SELECT id, member_id, tname, snenw, stuki, sniti, 'yobia' AS how FROM contracts"
-                       "  WHERE site = ? AND ? <> '' AND n_yobia = ?"
-                       " UNION ALL"
-                       " SELECT id, member_id, tname, snenw, stuki, sniti, 'seiba' AS how FROM contracts"
-                       "  WHERE site = ? AND ? = 1 AND seiba = ? AND maker = ? AND keisi = ?) AS found"
-                       " GROUP BY id, member_id, tname, snenw, stuki, sniti ORDER BY id LIMIT ?"),
-        {ctx.site, yobia, yobia, ctx.site, bySerial ? 1 : 0, seiba, maker, keisi, kShown});
+        QStringLiteral("SELECT id, member_id, tname, snenw, stuki, sniti FROM contracts"
+                       " WHERE site = ? AND ? <> '' AND n_yobia = ? ORDER BY id LIMIT ?"),
+        {ctx.site, yobia, yobia, kShown});
+    while (q.next())
+        found.insert(q.value(0).toLongLong(), {q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(),
+                                               q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
+                                               QStringLiteral("yobia")});
+    if (bySerial) {
+        Store::Rows m = ctx.store.exec(
+            QStringLiteral("SELECT id, member_id, tname, snenw, stuki, sniti, keisi, seiba FROM contracts"
+                           " WHERE site = ? AND maker = ? ORDER BY id"),
+            {ctx.site, maker});
+        while (m.next()) {
+            const qint64 id = m.value(0).toLongLong();
+            if (found.contains(id) || searchtext::normalCode(m.value(6).toString()) != keisi ||
+                searchtext::normalCode(m.value(7).toString()) != seiba)
+                continue;
+            found.insert(id, {id, m.value(1).toLongLong(), m.value(2).toString(), m.value(3).toString(),
+                              m.value(4).toString(), m.value(5).toString(), QStringLiteral("seiba")});
+        }
+    }
     ReplyText r;
     int n = 0;
     QList<QPair<QString, QString>> rows;
-    while (q.next()) {
+    for (const Found& f : std::as_const(found)) {
+        if (n == kShown) break;
         ++n;
         const QString i = QString::number(n);
-        const bool own = q.value(1).toLongLong() == ctx.member.id;
-        rows.append({QStringLiteral("tyoufukukey") + i, q.value(6).toString()});
+        const bool own = f.member == ctx.member.id;
+        rows.append({QStringLiteral("tyoufukukey") + i, f.how});
         rows.append({QStringLiteral("tyoufukutasya") + i, own ? QStringLiteral("0") : QStringLiteral("1")});
-        rows.append({QStringLiteral("tyoufukuidnow") + i, own ? q.value(0).toString() : QString()});
-        rows.append({QStringLiteral("tyoufukutname") + i, own ? q.value(2).toString() : QString()});
-        for (int c = 3; c <= 5; ++c)
-            rows.append({QStringLiteral("tyoufuku") + QStringList{"snenw", "stuki", "sniti"}.at(c - 3) + i,
-                         own ? q.value(c).toString() : QString()});
+        rows.append({QStringLiteral("tyoufukuidnow") + i, own ? QString::number(f.id) : QString()});
+        rows.append({QStringLiteral("tyoufukutname") + i, own ? f.tname : QString()});
+        rows.append({QStringLiteral("tyoufukusnenw") + i, own ? f.snenw : QString()});
+        rows.append({QStringLiteral("tyoufukustuki") + i, own ? f.stuki : QString()});
+        rows.append({QStringLiteral("tyoufukusniti") + i, own ? f.sniti : QString()});
     }
     r.add(QStringLiteral("tyoufukutotal"), n);
     for (const auto& [key, value] : rows)

@@ -251,6 +251,13 @@ void TestServerContracts::storedAlready_data() {
     QTest::newRow("same number without hyphens, full width")
         << "sora" << QStringLiteral("ＡＢ１２３,４") << "" << "" << "yobia" << true;
     QTest::newRow("maker, model and serial") << "sora" << "NEW-1" << "東栄電機" << "SN0001" << "seiba" << true;
+    // The serial compared as the certificate number is: case, width and hyphens do not matter.
+    QTest::newRow("serial in lower case") << "sora" << "NEW-1" << "東栄電機" << "sn0001" << "seiba" << true;
+    QTest::newRow("serial in full width") << "sora" << "NEW-1" << "東栄電機" << QStringLiteral("ＳＮ０００１") << "seiba"
+                                          << true;
+    QTest::newRow("serial with hyphens") << "sora" << "NEW-1" << "東栄電機" << QStringLiteral("SN-00－01") << "seiba"
+                                         << true;
+    QTest::newRow("another serial") << "sora" << "NEW-1" << "東栄電機" << "SN00010" << "" << true;
     QTest::newRow("number and serial: one contract") << "sora" << "AB-123,4" << "東栄電機" << "SN0001" << "yobia"
                                                      << true;
     QTest::newRow("serial of another maker") << "sora" << "NEW-1" << "北斗" << "SN0001" << "" << true;
