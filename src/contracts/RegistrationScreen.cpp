@@ -185,8 +185,8 @@ QString RegistrationScreen::periodLabel() const { return m_fee.periodLabel(); }
 // ---- states ----
 
 const QList<RegistrationScreen::State>& RegistrationScreen::sendingStates() {
-    static const QList<State> states = {State::tyoufukuloop, State::tyoufuku, State::sending,
-                                        State::loop2,        State::reward,   State::loop3};
+    static const QList<State> states = {State::tyoufukuloop, State::tyoufuku, State::sending, State::loop2,
+                                        State::reward,       State::loop3,    State::kakunin};
     return states;
 }
 
@@ -258,6 +258,11 @@ void RegistrationScreen::onEnter(State s) {
         break;
     case State::reward:
         sendReward();
+        break;
+    case State::kakunin:
+        dame = 1;
+        m_retryIn = 0;
+        askWhetherStored();
         break;
     case State::owarimae:
         m_draft->discard(); // the contract is stored
@@ -505,21 +510,38 @@ QStringList RegistrationScreen::duplicateLines(const std::function<QString(const
 
 void RegistrationScreen::askForDuplicates() {
     dame = 1;
-    // A head office that does not know the question (a refusal, an empty
-    // or broken answer): registration as it always was.
+    // A check that cannot be made (a refusal, no answer) is put to the
+    // clerk as a question, not told as a failed operation to be done again.
     request(QStringLiteral("tyoufukuyomu"))
         .onReply([this] { duplicatesAnswered(); })
-        .onRefused([this](const QString&) { enter(State::sending); })
-        .onFailed([this] { enter(State::sending); });
+        .onRefused([this](const QString& reason) { askUnchecked(reason); })
+        .onFailed([this] { askUnchecked(QStringLiteral("サーバーから答えがありませんでした。")); });
     // Model and serial are asked for as the contract will carry them ("&" and "=" replaced).
     for (const char* name : {"sibid", "yobia", "maker", "keisi", "seiba"}) {
         const QString f = QLatin1String(name);
         channel.add(f, freeTextFields().contains(f) ? freeText(fields.value(f)) : fields.value(f));
     }
+    channel.failQuietly();
     if (!send()) enter(State::stopmae); // the notice is out; nothing was sent
 }
 
+QString RegistrationScreen::uncheckedQuestion() {
+    return QStringLiteral("登録済みの契約と重なっていないか確かめられませんでした。\rこのまま登録しますか？");
+}
+
+void RegistrationScreen::askUnchecked(const QString& why) {
+    enter(State::tyoufuku);
+    m_tyoufukumc->ask(uncheckedQuestion(), why);
+}
+
 void RegistrationScreen::duplicatesAnswered() {
+    bool counted = false;
+    channel.mapyomu(QStringLiteral("tyoufukutotal")).toInt(&counted);
+    if (!counted) {
+        // An answer without its count says nothing about stored contracts.
+        askUnchecked(QStringLiteral("サーバーの答えに確認の結果がありませんでした。"));
+        return;
+    }
     const QStringList lines = duplicateLines([this](const QString& k) { return channel.mapyomu(k); });
     if (lines.isEmpty()) {
         enter(State::sending);
@@ -572,20 +594,16 @@ void RegistrationScreen::sendContract() {
         fields.set(name, freeText(fields.value(name)));
     request(QStringLiteral("keiyakutouroku"))
         .waitIn(State::loop2)
-        .storing({QStringLiteral("契約申込みは登録されませんでした。"),
-                  QStringLiteral("登録できたかどうか確かめられませんでした。\r"
-                                 "契約一覧で確かめてから、登録されていなければもう一度登録してください。")},
-                 m_noticeY)
-        .onReply([this] {
-            fields.set(QStringLiteral("idnow"), channel.mapyomu(QStringLiteral("idnow")));
-            if (hatucheck == QLatin1String("1")) {
-                notice(QStringLiteral("契約申込み登録は無事に終了しました"), kGuidanceRgb, m_noticeY);
-                enter(State::owarimae);
-            } else {
-                enter(State::reward);
-            }
+        // Not known to be stored: the client finds out itself (kakunin)
+        // before anything can be sent again, and says so meanwhile.
+        .storing({QStringLiteral("契約申込みは登録されませんでした。"), findingOutText()}, m_noticeY)
+        .onReply([this] { contractStored(channel.mapyomu(QStringLiteral("idnow"))); })
+        .onRefused([this](const QString& reason) {
+            // Refused: not stored; every entry kept.
+            notice(QStringLiteral("契約申込みは登録されませんでした。\r") + reason, kWarningRgb, m_noticeY);
+            enter(State::stopmae);
         })
-        .onFailed([this] { enter(State::stopmae); }); // every entry kept
+        .onFailed([this] { enter(State::kakunin); });
     for (const auto& [name, value] : registrationFields())
         channel.add(name, value);
     if (!send())
@@ -627,6 +645,84 @@ void RegistrationScreen::sendReward() {
     channel.add(QStringLiteral("nyukaikin"), a->setuyomu(QStringLiteral("seikyuon")));
     if (!send())
         rewardFailed(QString());
+}
+
+void RegistrationScreen::contractStored(const QString& idnow) {
+    fields.set(QStringLiteral("idnow"), idnow);
+    if (hatucheck == QLatin1String("1")) {
+        notice(QStringLiteral("契約申込み登録は無事に終了しました"), kGuidanceRgb, m_noticeY);
+        enter(State::owarimae);
+    } else {
+        enter(State::reward);
+    }
+}
+
+QString RegistrationScreen::findingOutText() {
+    return QStringLiteral("契約申込みが登録されたかどうか、まだわかりません。\r"
+                          "サーバーに確かめています。わかるまでお待ちください。");
+}
+
+QString RegistrationScreen::foundStoredText(const QString& idnow) {
+    return QStringLiteral("契約申込みは登録されていました（契約番号 %1）。").arg(idnow);
+}
+
+QString RegistrationScreen::foundNotStoredText() {
+    return QStringLiteral("契約申込みは登録されていませんでした。\r入力はそのままです。もう一度登録してください。");
+}
+
+namespace {
+const QString kCannotFindOut = QStringLiteral("契約申込みが登録されたかどうか確かめられませんでした。\r"
+                                              "契約一覧で確かめてから、登録されていなければもう一度登録してください。");
+}
+
+void RegistrationScreen::askWhetherStored() {
+    // The duplicate check of the same contract: the certificate number is
+    // its identity at the site. Asked again while it fails.
+    request(QStringLiteral("tyoufukuyomu"))
+        .waitIn(State::kakunin)
+        .onReply([this] { storedAnswered(); })
+        .onRefused([this](const QString&) {
+            notice(kCannotFindOut, kWarningRgb, m_noticeY); // a head office that cannot say
+            enter(State::stopmae);
+        })
+        .onFailed([this] { m_retryIn = kFindOutRetryTicks; });
+    for (const char* name : {"sibid", "yobia", "maker", "keisi", "seiba"}) {
+        const QString f = QLatin1String(name);
+        channel.add(f, freeTextFields().contains(f) ? freeText(fields.value(f)) : fields.value(f));
+    }
+    channel.failQuietly();
+    if (!send()) m_retryIn = kFindOutRetryTicks;
+}
+
+void RegistrationScreen::tick() {
+    if (state() == State::kakunin && m_retryIn > 0 && --m_retryIn == 0) askWhetherStored();
+}
+
+void RegistrationScreen::storedAnswered() {
+    bool counted = false;
+    const int total = channel.mapyomu(QStringLiteral("tyoufukutotal")).toInt(&counted);
+    if (!counted) {
+        notice(kCannotFindOut, kWarningRgb, m_noticeY);
+        enter(State::stopmae);
+        return;
+    }
+    for (int n = 1; n <= total; ++n) {
+        const QString i = QString::number(n);
+        const auto v = [&](const char* key) { return channel.mapyomu(QStringLiteral("tyoufuku") + QLatin1String(key) + i); };
+        if (v("key") == QLatin1String("yobia") && v("tasya") == QLatin1String("0") && !v("idnow").isEmpty()) {
+            const QString idnow = v("idnow");
+            if (hatucheck == QLatin1String("1")) {
+                notice(foundStoredText(idnow), kGuidanceRgb, m_noticeY);
+                fields.set(QStringLiteral("idnow"), idnow);
+                enter(State::owarimae);
+            } else {
+                contractStored(idnow); // the first contract's reward follows, as after any store
+            }
+            return;
+        }
+    }
+    notice(foundNotStoredText(), kWarningRgb, m_noticeY);
+    enter(State::stopmae);
 }
 
 void RegistrationScreen::rewardFailed(const QString& refusal) {

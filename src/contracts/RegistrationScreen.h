@@ -22,7 +22,10 @@ class YearWatcher;
 class KADEN_EXPORT RegistrationScreen : public StateScreen<RegistrationScreen> {
     Q_OBJECT
 public:
-    enum class State { idle, opening, loop, stopmae, tyoufukuloop, tyoufuku, sending, loop2, reward, loop3, owarimae };
+    // kakunin: the contract's outcome was not known; the head office is
+    // asked (again, until it answers) whether it holds it.
+    enum class State { idle, opening, loop, stopmae, tyoufukuloop, tyoufuku, sending, loop2, reward, loop3, owarimae,
+                       kakunin };
     Q_ENUM(State)
 
     RegistrationScreen(App* app, Screen* parent);
@@ -56,10 +59,19 @@ public:
     // The question when the contract looks like one already stored.
     QuestionPanel* tyoufukumc() const { return m_tyoufukumc; }
     static QString duplicateQuestion();
+    // Ticks between two tries to find out a contract's unknown outcome.
+    static constexpr int kFindOutRetryTicks = 10 * 30;
+    // What the clerk is told while the outcome is found out, and then.
+    static QString findingOutText();
+    static QString foundStoredText(const QString& idnow);
+    static QString foundNotStoredText();
     // The customer's copy of the contract on the form (the done panel prints it).
     PrintSheet customerCopy() const;
     // How saving the copy went, told as a notice.
     void copySaved(printsheet::Saved outcome);
+    // The question when the head office could not say whether the contract
+    // is stored already (no answer, a refusal, an answer without its count).
+    static QString uncheckedQuestion();
     // The lines that name the stored contracts of a `tyoufukuyomu` reply; empty
     // when it names none (or is not such a reply: a head office without the
     // command).
@@ -83,6 +95,8 @@ Q_SIGNALS:
 protected:
     friend StateScreen;
     void onEnter(State s);
+    // kakunin: the next try to find out a lost contract's outcome.
+    void tick() override;
     // The customer search chose a customer.
     void childFinished(Screen* child, const Outcome& outcome) override;
 
@@ -96,6 +110,10 @@ private:
     void submit(int y);
     void askForDuplicates();
     void duplicatesAnswered();
+    void askUnchecked(const QString& why);
+    void askWhetherStored();
+    void storedAnswered();
+    void contractStored(const QString& idnow);
     void sendContract();
     void sendReward();
     void rewardFailed(const QString& refusal);
@@ -116,6 +134,7 @@ private:
     bool m_entryTaken = false;
     bool m_ownStoreCovered = false;
     int m_noticeY = -1;
+    int m_retryIn = 0; // kakunin: ticks to the next try, 0 while one is out
 };
 
 } // namespace kaden

@@ -185,9 +185,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("refused");
         QTest::addColumn<QString>("notice");
         QTest::newRow("refused") << true << "契約申込みは登録されませんでした。\r保証書番号が重複しています";
-        QTest::newRow("failed") << false
-                                << "登録できたかどうか確かめられませんでした。\r"
-                                   "契約一覧で確かめてから、登録されていなければもう一度登録してください。";
+        // Lost on the way: the duplicate check finds no such contract.
+        QTest::newRow("failed") << false << RegistrationScreen::foundNotStoredText();
     }
     void notStored() {
         QFETCH(bool, refused);
@@ -212,20 +211,26 @@ private Q_SLOTS:
     }
 
     // Before sending, the head office is asked whether the contract is
-    // stored already. A head office that does not know the question (no
-    // count in its reply, a refusal, a count that is no number) or finds
-    // nothing leaves registration as it always was: no question, one send.
-    void headOfficeFindsNothingOrDoesNotKnow_data() {
+    // stored already. It finds nothing: no question, one send. It cannot
+    // say (no answer, a refusal, no count in its reply, a count that is no
+    // number): nothing is sent, the clerk is asked and chooses; going back
+    // sends nothing, going on sends the contract once. Either way the
+    // connection failure notice is not shown for the check.
+    void headOfficeFindsNothingOrCannotSay_data() {
         QTest::addColumn<QString>("reply");
-        QTest::newRow("nothing found") << "tyoufukutotal=0";
-        QTest::newRow("reply without its keys") << "kekka=1";
-        QTest::newRow("empty count") << "tyoufukutotal=&tyoufukukey1=yobia";
-        QTest::newRow("not a number") << "tyoufukutotal=x1";
-        QTest::newRow("unknown command refused") << "error=不明なコマンドです";
-        QTest::newRow("no answer (an empty body, an HTTP error)") << "<fails>";
+        QTest::addColumn<QString>("why"); // "" for no question
+        QTest::newRow("nothing found") << "tyoufukutotal=0" << "";
+        QTest::newRow("reply without its keys") << "kekka=1" << "サーバーの答えに確認の結果がありませんでした。";
+        QTest::newRow("empty count") << "tyoufukutotal=&tyoufukukey1=yobia"
+                                     << "サーバーの答えに確認の結果がありませんでした。";
+        QTest::newRow("not a number") << "tyoufukutotal=x1" << "サーバーの答えに確認の結果がありませんでした。";
+        QTest::newRow("unknown command refused") << "error=不明なコマンドです" << "不明なコマンドです";
+        QTest::newRow("no answer (an empty body, an HTTP error)") << "<fails>" << "サーバーから答えがありませんでした。";
     }
-    void headOfficeFindsNothingOrDoesNotKnow() {
+    void headOfficeFindsNothingOrCannotSay() {
         QFETCH(QString, reply);
+        QFETCH(QString, why);
+        for (const bool goOn : {false, true}) {
         Form f;
         QVERIFY(f.open());
         f.reg->fields.set("seiba", "S&N=1");
@@ -234,8 +239,29 @@ private Q_SLOTS:
         else
             f.client.transport().answer(QStringLiteral("tyoufukuyomu"), reply);
         f.reg->fields.userPress("jikkoubutton", 400);
+        if (!why.isEmpty()) {
+            QVERIFY(f.client.stepUntil([&] { return f.reg->state() == RegistrationScreen::State::tyoufuku; }));
+            QuestionPanel* q = f.reg->tyoufukumc();
+            QVERIFY(q->asking());
+            QCOMPARE(q->fields.value("situmon"), RegistrationScreen::uncheckedQuestion());
+            QCOMPARE(q->fields.value("syousai"), why);
+            QVERIFY(f.notice() != Channel::unreachableText());
+            f.client.step(30);
+            QCOMPARE(f.client.transport().sentOf(QStringLiteral("keiyakutouroku")).size(), 0);
+            q->fields.userPress(goOn ? QStringLiteral("yesbutton") : QStringLiteral("nobutton"), 400);
+            if (!goOn) {
+                QVERIFY(f.backInTheForm());
+                QCOMPARE(f.reg->fields.value("yobia"), QStringLiteral("W-1001"));
+                f.client.step(5);
+                QCOMPARE(f.client.transport().sentOf(QStringLiteral("keiyakutouroku")).size(), 0);
+                continue;
+            }
+        } else if (!goOn) {
+            continue;
+        }
         QVERIFY(f.client.stepUntil([&] { return f.reg->state() == RegistrationScreen::State::owarimae; }));
-        QVERIFY(!f.reg->tyoufukumc()->isShown());
+        QVERIFY(why.isEmpty() || !f.reg->tyoufukumc()->asking());
+        if (why.isEmpty()) QVERIFY(!f.reg->tyoufukumc()->isShown());
         const auto asked = f.client.transport().sentOf(QStringLiteral("tyoufukuyomu"));
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().url.path(), QStringLiteral("/kaden/velmaron/keisansyori8.cgi"));
@@ -248,6 +274,65 @@ private Q_SLOTS:
         QStringList order;
         for (const auto& sent : f.client.transport().sent) order << sent.command();
         QVERIFY(order.indexOf("tyoufukuyomu") < order.indexOf("keiyakutouroku"));
+        }
+    }
+
+    // A contract whose outcome was lost on the way: the form is held, the
+    // client asks the head office (again, while it does not answer)
+    // whether it holds the contract, and tells the clerk what it found
+    // before anything can be sent again.
+    void unknownOutcomeIsFoundOut_data() {
+        QTest::addColumn<int>("silentTries"); // checks that fail before one is answered
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("stored, answered at once") << 0 << true;
+        QTest::newRow("not stored, answered at once") << 0 << false;
+        QTest::newRow("stored, answered at the third try") << 2 << true;
+    }
+    void unknownOutcomeIsFoundOut() {
+        QFETCH(int, silentTries);
+        QFETCH(bool, stored);
+        Form f;
+        QVERIFY(f.open());
+        auto& t = f.client.transport();
+        const auto checks = [&] { return t.sentOf(QStringLiteral("tyoufukuyomu")).size(); };
+        t.fail(QStringLiteral("keiyakutouroku"));
+        f.reg->fields.userPress("jikkoubutton", 400);
+        QVERIFY(f.client.stepUntil([&] { return t.sentOf(QStringLiteral("keiyakutouroku")).size() == 1; }));
+        // From now on the head office answers as it does after the store.
+        t.answer(QStringLiteral("tyoufukuyomu"),
+                 stored ? QStringLiteral("tyoufukutotal=1&tyoufukukey1=yobia&tyoufukutasya1=0&tyoufukuidnow1=77"
+                                         "&tyoufukutname1=佐藤花子&tyoufukusnenw1=2026&tyoufukustuki1=6&tyoufukusniti1=10")
+                        : QStringLiteral("tyoufukutotal=0"));
+        if (silentTries > 0) t.fail(QStringLiteral("tyoufukuyomu"));
+        QVERIFY(f.client.stepUntil([&] { return f.reg->state() == RegistrationScreen::State::kakunin; }));
+        QCOMPARE(f.notice(), RegistrationScreen::findingOutText());
+        for (int n = 1; n <= silentTries; ++n) {
+            // The n-th try after the lost store has failed.
+            QVERIFY(f.client.stepUntil([&] { return checks() == 1 + n && !f.reg->channel.waiting(); }));
+            // Meanwhile the form is held and the contract is not sent again.
+            QVERIFY(f.reg->fields.sending());
+            f.reg->fields.userPress("jikkoubutton", 400);
+            QCOMPARE(f.reg->state(), RegistrationScreen::State::kakunin);
+            QCOMPARE(f.notice(), RegistrationScreen::findingOutText());
+        }
+        t.recover(QStringLiteral("tyoufukuyomu"));
+        if (stored) {
+            QVERIFY(f.client.stepUntil([&] { return f.reg->state() == RegistrationScreen::State::owarimae; }));
+            QCOMPARE(f.reg->fields.value("idnow"), QStringLiteral("77"));
+            // Found stored: said so, or, for a first contract, the reward follows as after any store.
+            QVERIFY2(f.notice() == RegistrationScreen::foundStoredText(QStringLiteral("77")) ||
+                         f.notice().startsWith(QStringLiteral("契約申込み登録は無事に終了しました")),
+                     qPrintable(f.notice()));
+            QVERIFY(t.sentOf(QStringLiteral("hatukeiyaku")).size() <= 1);
+        } else {
+            QVERIFY(f.backInTheForm());
+            QCOMPARE(f.notice(), RegistrationScreen::foundNotStoredText());
+            QCOMPARE(f.reg->fields.value("yobia"), QStringLiteral("W-1001"));
+            QVERIFY(!f.reg->fields.sending());
+        }
+        QCOMPARE(checks(), 2 + silentTries); // the check before sending, then the tries
+        f.client.step(5);
+        QCOMPARE(t.sentOf(QStringLiteral("keiyakutouroku")).size(), 1);
     }
 
     // A stored contract of the same number: the clerk sees it and goes back

@@ -27,6 +27,8 @@ public:
     void answer(const QString& command, const QString& body) { m_replies.insert(command, body); }
     // A command whose request fails after it started (network, HTTP status).
     void fail(const QString& command) { m_failing.insert(command, true); }
+    // The command is answered again (its answer or its stored reply).
+    void recover(const QString& command) { m_failing.remove(command); }
     // A command whose request cannot even start (the sending call refuses).
     void refuseToStart(const QString& command) { m_refused.insert(command, true); }
     // The stored reply of a command from tests/data/replies ("kekka=1" when none).
