@@ -48,8 +48,23 @@ QString RefundRegistrationScreen::notStoredText() {
 }
 
 QString RefundRegistrationScreen::outcomeUnknownText() {
+    // The contract's refund history lists approved refunds only: the
+    // pending ones are in the confirmation module.
     return QStringLiteral("払戻し申請が登録されたかどうか確かめられませんでした。\r"
-                          "この契約の払戻履歴で確かめてから、登録されていなければもう一度申請してください。");
+                          "メニューの申請中の払戻しで確かめてから、なければもう一度申請してください。");
+}
+
+QString RefundRegistrationScreen::findingOutText() {
+    return QStringLiteral("払戻し申請が受け付けられたかどうか、まだわかりません。\r"
+                          "申請中の払戻しをサーバーに確かめています。わかるまでお待ちください。");
+}
+
+QString RefundRegistrationScreen::foundFiledText() {
+    return QStringLiteral("払戻し申請は受け付けられていました（申請中の払戻しにあります）。");
+}
+
+QString RefundRegistrationScreen::foundNotFiledText() {
+    return QStringLiteral("払戻し申請は受け付けられていませんでした。\r入力はそのままです。もう一度申請してください。");
 }
 
 QString RefundRegistrationScreen::filedText() {
@@ -58,7 +73,7 @@ QString RefundRegistrationScreen::filedText() {
 
 void RefundRegistrationScreen::onEnter(State s) {
     // The claim on its way goes as the clerk pressed it: the form takes no edits.
-    fields.setSending(s == State::touroku || s == State::loop2);
+    fields.setSending(s == State::touroku || s == State::loop2 || s == State::kakunin);
     switch (s) {
     case State::idle:
         break;
@@ -98,16 +113,21 @@ void RefundRegistrationScreen::onEnter(State s) {
         dame = 1;
         // "=" shows as "＝" from now on; the record sends "&" as "＆" too.
         RefundComputation::markFreeTexts(fields);
-        // Refused or lost on the way: never reported as filed, never sent
-        // again by itself; the form comes back with every entry.
+        // Refused: never reported as filed; the form comes back with every
+        // entry. Not known to be filed: never sent again by itself; the
+        // client finds out from the pending applications (kakunin).
         request(QStringLiteral("kaiinharaitouroku"))
             .waitIn(State::loop2)
-            .storing({notStoredText(), outcomeUnknownText()}, app()->noticeY())
+            .storing({notStoredText(), findingOutText()}, app()->noticeY())
             .onReply([this] {
                 showNotice(filedText(), kFiledRgb);
                 enter(State::owari);
             })
-            .onFailed([this] { enter(State::stopmae); });
+            .onRefused([this](const QString& reason) {
+                app()->gaid(notStoredText() + QLatin1Char('\r') + reason, 0xCC0000, app()->noticeY());
+                enter(State::stopmae);
+            })
+            .onFailed([this] { enter(State::kakunin); });
         for (const auto& [name, value] : claimPairs())
             channel.add(name, value);
         if (!send()) enter(State::stopmae); // not sent: the entries stay for another try
@@ -117,7 +137,57 @@ void RefundRegistrationScreen::onEnter(State s) {
         m_draft->discard(); // the claim is filed
         finish({Outcome::Kind::stored});
         break;
+    case State::kakunin:
+        dame = 1;
+        m_retryIn = 0;
+        askWhetherFiled();
+        break;
     }
+}
+
+void RefundRegistrationScreen::askWhetherFiled() {
+    request(QStringLiteral("kaiinharaiyomu"))
+        .waitIn(State::kakunin)
+        .onReply([this] {
+            if (pendingHoldsTheClaim()) {
+                showNotice(foundFiledText(), kFiledRgb);
+                enter(State::owari);
+            } else {
+                showNotice(foundNotFiledText(), kRefundRefusedRgb);
+                enter(State::stopmae);
+            }
+        })
+        .onRefused([this](const QString&) {
+            // A head office that cannot say: the clerk looks where pending claims are.
+            app()->gaid(outcomeUnknownText(), 0xCC0000, app()->noticeY());
+            enter(State::stopmae);
+        })
+        .onFailed([this] { m_retryIn = kFindOutRetryTicks; }); // not yet: asked again
+    channel.add(QStringLiteral("kaiinidwa"), kaiinidwa);
+    channel.failQuietly();
+    if (!send()) m_retryIn = kFindOutRetryTicks;
+}
+
+void RefundRegistrationScreen::tick() {
+    if (state() == State::kakunin && m_retryIn > 0 && --m_retryIn == 0) askWhetherFiled();
+}
+
+// An application of this contract's certificate number with the amount and
+// the application date of the claim on the form (the head office takes one
+// such claim only).
+bool RefundRegistrationScreen::pendingHoldsTheClaim() const {
+    const int total = channel.mapyomu(QStringLiteral("total")).toInt();
+    for (int n = 1; n <= total; ++n) {
+        const QString i = QString::number(n);
+        const auto v = [&](const char* key) { return channel.mapyomu(QLatin1String(key) + i); };
+        if (v("hayobia") == fields.value(QStringLiteral("yobia")) &&
+            v("hayobi3x") == fields.value(QStringLiteral("hayobi3")) &&
+            v("hayobim") == fields.value(QStringLiteral("hayobim")) &&
+            v("hayobin") == fields.value(QStringLiteral("hayobin")) &&
+            v("hayobio") == fields.value(QStringLiteral("hayobio")))
+            return true;
+    }
+    return false;
 }
 
 void RefundRegistrationScreen::readContract() {

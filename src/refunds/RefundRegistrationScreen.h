@@ -21,7 +21,9 @@ class FormDraft;
 class KADEN_EXPORT RefundRegistrationScreen : public ReadingScreen<RefundRegistrationScreen> {
     Q_OBJECT
 public:
-    enum class State { idle, opening, loop, kobetuloop, stopmae, touroku, loop2, owari };
+    // kakunin: the claim's outcome was not known; the member's pending
+    // applications are read (again, until the head office answers) to find it.
+    enum class State { idle, opening, loop, kobetuloop, stopmae, touroku, loop2, owari, kakunin };
     Q_ENUM(State)
 
     RefundRegistrationScreen(App* app, Screen* list);
@@ -45,8 +47,15 @@ public:
     static QString notStoredText();
     static QString outcomeUnknownText();
     static QString filedText();
+    // Finding out a claim's unknown outcome: while, and then.
+    static QString findingOutText();
+    static QString foundFiledText();
+    static QString foundNotFiledText();
+    static constexpr int kFindOutRetryTicks = 10 * 30;
 
 protected:
+    // kakunin: the next try to find out a lost claim's outcome.
+    void tick() override;
     friend StateScreen;
     friend ReadingScreen;
     void onEnter(State s);
@@ -58,12 +67,15 @@ private:
     void fillForm();
     void readContract();
     void submit();
+    void askWhetherFiled();
+    bool pendingHoldsTheClaim() const;
     GuaranteeSource guaranteeSource() const;
 
     RefundComputation m_computation;
     RefundPicker m_parts;
     RefundPicker m_repairs;
     ReplyMap m_contract;
+    int m_retryIn = 0; // kakunin: ticks to the next try, 0 while one is out
     FormDraft* m_draft = nullptr;
 };
 

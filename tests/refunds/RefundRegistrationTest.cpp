@@ -46,7 +46,8 @@ private slots:
     void claimFiledFromTheRowIsStoredFieldByField();
     void refusedClaimKeepsEveryEntry();
     void claimOnItsWayTakesNoEdits();
-    void lostClaimSaysTheOutcomeIsUnknown();
+    void lostClaimIsFoundOut_data();
+    void lostClaimIsFoundOut();
     void missingContractClosesWithItsNotice();
     void cancelReadsTheListAgain();
     void unsentClaimComesBackInTheNextClient();
@@ -424,25 +425,51 @@ void RefundRegistrationTest::claimOnItsWayTakesNoEdits() {
     QVERIFY(f->typeOver(kScreen, "hayobii", "9000"));
 }
 
-void RefundRegistrationTest::lostClaimSaysTheOutcomeIsUnknown() {
+// A claim whose answer is lost on the way: the form is held, the client
+// reads the member's pending applications (again, while the head office
+// does not answer) and tells the clerk whether the claim is among them
+// before anything can be sent again; the claim is never sent twice.
+void RefundRegistrationTest::lostClaimIsFoundOut_data() {
+    QTest::addColumn<int>("storeFault");  // FaultServer::Fault of the claim
+    QTest::addColumn<int>("silentReads"); // pending reads that fail first
+    QTest::addColumn<bool>("filed");
+    QTest::newRow("not filed (error status)") << int(FaultServer::Fault::status500) << 0 << false;
+    QTest::newRow("filed, its answer lost") << int(FaultServer::Fault::lostAnswer) << 0 << true;
+    QTest::newRow("filed, the head office silent a while") << int(FaultServer::Fault::lostAnswer) << 2 << true;
+}
+
+void RefundRegistrationTest::lostClaimIsFoundOut() {
+    QFETCH(int, storeFault);
+    QFETCH(int, silentReads);
+    QFETCH(bool, filed);
     QVERIFY(open());
     QVERIFY(fillIn(Repair{}));
     const QHash<QString, QString> before = entries();
-    // The head office fails with an error status: stored or not, the client cannot tell.
-    f->faults.setFault(QStringLiteral("kaiinharaitouroku"), FaultServer::Fault::status500, 1);
+    const int listReads = f->count("rirekikensakuyomu");
+    f->faults.setFault(QStringLiteral("kaiinharaitouroku"), FaultServer::Fault(storeFault), 1);
+    if (silentReads > 0)
+        f->faults.setFault(QStringLiteral("kaiinharaiyomu"), FaultServer::Fault::status500, silentReads);
     QVERIFY(f->click(kScreen, "jikkoubutton"));
-    const bool back = f->client->stepUntil([this] { return screen()->state() == State::stopmae; });
-    QVERIFY2(back, qPrintable(screen()->stateName() + " " + f->client->app().gaidmc().tyuitext() + " " +
-                              QString::number(f->faults.count(QStringLiteral("kaiinharaitouroku")))));
-    QCOMPARE(f->client->app().gaidmc().tyuitext(), RefundRegistrationScreen::outcomeUnknownText());
-    QVERIFY(RefundRegistrationScreen::outcomeUnknownText().contains(QStringLiteral("払戻履歴")));
-    // Not sent again by itself.
-    QCOMPARE(f->faults.count(QStringLiteral("kaiinharaitouroku")), 1);
-    QCOMPARE(f->applications().size(), 0);
+    QVERIFY(f->client->stepUntil([this] { return screen()->state() == State::kakunin; }));
+    QCOMPARE(f->client->app().gaidmc().tyuitext(), RefundRegistrationScreen::findingOutText());
+    QVERIFY(f->client->stepUntil([&] { return f->faults.count(QStringLiteral("kaiinharaiyomu")) == silentReads + 1 &&
+                                              screen()->state() != State::kakunin; }));
+    QCOMPARE(f->faults.count(QStringLiteral("kaiinharaitouroku")), 1); // never sent again by itself
+    QCOMPARE(f->applications().size(), filed ? 1 : 0);
+    if (filed) {
+        QVERIFY(f->client->stepUntil([&] { return screen()->idle() && f->list()->state() == ListState::list; }));
+        QCOMPARE(f->client->app().gaidmc().tyuitext(), RefundRegistrationScreen::foundFiledText());
+        QCOMPARE(f->count("rirekikensakuyomu"), listReads + 1); // the list reads its rows again
+        return;
+    }
+    QCOMPARE(screen()->state(), State::stopmae);
+    QCOMPARE(f->client->app().gaidmc().tyuitext(), RefundRegistrationScreen::foundNotFiledText());
     QHash<QString, QString> expected = before;
     for (const char* name : {"hayobig", "hayobi6"})
         expected[QLatin1String(name)].replace(QLatin1Char('='), QStringLiteral("＝"));
     QCOMPARE(entries(), expected);
+    // The notice that sends the clerk elsewhere names where pending claims are.
+    QVERIFY(!RefundRegistrationScreen::outcomeUnknownText().contains(QStringLiteral("払戻履歴")));
 }
 
 void RefundRegistrationTest::missingContractClosesWithItsNotice() {

@@ -188,6 +188,9 @@ void FaultServer::onReadable(QTcpSocket* s) {
     case Fault::notDone:
         answer(s, "HTTP/1.1 200 OK", "kekka=0");
         break;
+    case Fault::lostAnswer:
+        forward(s, path, cookie, body, key, true);
+        break;
     case Fault::close:
         s->disconnectFromHost();
         break;
@@ -296,7 +299,7 @@ void FaultServer::streamOversized(QTcpSocket* s, const QByteArray& head, bool ch
 }
 
 void FaultServer::forward(QTcpSocket* s, const QByteArray& path, const QByteArray& cookie, const QByteArray& body,
-                          const QString& key) {
+                          const QString& key, bool dropAnswer) {
     if (m_upstream.isEmpty()) {
         answer(s, "HTTP/1.1 404 Not Found", "");
         return;
@@ -307,10 +310,14 @@ void FaultServer::forward(QTcpSocket* s, const QByteArray& path, const QByteArra
         req.setRawHeader("Cookie", cookie);
     QNetworkReply* reply = m_nam->post(req, body);
     QPointer<QTcpSocket> sock(s);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, sock, key] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, sock, key, dropAnswer] {
         reply->deleteLater();
         if (!sock)
             return;
+        if (dropAnswer) {
+            sock->disconnectFromHost();
+            return;
+        }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         QByteArray data = reply->readAll();
         if (const auto change = m_rewrites.value(key)) data = change(data);

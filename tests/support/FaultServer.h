@@ -63,6 +63,7 @@ public:
         refused,   // nothing listens: for every command at once, until clearFaults()
         headOfficeRefusal, // HTTP 200 with the head office's reason: error=REASON
         notDone,   // HTTP 200 with kekka=0 and nothing else
+        lostAnswer, // forwarded (and done) upstream, but the connection is closed without its answer
     };
     Q_ENUM(Fault)
 
@@ -105,7 +106,7 @@ private:
     void onReadable(QTcpSocket* s);
     void answer(QTcpSocket* s, const QByteArray& head, const QByteArray& body);
     void forward(QTcpSocket* s, const QByteArray& path, const QByteArray& cookie, const QByteArray& body,
-                 const QString& key);
+                 const QString& key, bool dropAnswer = false);
     // Floods the connection from a thread of its own, as fast as the
     // client's side takes it (a server apart from the client, not held back
     // by the client's event loop): the head, then the body.
