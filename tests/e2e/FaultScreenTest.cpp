@@ -10,6 +10,7 @@
 // 500, cuts the body short, sends garbage, an empty body or an endless one
 // (one row each); a request's time-out and its reply bound are in ChannelTest.
 #include "FaultSuite.h"
+#include "app/QuestionPanel.h"
 
 #include "balance/BalanceScreen.h"
 #include "lists/CustomerSearchScreen.h"
@@ -318,12 +319,23 @@ ScreenCase refundClaimStore() {
     };
     c.typed = claimEntries;
     c.act = [](FaultSite& s) { return s.press(kClaim, QStringLiteral("jikkoubutton")); };
+    // The claim's outcome is found out from the pending applications once
+    // the head office answers: not filed, so the form is back with the
+    // entries. (With every connection refused, the client keeps asking and
+    // holds the form meanwhile.)
     c.rests = [](FaultSite& s) {
-        return claimOpen(s) && claim(s)->dame == 0 && s.told() == s.notStored(RefundRegistrationScreen::notStoredText(),
-                                                   RefundRegistrationScreen::outcomeUnknownText()) &&
-               s.applications().isEmpty();
+        if (!s.applications().isEmpty()) return false;
+        // Refused by the head office: not filed, the form back with its reason.
+        if (s.fault == Fault::headOfficeRefusal)
+            return claimOpen(s) && claim(s)->dame == 0 &&
+                   s.told() == s.notStored(RefundRegistrationScreen::notStoredText(), QString());
+        if (claim(s)->state() == RefundRegistrationScreen::State::kakunin)
+            return s.told() == RefundRegistrationScreen::findingOutText();
+        return claimOpen(s) && claim(s)->dame == 0 && s.told() == RefundRegistrationScreen::foundNotFiledText();
     };
     c.forward = [](FaultSite& s) {
+        if (!s.client->stepUntil([&] { return claim(s)->state() == RefundRegistrationScreen::State::stopmae; }))
+            return false;
         return s.press(kClaim, QStringLiteral("jikkoubutton")) &&
                s.client->stepUntil([&] { return claim(s)->idle() && listFree(s); }) && s.applications().size() == 1;
     };
@@ -548,16 +560,30 @@ ScreenCase registrationStore() {
         registration(s)->fields.userPress(QStringLiteral("jikkoubutton"), 400);
         return true;
     };
+    // The contract's outcome is found out with the duplicate check once the
+    // head office answers: not stored, so the form is back with the entries.
     // (With every connection refused, the duplicate check that goes first
-    // fails as a read: the same form, nothing sent.)
-    c.rests = [](FaultSite& s) {
-        return registrationOpen(s) && registration(s)->dame == 0 &&
-               (s.told().startsWith(s.notStored(QStringLiteral("契約申込みは登録されませんでした。"),
-                                                QStringLiteral("登録できたかどうか確かめられませんでした。"))) ||
-                s.told() == Channel::unreachableText());
+    // cannot be made: the clerk is asked, nothing sent.)
+    const auto askedUnchecked = [](FaultSite& s) {
+        RegistrationScreen* r = registration(s);
+        return r->state() == RegistrationScreen::State::tyoufuku && r->tyoufukumc()->asking() &&
+               r->tyoufukumc()->fields.value(QStringLiteral("situmon")) == RegistrationScreen::uncheckedQuestion();
+    };
+    c.toldOtherwise = askedUnchecked;
+    c.rests = [askedUnchecked](FaultSite& s) {
+        if (s.fault == Fault::headOfficeRefusal)
+            return registrationOpen(s) && registration(s)->dame == 0 &&
+                   s.told() == s.notStored(QStringLiteral("契約申込みは登録されませんでした。"), QString());
+        return askedUnchecked(s) || (registrationOpen(s) && registration(s)->dame == 0 &&
+                                     s.told() == RegistrationScreen::foundNotStoredText());
     };
     c.forward = [](FaultSite& s) {
         const int stored = contractsOf(s, "lumo");
+        if (registration(s)->tyoufukumc()->asking()) {
+            registration(s)->tyoufukumc()->fields.userPress(QStringLiteral("nobutton"), 400);
+            if (!s.client->stepUntil([&] { return registration(s)->state() == RegistrationScreen::State::stopmae; }))
+                return false;
+        }
         registration(s)->fields.userPress(QStringLiteral("jikkoubutton"), 400);
         return s.client->stepUntil([&] { return registration(s)->state() == RegistrationScreen::State::owarimae; }) &&
                contractsOf(s, "lumo") == stored + 1;

@@ -171,6 +171,9 @@ struct ScreenCase {
     std::function<NoticeBox*(FaultSite&)> noticeBox = [](FaultSite& s) { return &s.app().gaidmc(); };
     // Faults that do not apply (a refused connection before the login refuses the login).
     QList<Fault> skip = {};
+    // The screen tells the user by other means than a notice (a question
+    // over the form); nullptr when only a notice tells.
+    std::function<bool(FaultSite&)> toldOtherwise = {};
 };
 
 // Rows "<case> <fault>" of the named cases under every fault that applies.
@@ -233,7 +236,9 @@ inline void runScreenCase(const ScreenCase& c, Fault fault) {
     // The user is told; a garbage reply is a reply, and the screen says
     // what it made of it, or nothing.
     if (fault != Fault::garbage && !c.quiet)
-        QVERIFY2(s.client->stepUntil(watching([&] { return s.toldIn(c.noticeBox(s)); })),
+        QVERIFY2(s.client->stepUntil(watching([&] {
+                     return s.toldIn(c.noticeBox(s)) || (c.toldOtherwise && c.toldOtherwise(s));
+                 })),
                  qPrintable(QStringLiteral("no notice: ") + describe(s)));
     // A refusal shows the head office's reason.
     if (fault == Fault::headOfficeRefusal && !c.quiet)
