@@ -49,7 +49,7 @@ const FormTable& MemberDataScreen::formTable() {
         text("ginbangou", "口座番号", "0-9", 0, kTyped, true),
         text("ginsyurui", "口座種別"),
         primary(button("tourokubutton", "この内容で更新")),
-        whileSending(cancel(button("owaributton", "終了"))),
+        cancel(button("owaributton", "終了")),
         label("namehyouzi"),
         label("ginmeiwa"),
     };
@@ -70,7 +70,8 @@ void MemberDataScreen::start() {
 
 void MemberDataScreen::onEnter(State s) {
     // The update on its way goes as the member pressed it: the form takes no
-    // edits; 終了 still leaves at once.
+    // edits, and 終了 waits for its outcome, which is told (left meanwhile,
+    // the member would never hear whether the record changed).
     fields.setSending(s == State::loop2);
     switch (s) {
     case State::idle:
@@ -152,8 +153,9 @@ void MemberDataScreen::onChosen(const QString& name, int index) {
 void MemberDataScreen::onPressed(const QString& name, int pointerY) {
     app()->pointerY = pointerY;
     if (name == QLatin1String("owaributton")) {
-        // Out at once, also from a read that never completes.
-        enter(State::owari);
+        // Out at once, also from a read that never completes; not while the
+        // update is out.
+        if (state() != State::loop2) enter(State::owari);
         return;
     }
     if (state() != State::stop || dame != 0)

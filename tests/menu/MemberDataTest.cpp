@@ -275,11 +275,11 @@ private slots:
     }
 
     // From the press until the head office answers, the form takes no edits
-    // and shows so; only 終了 still leaves at once.
+    // and shows so, and 終了 (or Esc) does not leave: the outcome is told.
     void updateOnItsWayTakesNoEdits_data() {
         QTest::addColumn<bool>("leave");
         QTest::newRow("answered") << false;
-        QTest::newRow("left while out") << true;
+        QTest::newRow("終了 and Esc pressed while out") << true;
     }
     void updateOnItsWayTakesNoEdits() {
         QFETCH(bool, leave);
@@ -295,7 +295,7 @@ private slots:
             if (w->isEnabled()) taking << w->objectName();
         for (QPushButton* b : s.view()->findChildren<QPushButton*>())
             if (b->isEnabled()) taking << b->objectName();
-        QCOMPARE(taking, QStringList{"owaributton"});
+        QCOMPARE(taking, QStringList{});
         QVERIFY(s.edit("usumaix")->property("frozen").toBool());
         s.retype("usumaix", QStringLiteral("押した後の住所"));
         s.retype("udenwax", QStringLiteral("0311112222"));
@@ -305,10 +305,10 @@ private slots:
         QCOMPARE(s.screen()->fields.value("ginmei"), s.edit("ginmei")->text());
         QVERIFY(s.screen()->fields.value("ginmei") != QStringLiteral("別の銀行"));
         if (leave) {
-            s.press("owaributton");
-            QVERIFY(s.menuIn(MainMenuScreen::State::stop));
-            QVERIFY(!s.view()->isVisible());
-            return;
+            s.screen()->fields.userPress(QStringLiteral("owaributton"), 300); // past the disabled button
+            QTest::keyClick(s.edit("usumaix"), Qt::Key_Escape);
+            QCOMPARE(s.screen()->state(), MS::loop2);
+            QVERIFY(s.view()->isVisible());
         }
         QVERIFY(s.updateAnswered());
         QCOMPARE(s.notice(), member::kUpdatedNotice);
