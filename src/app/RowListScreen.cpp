@@ -42,12 +42,19 @@ bool RowListScreen::enterListState(int s) {
         // goes where a failed one goes, what was typed kept for another press.
         pendingRequest()
             .waitIn(stateOf(first ? Part::loop : Part::loop2))
-            .onReply([this, first] { enterPart(!takeListReply(first) ? Part::back : first ? Part::list : Part::myomiato); })
+            .onReply([this, first] {
+                m_lastReadFailed = false;
+                enterPart(!takeListReply(first) ? Part::back : first ? Part::list : Part::myomiato);
+            })
             .onRefused([this, first](const QString& reason) {
                 listNotice(reason, first ? kEmptyFirstReadRgb : kEmptyRereadRgb);
+                m_lastReadFailed = true; // not read: never shown as empty
                 readFailed(first);
             })
-            .onFailed([this, first] { readFailed(first); });
+            .onFailed([this, first] {
+                m_lastReadFailed = true;
+                readFailed(first);
+            });
         if (!send()) readFailed(first);
     } else if (is(Part::list)) {
         dame = 0;

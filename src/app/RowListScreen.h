@@ -54,6 +54,9 @@ public:
     QList<RowState> page() const;
     // Whether the list view is up (rows and paging controls shown).
     bool listViewShown() const;
+    // The last read failed after it started: what the list shows is not
+    // what the head office holds (never to be shown as an empty list).
+    bool lastReadFailed() const { return m_lastReadFailed; }
     void close() override;
 
     // A paging button pressed in the list view.
@@ -114,6 +117,10 @@ protected:
     // A read without records: shown as an empty list without a notice
     // (true), or told with the notice "no data" in `rgb` (false).
     virtual bool showsEmptyRead(bool first) const { Q_UNUSED(first); return false; }
+public:
+    // What the list holds, in the name its CSV file is offered under.
+    virtual QString csvName() const { return instanceName(); }
+protected:
     virtual quint32 emptyReadRgb(bool first) const { return first ? kEmptyFirstReadRgb : kEmptyRereadRgb; }
     // Advances the bars.
     void tick() override;
@@ -163,6 +170,7 @@ private:
     const RowKind& m_rowKind;
     ReplyMap m_reply;
     int m_replyChanges = 0;
+    bool m_lastReadFailed = false;
     HighlightBars m_bars;
     CsvRun m_csv;
 };

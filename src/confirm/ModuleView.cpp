@@ -92,7 +92,10 @@ ModuleView::ModuleView(ModuleShell* shell, QWidget* parent) : QFrame(parent), m_
 
 void ModuleView::refresh() {
     PendingApplicationsScreen* list = m_shell->haraikakuninmc();
-    m_count->setText(list->listViewShown() ? QStringLiteral("%1件").arg(list->list.total) : QString());
+    // A read that failed is told as such, never as 「0件」.
+    m_count->setText(!list->listViewShown() ? QString()
+                     : list->lastReadFailed() ? QStringLiteral("（読み込めませんでした）")
+                                              : QStringLiteral("%1件").arg(list->list.total));
     m_top->setEnabled(list->listViewShown());
 }
 

@@ -14,6 +14,7 @@
 #include "shell/ModuleLoader.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -28,6 +29,7 @@ private slots:
     void init();
     void cleanup() { f.reset(); }
     void detailShowsTheGuaranteeAsFiledAndClosingRereads();
+    void failedReadIsNoEmptyList();
     void applicationGoneMeanwhileIsToldInTheModule();
     void requestsGoToTheBaseUrlCopiedAtStart();
     void screenshots();
@@ -175,6 +177,29 @@ void ApplicationDetailTest::detailShowsTheGuaranteeAsFiledAndClosingRereads() {
     QCOMPARE(rows->row(1)->fieldText(QStringLiteral("hayobi3")), QStringLiteral("19850"));
     QCOMPARE(f->applications()[0]["hayobii"], QStringLiteral("10000")); // the edits were dropped
     QCOMPARE(f->menu()->dame, 1);                                        // the module still holds the menu
+}
+
+// A list read that fails is told, never shown as an empty list: the count
+// does not read 「0件」 while applications are pending, and the next opening
+// lists them.
+void ApplicationDetailTest::failedReadIsNoEmptyList() {
+    QVERIFY(f->fileClaim());
+    f->faults.setFault(QStringLiteral("kaiinharaiyomu"), FaultServer::Fault::status500, 1);
+    QVERIFY(openModule());
+    auto* count = moduleView()->findChild<QLabel*>(QStringLiteral("kensu"));
+    QVERIFY(count);
+    QVERIFY2(!count->text().contains(QStringLiteral("0件")), qPrintable(count->text()));
+    QCOMPARE(count->text(), QStringLiteral("（読み込めませんでした）"));
+    QVERIFY(moduleNotice()->isVisible());
+    QCOMPARE(moduleNotice()->tyuitext(), Channel::unreachableText());
+    // Left and opened again: the application is listed.
+    QVERIFY(RefundFixture::click(moduleView()->findChild<QPushButton*>(QStringLiteral("topbutton"))));
+    f->client->step(2);
+    QCoreApplication::processEvents();
+    QVERIFY(f->client->stepUntil([this] { return !loader()->loaded() && f->menu()->dame == 0; }));
+    QVERIFY(RefundFixture::click(f->client->window()->findChild<QPushButton*>(QStringLiteral("haraikakuninbutton"))));
+    QVERIFY(f->client->stepUntil([this] { return pending() && pending()->stateName() == QLatin1String("list"); }));
+    QCOMPARE(moduleView()->findChild<QLabel*>(QStringLiteral("kensu"))->text(), QStringLiteral("1件"));
 }
 
 void ApplicationDetailTest::applicationGoneMeanwhileIsToldInTheModule() {
