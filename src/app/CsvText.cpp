@@ -45,4 +45,19 @@ QString plainAmount(const QString& text) {
     return t;
 }
 
+QString fileName(const QString& holds, const QString& yyyymmdd) {
+    QString name;
+    for (const QChar c : holds.trimmed()) {
+        static const QString unfit = QStringLiteral("\\/:*?\"<>|");
+        const bool bad = unfit.contains(c) || c.isSpace() || c.category() == QChar::Other_Control;
+        if (bad) {
+            if (!name.endsWith(QLatin1Char('_'))) name += QLatin1Char('_');
+        } else {
+            name += c;
+        }
+    }
+    if (name.isEmpty()) name = QStringLiteral("一覧");
+    return name + QLatin1Char('-') + yyyymmdd + QStringLiteral(".csv");
+}
+
 } // namespace kaden::csv

@@ -23,5 +23,9 @@ KADEN_EXPORT QByteArray line(const QStringList& fields);
 KADEN_EXPORT QString isoDate(const QString& y, const QString& m, const QString& d);
 // An amount without its thousands separators.
 KADEN_EXPORT QString plainAmount(const QString& text);
+// The name a CSV file is offered under: what it holds and the day
+// ("契約一覧_2020～2020年代-20270104.csv"), with the characters that a file
+// name cannot hold, and spaces, made "_".
+KADEN_EXPORT QString fileName(const QString& holds, const QString& yyyymmdd);
 
 } // namespace kaden::csv

@@ -1,5 +1,7 @@
 #include "ListRowsView.h"
 
+#include "CsvText.h"
+
 #include "RowListScreen.h"
 #include "app/FormView.h"
 
@@ -60,6 +62,10 @@ QString rowSheet(const RowKind& kind, const RowLook& look) {
 class Cell : public QLabel {
 public:
     Cell(int minWidth, QWidget* parent) : QLabel(parent), m_minWidth(minWidth) {}
+    void setCut(Qt::TextElideMode cut) {
+        m_cut = cut;
+        lineOut();
+    }
     QSize minimumSizeHint() const override {
         if (!m_hint.isValid()) {
             ensurePolished();
@@ -111,7 +117,7 @@ protected:
             // What the cached line does not cover (a disabled cell's look,
             // line breaks, length variants) goes through the style.
             style()->drawItemText(&p, r, int(alignment()), palette(), isEnabled(),
-                                  fontMetrics().elidedText(text(), Qt::ElideRight, r.width()),
+                                  fontMetrics().elidedText(text(), m_cut, r.width()),
                                   foregroundRole());
             return;
         }
@@ -170,7 +176,7 @@ private:
                                             : QFontMetricsF(font(), this).horizontalAdvance(full);
         const bool cut = need > width;
         setToolTip(cut ? full : QString());
-        if (cut && m_line.isValid()) layOut(fontMetrics().elidedText(full, Qt::ElideRight, width));
+        if (cut && m_line.isValid()) layOut(fontMetrics().elidedText(full, m_cut, width));
     }
     void layOut(const QString& text) {
         m_layout.clearLayout();
@@ -193,6 +199,7 @@ private:
     }
 
     int m_minWidth;
+    Qt::TextElideMode m_cut = Qt::ElideRight;
     bool m_fitted = false;
     mutable QSize m_hint;
     QTextLayout m_layout;
@@ -354,6 +361,7 @@ ListRowView::ListRowView(RowListScreen* model, const RowLook& look, int n, QWidg
     }
     for (const RowColumn& c : look.columns) {
         Cell* l = cell(c.field, this, "rowField", c.minWidth);
+        l->setCut(c.cut);
         l->setAlignment(c.align);
         if (c.wholeUpTo > 0) l->setProperty("wholeUpTo", c.wholeUpTo);
         m_lines->addColumn(l, c.stretch, c.secondLine);
@@ -695,9 +703,8 @@ void ListRowsView::refresh() {
 void ListRowsView::saveCsv() {
     if (m_model->csvExporting() || !m_model->listViewShown() || m_model->dame != 0) return;
     const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                                  .filePath(m_model->instanceName() + QLatin1Char('-') +
-                                            QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
-                                            QStringLiteral(".csv"));
+                                  .filePath(csv::fileName(m_model->csvName(),
+                                                          QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
     const QString path = m_chooser ? m_chooser(this, suggested)
                                    : QFileDialog::getSaveFileName(this, QStringLiteral("CSVで保存"), suggested,
                                                                   QStringLiteral("CSV (*.csv)"));

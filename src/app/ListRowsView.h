@@ -47,6 +47,9 @@ struct KADEN_EXPORT RowColumn {
     // or product, in the rows' font): the others take their shares of what
     // is left. Beyond it the column takes its share like any other.
     int leastChars = 0;
+    // Where a text too long for the column is cut: at its end, or at its
+    // start where the end tells the rows apart (an address's town and street).
+    Qt::TextElideMode cut = Qt::ElideRight;
 };
 
 // How a list shows its rows: the columns, the button labels and the mark pictures' texts.

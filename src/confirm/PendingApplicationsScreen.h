@@ -37,6 +37,9 @@ Q_SIGNALS:
     // A row asked for the application detail (idnowax, kaiinidwa set).
     void detailWanted();
 
+public:
+    QString csvName() const override { return QStringLiteral("申請中の払戻し"); }
+
 protected:
     void buildRead() override;
     QString setting(const QString& key) const override;

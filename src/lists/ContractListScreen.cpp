@@ -225,6 +225,11 @@ void ContractListScreen::showSearchHeader() {
                headerFrom + QStringLiteral("～") + headerTo + QStringLiteral("年代"));
 }
 
+QString ContractListScreen::csvName() const {
+    return QStringLiteral("契約一覧_") + hyouzibun + QLatin1Char('_') + headerFrom + QStringLiteral("～") + headerTo +
+           QStringLiteral("年代");
+}
+
 void ContractListScreen::onEnterKey(const QString& fieldOrButton) {
     if (dame == 0) searchPressed(fieldOrButton);
 }

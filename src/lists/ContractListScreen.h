@@ -69,6 +69,10 @@ public:
 
 private:
     void showSearchHeader() override;
+public:
+    // 「契約一覧_<the search or the years>_<the decades>」
+    QString csvName() const override;
+protected:
     // The range shown over the list is the one of the search sent.
     void readStarting() override;
     QString* valueSlot(const QString& name);

@@ -27,6 +27,9 @@ RowLook contractRowLook() {
                     {QStringLiteral("yobihx"), QStringLiteral("残り保証額"), 0, right, 0, {QStringLiteral("99999999")}},
                     {QStringLiteral("hsyoukikan"), QStringLiteral("保証終了日"), 0, Qt::AlignCenter, 0,
                      {QStringLiteral("2099年12月31日")}}};
+    // Addresses of one town share their start: a cut one shows its end.
+    for (RowColumn& c : look.columns)
+        if (c.field == QLatin1String("sumai")) c.cut = Qt::ElideLeft;
     look.buttonLabels = {{QStringLiteral("kakuninbutton"), QStringLiteral("確認")},
                          {QStringLiteral("modoshibutton"), QStringLiteral("払戻申請")},
                          {QStringLiteral("harakakubutton"), QStringLiteral("払戻履歴")},
@@ -48,6 +51,8 @@ RowLook customerRowLook() {
                     {QStringLiteral("hinme"), QStringLiteral("商品名"), 4},
                     {QStringLiteral("sumai"), QStringLiteral("住所"), 10, left, 0, {}, false, true},
                     {QStringLiteral("hsyoukikan"), QStringLiteral("保証終了日"), 3, Qt::AlignCenter, 116}};
+    for (RowColumn& c : look.columns)
+        if (c.field == QLatin1String("sumai")) c.cut = Qt::ElideLeft;
     look.buttonLabels = {{QStringLiteral("directbutton"), QStringLiteral("この顧客を使う")}};
     return look;
 }

@@ -47,6 +47,9 @@ protected:
 
 private:
     void showSearchHeader() override;
+public:
+    QString csvName() const override { return QStringLiteral("顧客検索_") + hyouzibun; }
+protected:
     void onPressed(const QString& name, int pointerY);
     void onChosen(const QString& name, int index);
     void closeToRegistration();

@@ -40,6 +40,11 @@ public:
     QString ango, kaiinidwa, idnowa, namedawa, hatnamewa, nendo1, nendo2, ruikeimodoshi, makermei, syouhinmei;
     QString nenwax, idnowax;
 
+    // 「払戻履歴_契約<number>_<customer>」: the contract whose history it is.
+    QString csvName() const override {
+        return QStringLiteral("払戻履歴_契約") + idnowa + QLatin1Char('_') + hatnamewa;
+    }
+
 protected:
     void buildRead() override;
     void showListHeader() override;

@@ -52,6 +52,7 @@ private slots:
     void failedReadsLeaveTheListUsable();
     void directRegistrationFromARow();
     void storedTextIsNotMarkup();
+    void addressesOfOneTownTellApart();
     void cellsDrawTheirTextAsTheStyleDoes();
     void pageMovesRepaintWhatTheyChange();
     void numberColumnFitsEachBlock();
@@ -505,7 +506,13 @@ QImage drawnByTheStyle(const QLabel* l) {
     p.setFont(l->font());
     const QRect r = l->contentsRect();
     l->style()->drawItemText(&p, r, int(l->alignment()), l->palette(), l->isEnabled(),
-                             l->fontMetrics().elidedText(l->text(), Qt::ElideRight, r.width()),
+                             // (an address is cut at its start, every other text at its end)
+                             l->fontMetrics().elidedText(l->text(),
+                                                         l->objectName() == QLatin1String("sumai") &&
+                                                                 l->property("rowField").toBool()
+                                                             ? Qt::ElideLeft
+                                                             : Qt::ElideRight,
+                                                         r.width()),
                              l->foregroundRole());
     return img;
 }
@@ -541,6 +548,24 @@ QList<QLabel*> shownCells(QWidget* rows) {
 }
 
 } // namespace
+
+// Addresses of one town share their start: cut to the column, two rows
+// that differ only at the end of the address still read differently.
+void ContractListTest::addressesOfOneTownTellApart() {
+    const QString town = QStringLiteral("福岡県福岡市中央区天神一丁目 天神中央ビルディング 南館 ");
+    const QStringList ends = {QStringLiteral("十二番十四号 天神ビル"), QStringLiteral("十三番二号 渡辺通りビル")};
+    for (int i = 0; i < ends.size(); ++i)
+        f->add({QStringLiteral("住所 試験"), QStringLiteral("W-TOWN-%1").arg(i + 1), 2024, 5, 10,
+                {{"sumai", town + ends[i]}}});
+    QVERIFY(search(QStringLiteral("namaex"), QStringLiteral("namaebutton"), QStringLiteral("住所")));
+    QLabel* first = rows()->row(1)->findChild<QLabel*>(QStringLiteral("sumai"));
+    QLabel* second = rows()->row(2)->findChild<QLabel*>(QStringLiteral("sumai"));
+    QVERIFY(first && second);
+    // Both cut (the whole address is their tooltip) ...
+    QVERIFY(!first->toolTip().isEmpty() && !second->toolTip().isEmpty());
+    // ... and yet drawn differently.
+    QVERIFY(!firstOff(drawnByTheCell(first), drawnByTheCell(second)).isEmpty());
+}
 
 void ContractListTest::cellsDrawTheirTextAsTheStyleDoes() {
     // Left, right and centred columns; texts that fit, that are cut, with

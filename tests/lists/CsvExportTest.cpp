@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QProgressBar>
+#include <QDate>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace kaden;
@@ -92,7 +94,12 @@ private slots:
             return path;
         });
         f.press(rows->csvButton());
-        QVERIFY(suggested.endsWith(QStringLiteral(".csv")));
+        // Named after what it holds: the list, its search and its day.
+        const QString offered = QFileInfo(suggested).fileName();
+        QVERIFY2(offered.startsWith(QStringLiteral("契約一覧_")) && offered.contains(QStringLiteral("連番")) &&
+                     offered.endsWith(QDate::currentDate().toString(QStringLiteral("-yyyyMMdd")) + QStringLiteral(".csv")),
+                 qPrintable(offered));
+        QVERIFY2(!offered.contains(QStringLiteral("ichiranmc")), qPrintable(offered));
         QVERIFY(f.list()->csvExporting());
         QVERIFY(f.client->stepUntil([&] { return f.list()->csvDone() == 60; }));
         QVERIFY(rows->csvProgress()->isVisible());

@@ -6,6 +6,8 @@
 #include "RefundFixture.h"
 
 #include <QFile>
+#include <QDate>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "refunds/RefundDetailScreen.h"
@@ -282,10 +284,18 @@ void RefundHistoryTest::historyAsCsv() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.csv"));
     ListRowsView* rows = historyView()->rows();
-    rows->setSavePathChooser([&](QWidget*, const QString&) { return path; });
+    QString offered;
+    rows->setSavePathChooser([&](QWidget*, const QString& suggested) {
+        offered = QFileInfo(suggested).fileName();
+        return path;
+    });
     QVERIFY(f->click(rows->csvButton()));
     QVERIFY(f->client->stepUntil([this] { return !history()->csvExporting(); }));
     QCOMPARE(f->count("haraiyomu"), reads);
+    // Named after the contract whose history it holds (not the pending list's name).
+    QCOMPARE(offered, QStringLiteral("払戻履歴_契約%1_払戻_一郎-%2.csv")
+                          .arg(f->contractId)
+                          .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
     QCOMPARE(f->client->app().gaidmc().tyuitext(), RowListScreen::csvSavedText(3));
     QByteArray expected = QByteArray("\xEF\xBB\xBF") + QStringLiteral("No.,修理区分,払戻番号,保証適用額,修理内容,申請日\r\n").toUtf8();
     const QStringList lines = {QStringLiteral("1,販売店修理,%1,1000,\"'-扉,交換\",2024-01-03\r\n"),
