@@ -9,6 +9,7 @@
 #include "contracts/RegistrationScreen.h"
 #include "menu/MainMenuScreen.h"
 #include "util/Digest.h"
+#include "../contracts/ContractsFixture.h"
 
 #include <QTest>
 
@@ -86,6 +87,59 @@ private Q_SLOTS:
         QCOMPARE(remember.field(QStringLiteral("pass")), QStringLiteral("lumo"));
         QCOMPARE(remember.field(QStringLiteral("tomaru")), QStringLiteral("lumo"));
         QVERIFY(remember.url.path().endsWith(QLatin1String("/cooke8.cgi")));
+    }
+
+    // Each command of a session (start-up, login, menu, message panels,
+    // access mail, registration, reward, balance) sends the fields of its
+    // Part, in their order, between dameda/command and end: one table.
+    void everyCommandSendsItsFields() {
+        const QList<QPair<QString, QStringList>> expected = {
+            {"setuyomu", {"pdata", "ango"}},
+            {"cyomu", {}},
+            {"subpcheck", {"sdata", "ango", "idwa"}},
+            {"ckaku", {"pass", "tomaru"}},
+            {"", {"mailto", "email", "subject", "message", "errormail"}},
+            {"shibukobetu", {"ango", "sdata"}},
+            {"submesyomu", {}},
+            {"magomesyomu", {}},
+            {"subkakunintotal", {"userid"}},
+            {"mekeryomu", {"ango"}},
+            {"hatukeiyaku",
+             {"ango", "sibid", "logdata", "henkingaku", "snenw", "stuki", "sniti", "kanri", "kaiyubin", "kaidenwa",
+              "email", "faxno", "pcfax", "henkinsuru", "nyukaikin"}},
+            {"kobetuzan", {"nendowa", "kaiinidwa"}},
+        };
+        TestHome home;
+        ScriptedClient c(home);
+        QVERIFY(logIn(c));
+        c.step(60); // the menu's reads and the second message panel's pause
+        // A member's first contract: the reward goes with it.
+        c.app().setMember(QStringLiteral("hatucheck"), QString());
+        auto* reg = findScreen<RegistrationScreen>(c.app(), QStringLiteral("tourokumc"));
+        reg->start();
+        QVERIFY(c.stepUntil([&] { return reg->state() == RegistrationScreen::State::stopmae; }));
+        fillRegistration(*reg, c.app());
+        reg->fields.userPress(QStringLiteral("jikkoubutton"), 400);
+        QVERIFY(c.stepUntil([&] { return reg->state() == RegistrationScreen::State::owarimae; }));
+        reg->fields.userPress(QStringLiteral("syuryoubutton"), 400);
+        c.step(5);
+        auto* balance = findScreen<Screen>(c.app(), QStringLiteral("seikyumc"));
+        QVERIFY(balance);
+        balance->start();
+        c.step(10);
+        QStringList wrong;
+        for (const auto& [command, fields] : expected) {
+            const auto sent = c.transport().sentOf(command);
+            if (sent.isEmpty()) {
+                wrong << QStringLiteral("%1: not sent").arg(command);
+                continue;
+            }
+            const QStringList want = QStringList{"dameda", "command"} + fields + QStringList{"end"};
+            for (const auto& one : sent)
+                if (namesOf(one) != want)
+                    wrong << QStringLiteral("%1: %2").arg(command, namesOf(one).join(QLatin1Char(',')));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(" | "))));
     }
 
     // A request that cannot start: start-up and the postal-code lookup say so
