@@ -191,7 +191,7 @@ void ApplicationDetailTest::failedReadIsNoEmptyList() {
     QVERIFY2(!count->text().contains(QStringLiteral("0件")), qPrintable(count->text()));
     QCOMPARE(count->text(), QStringLiteral("（読み込めませんでした）"));
     QVERIFY(moduleNotice()->isVisible());
-    QCOMPARE(moduleNotice()->tyuitext(), Channel::unreachableText());
+    QCOMPARE(moduleNotice()->tyuitext(), Channel::errorStatusText(500));
     // Left and opened again: the application is listed.
     QVERIFY(RefundFixture::click(moduleView()->findChild<QPushButton*>(QStringLiteral("topbutton"))));
     f->client->step(2);
