@@ -64,6 +64,7 @@ void FormDraft::begin(const QString& key) {
     // A form opening again for the next contract keeps its draft going.
     if (!idle() && key == m_key) return;
     m_key = key;
+    m_requestKey.clear();
     const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex();
     m_path = app()->localFolder() + QStringLiteral("/drafts/") + parentScreen()->instanceName() +
              QLatin1Char('-') + QString::fromLatin1(hash.left(32)) + QStringLiteral(".json");
@@ -95,7 +96,7 @@ void FormDraft::onAnswered(bool yes) {
     if (yes)
         restore();
     else
-        QFile::remove(m_path); // the clerk let it go
+        QFile::remove(m_path); // the clerk let it go, and its key
     m_pending.clear();
     m_armed = m_dirty = false;
     enter(State::keeping);
@@ -119,7 +120,16 @@ void FormDraft::restore() {
     const QJsonObject e = o.value(QStringLiteral("extra")).toObject();
     for (auto it = e.begin(); it != e.end(); ++it)
         extra.insert(it.key(), it.value().toString());
+    // A store of these entries may have gone out under this key.
+    m_requestKey.set(o.value(RequestKey::field()).toString());
     if (m_hooks.restored) m_hooks.restored(extra);
+}
+
+QString FormDraft::requestKey() {
+    const bool made = m_requestKey.value().isEmpty();
+    const QString key = m_requestKey.take();
+    if (made && state() == State::keeping) write();
+    return key;
 }
 
 void FormDraft::onChanged(bool byUser) {
@@ -161,7 +171,8 @@ void FormDraft::write() {
                         {QStringLiteral("saved"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
                         {QStringLiteral("fields"), values},
                         {QStringLiteral("lists"), lists},
-                        {QStringLiteral("extra"), extra}};
+                        {QStringLiteral("extra"), extra},
+                        {RequestKey::field(), m_requestKey.value()}};
     // The folder is the user's alone too: the drafts hold customers' data.
     const QString folder = QFileInfo(m_path).absolutePath();
     const bool folderOk = makeLocalFolder(folder, true);
@@ -173,6 +184,7 @@ void FormDraft::write() {
 
 void FormDraft::discard() {
     m_question->withdraw();
+    m_requestKey.clear();
     if (!m_path.isEmpty()) QFile::remove(m_path);
     m_dirty = m_armed = false;
     m_pending.clear();

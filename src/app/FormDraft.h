@@ -1,6 +1,7 @@
 #pragma once
 #include "util/Export.h"
 #include "FormTable.h"
+#include "RequestKey.h"
 #include "Screen.h"
 
 #include <functional>
@@ -50,6 +51,12 @@ public:
     // The form closes otherwise: what is pending is written, the draft stays.
     void stop();
 
+    // The request key of a store of these entries, made at the first press
+    // and kept with the draft (written at once), so that a resend, also
+    // after a restart, goes under the same key. discard() lets it go.
+    QString requestKey();
+    const RequestKey& currentRequestKey() const { return m_requestKey; }
+
     // The fields a draft holds, from a form table.
     static QStringList keptFields(const FormTable& table);
     static QString questionText() { return QStringLiteral("前回入力途中のデータがあります。復元しますか？"); }
@@ -76,6 +83,7 @@ private:
 
     FormTable m_table;
     Hooks m_hooks;
+    RequestKey m_requestKey;
     QuestionPanel* m_question = nullptr;
     QString m_key, m_path;
     QByteArray m_pending; // the draft read at begin(), until the answer

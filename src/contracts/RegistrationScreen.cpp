@@ -606,6 +606,7 @@ void RegistrationScreen::sendContract() {
         .onFailed([this] { enter(State::kakunin); });
     for (const auto& [name, value] : registrationFields())
         channel.add(name, value);
+    channel.add(RequestKey::field(), m_draft->requestKey());
     if (!send())
         enter(State::stopmae); // not sent: the entries stay for another try
 }

@@ -120,6 +120,7 @@ void MemberDataScreen::fillForm() {
     fields.setItems(kBranchSelector, member::branchItems(m_read));
     fields.setIndex(kBranchSelector, 0);
     m_stored = false;
+    m_requestKey.clear();
 }
 
 QHash<QString, QString> MemberDataScreen::screenValues() const {
@@ -202,15 +203,24 @@ void MemberDataScreen::update(int y) {
                 app()->passwa = m_typedPassword;
             app()->gaid(member::kUpdatedNotice, member::kNoticeColor, m_noticeY);
             m_stored = true;
+            m_requestKey.clear();
             enter(State::owari);
         })
         .onFailed([this] { enter(State::stop); });
     const member::Pairs pairs = member::updateRequest(
         {app()->setuyomu(QStringLiteral("ango")), app()->idnowa, screen, m_read, m_bankClass});
     // request() has put the access code first already.
+    QList<QPair<QString, QString>> sent;
     for (const auto& [field, value] : pairs)
-        if (field != QLatin1String("ango"))
+        if (field != QLatin1String("ango")) {
             channel.add(field, value);
+            sent.append({field, value});
+        }
+    // The same entries again go under the key they went under; other entries
+    // are another update.
+    if (sent != m_keyedPairs) m_requestKey.clear();
+    m_keyedPairs = sent;
+    channel.add(RequestKey::field(), m_requestKey.take());
     m_typedPassword = screen.value(QStringLiteral("uspassx"));
     if (!send())
         enter(State::stop); // not started: nothing reached the head office; the entries stay

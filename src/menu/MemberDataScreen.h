@@ -1,6 +1,7 @@
 #pragma once
 #include "util/Export.h"
 #include "app/FormTable.h"
+#include "app/RequestKey.h"
 #include "app/Screen.h"
 
 namespace kaden {
@@ -49,6 +50,9 @@ private:
     QString m_bankClass;
     QString m_typedPassword; // the new password of the update being sent
     bool m_stored = false;   // the last update was stored
+    // The key of the update last sent without a known outcome, and what it sent.
+    RequestKey m_requestKey;
+    QList<QPair<QString, QString>> m_keyedPairs;
     int m_noticeY = 0;
 };
 

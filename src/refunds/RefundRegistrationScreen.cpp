@@ -130,6 +130,7 @@ void RefundRegistrationScreen::onEnter(State s) {
             .onFailed([this] { enter(State::kakunin); });
         for (const auto& [name, value] : claimPairs())
             channel.add(name, value);
+        channel.add(RequestKey::field(), m_draft->requestKey());
         if (!send()) enter(State::stopmae); // not sent: the entries stay for another try
         break;
     }

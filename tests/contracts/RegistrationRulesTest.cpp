@@ -2,7 +2,13 @@
 // the checks before sending, the exact request, and the not-stored path.
 #include "ContractsFixture.h"
 
+#include "app/FormDraft.h"
 #include "app/QuestionPanel.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 
 #include <QTest>
 
@@ -176,6 +182,58 @@ private Q_SLOTS:
         QCOMPARE(sent.first().field(QStringLiteral("kaiyubin")), QStringLiteral("100-0001"));
         QCOMPARE(sent.first().field(QStringLiteral("sibid")), QStringLiteral("lumo"));
         QCOMPARE(sent.first().field(QStringLiteral("kinga")), QStringLiteral("100000"));
+    }
+
+    // Each send of a contract carries its request key as the last field
+    // before end. A send that did not end in a stored contract leaves the key
+    // with the draft on disk, and the next press sends it again; once stored,
+    // the next contract goes under a new key.
+    void requestKeyFollowsTheDraft_data() {
+        QTest::addColumn<QString>("firstReply"); // "" when the request fails on the way
+        QTest::newRow("lost on the way") << "";
+        QTest::newRow("refused") << "error=保証書番号が重複しています";
+        QTest::newRow("unreadable answer") << "<html>";
+        QTest::newRow("no success in it") << "kekka=0";
+    }
+    void requestKeyFollowsTheDraft() {
+        QFETCH(QString, firstReply);
+        const QString command = QStringLiteral("keiyakutouroku");
+        Form f;
+        QVERIFY(f.open());
+        ScriptedTransport& t = f.client.transport();
+        if (firstReply.isEmpty())
+            t.fail(command);
+        else
+            t.answer(command, firstReply);
+        const auto keyOf = [&](int n) { return t.sentOf(command).value(n).field(RequestKey::field()); };
+        const auto pressAndWait = [&](int sends, RegistrationScreen::State until) {
+            f.reg->fields.userPress("jikkoubutton", 400);
+            return f.client.stepUntil([&] { return t.sentOf(command).size() == sends && f.reg->state() == until; });
+        };
+        QVERIFY(pressAndWait(1, RegistrationScreen::State::stopmae));
+        const QString key = keyOf(0);
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(key).hasMatch(), qPrintable(key));
+        QVERIFY2(t.sentOf(command).first().text().endsWith(QStringLiteral("&uketukeid=") + key +
+                                                            QStringLiteral("&end=end")),
+                 qPrintable(t.sentOf(command).first().text()));
+        // Kept with the draft from the press on.
+        QFile file(f.reg->draft()->path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("uketukeid")).toString(), key);
+
+        t.recover(command);
+        t.answer(command, QStringLiteral("kekka=1&idnow=77"));
+        QVERIFY(pressAndWait(2, RegistrationScreen::State::owarimae));
+        QCOMPARE(keyOf(1), key);
+        QCOMPARE(f.reg->fields.value(QStringLiteral("idnow")), QStringLiteral("77"));
+
+        // The next contract.
+        f.reg->fields.userPress("tudukebutton", 400);
+        QVERIFY(f.backInTheForm());
+        fillRegistration(*f.reg, f.client.app());
+        QVERIFY(pressAndWait(3, RegistrationScreen::State::owarimae));
+        QVERIFY(!keyOf(2).isEmpty());
+        QVERIFY(keyOf(2) != key);
     }
 
     // Not stored: a refusal shows the head office's reason, a failure after

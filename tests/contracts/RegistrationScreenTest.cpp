@@ -144,6 +144,7 @@ private slots:
                       << "imanen"
                       << "hatucheck"
                       << "logdata"
+                      << "uketukeid"
                       << "end";
         QCOMPARE(names, expectedNames);
         QCOMPARE(sent.first().fields.at(5).second, QStringLiteral("2026"));

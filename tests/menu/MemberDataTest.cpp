@@ -197,7 +197,7 @@ private slots:
         for (const auto& [n, v] : updates.first().fields) names << n;
         QStringList expected{"dameda", "command"};
         for (const member::UpdateField& f : member::updateFields()) expected << f.name;
-        expected << "end";
+        expected << "uketukeid" << "end";
         QCOMPARE(names, expected);
         QCOMPARE(s.received("shibukobetu").size(), 3); // menu, screen, menu again
         QCOMPARE(s.client->app().member("kaidenwa"), QStringLiteral("0398765432"));
