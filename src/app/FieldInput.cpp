@@ -31,18 +31,18 @@ bool oneLineKind(FieldKind k) { return k == FieldKind::text || k == FieldKind::p
 
 } // namespace
 
-QString pattern(const FieldSpec& spec) {
-    if (!oneLineKind(spec.kind) || (spec.allowed.isEmpty() && spec.maxDigits <= 0)) return QString();
-    const QString chars = spec.allowed.isEmpty() ? QStringLiteral(".*") : QStringLiteral("[%1]*").arg(spec.allowed);
-    if (spec.maxDigits <= 0) return chars;
-    return QStringLiteral("(?=(?:[^0-9]*[0-9]){0,%1}[^0-9]*$)%2").arg(spec.maxDigits).arg(chars);
+QString pattern(const FieldSpec& field) {
+    if (!oneLineKind(field.kind) || (field.allowed.isEmpty() && field.maxDigits <= 0)) return QString();
+    const QString chars = field.allowed.isEmpty() ? QStringLiteral(".*") : QStringLiteral("[%1]*").arg(field.allowed);
+    if (field.maxDigits <= 0) return chars;
+    return QStringLiteral("(?=(?:[^0-9]*[0-9]){0,%1}[^0-9]*$)%2").arg(field.maxDigits).arg(chars);
 }
 
-QString taken(const FieldSpec& spec, const QString& text) {
-    if (!oneLineKind(spec.kind)) return text;
+QString taken(const FieldSpec& field, const QString& text) {
+    if (!oneLineKind(field.kind)) return text;
     QString t = oneLine(text);
-    if (!spec.allowed.isEmpty()) {
-        const QRegularExpression one(QStringLiteral("^[%1]$").arg(spec.allowed));
+    if (!field.allowed.isEmpty()) {
+        const QRegularExpression one(QStringLiteral("^[%1]$").arg(field.allowed));
         QString kept;
         kept.reserve(t.size());
         for (QChar c : t) {
@@ -61,17 +61,17 @@ QString taken(const FieldSpec& spec, const QString& text) {
         }
         t = kept;
     }
-    if (spec.maxDigits > 0) {
+    if (field.maxDigits > 0) {
         int digits = 0;
         QString kept;
         for (QChar c : t) {
             const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
-            if (digit && ++digits > spec.maxDigits) continue;
+            if (digit && ++digits > field.maxDigits) continue;
             kept += c;
         }
         t = kept;
     }
-    if (spec.maxLength > 0 && t.size() > spec.maxLength) t.truncate(spec.maxLength);
+    if (field.maxLength > 0 && t.size() > field.maxLength) t.truncate(field.maxLength);
     return t;
 }
 

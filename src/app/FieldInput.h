@@ -19,10 +19,10 @@ namespace kaden::fieldinput {
 //   and any other character that is not allowed goes;
 // - at most maxDigits digits (later ones go) and maxLength characters.
 // Multi-line areas, lists, checks and buttons keep their text.
-KADEN_EXPORT QString taken(const FieldSpec& spec, const QString& text);
+KADEN_EXPORT QString taken(const FieldSpec& field, const QString& text);
 
 // The pattern a field's typed text must match in whole (for its
 // validator): its allowed characters and its digit limit; "" for none.
-KADEN_EXPORT QString pattern(const FieldSpec& spec);
+KADEN_EXPORT QString pattern(const FieldSpec& field);
 
 } // namespace kaden::fieldinput

@@ -83,7 +83,7 @@ private:
 // reads as one and an eleventh digit of a price is not taken.
 class TakenText : public QValidator {
 public:
-    TakenText(FieldSpec spec, QObject* parent) : QValidator(parent), m_spec(std::move(spec)) {}
+    TakenText(FieldSpec field, QObject* parent) : QValidator(parent), m_spec(std::move(field)) {}
     State validate(QString& input, int& pos) const override {
         const QString taken = fieldinput::taken(m_spec, input);
         if (taken != input) {
@@ -334,10 +334,10 @@ void FormBinder::bind(QWidget* w, const FieldSpec& s) {
         // set by an assistive tool arrives without a key press, and a pasted
         // or set text past the key rules. The field shows, and the model
         // gets, the text as the field takes it.
-        const FieldSpec spec = s;
-        connect(e, &QLineEdit::textChanged, this, [this, name, spec, e](const QString& t) {
+        const FieldSpec rule = s;
+        connect(e, &QLineEdit::textChanged, this, [this, name, rule, e](const QString& t) {
             if (m_updating) return;
-            const QString taken = fieldinput::taken(spec, t);
+            const QString taken = fieldinput::taken(rule, t);
             if (taken != t) {
                 const int cursor = qMin(e->cursorPosition(), int(taken.size()));
                 m_updating = true;
